@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 int main() {
   std::vector<uint8_t> ram(2 << 20);

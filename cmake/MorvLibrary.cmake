@@ -22,6 +22,10 @@ function(morv_area_library target)
   set_property(GLOBAL APPEND PROPERTY MORV_AREA_LIBS ${target})
   morv_target(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  # Every area sits on the bottom library.
+  if(NOT target STREQUAL "psx_util")
+    list(APPEND L_LIBS psx_util)
+  endif()
   target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()
 
@@ -29,7 +33,7 @@ endfunction()
 # the CD-ROM controller to the execution core, which calls them through its
 # hook table, and they call back into it; their host-side switches come from
 # psx_config's options record.
-set(MORV_RUNTIME_AREAS psx_machine_layer psx_core psx_snapshots psx_devices psx_gpu psx_media psx_config)
+set(MORV_RUNTIME_AREAS psx_machine_layer psx_core psx_snapshots psx_devices psx_gpu psx_media psx_config psx_util)
 
 # morv_link_runtime(<target> <area libs...>)
 # Links the given area libraries together with MORV_RUNTIME_AREAS (less those a

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "config/config_values.h"
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {

@@ -1,8 +1,5 @@
 #include "config/config_values.h"
 
-#include <fmt/format.h>
-
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -22,33 +19,6 @@ std::string ascii_lower(std::string_view text) {
   for (char &c : out)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return out;
-}
-
-uint64_t parse_hex(const std::string &text, const std::string &field_name) {
-  try {
-    return std::stoul(text, nullptr, 16);
-  } catch (const std::exception &e) {
-    throw std::runtime_error(
-        fmt::format("config field '{}': expected hex string, got '{}' ({})", field_name, text, e.what()));
-  }
-}
-
-uint32_t parse_hex32(const std::string &text, const std::string &field_name) {
-  const size_t start = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
-  uint64_t value = 0;
-  size_t i = start;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) && value <= 0xFFFFFFFFu; ++i) {
-    const char c = char(std::tolower(static_cast<unsigned char>(text[i])));
-    value = value * 16 + uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
-  }
-  const char *why = i == start            ? "stoul"
-                    : value > 0xFFFFFFFFu ? "more than 32 bits"
-                    : i < text.size()     ? "text after the digits"
-                                          : nullptr;
-  if (why)
-    throw std::runtime_error(
-        fmt::format("config field '{}': expected hex string, got '{}' ({})", field_name, text, why));
-  return uint32_t(value);
 }
 
 std::filesystem::path host_resolve(const std::filesystem::path &base, const std::filesystem::path &p) {

@@ -1,4 +1,4 @@
-// Value readers shared by every configuration file: hexadecimal text, paths
+// Value readers shared by every configuration file: hexadecimal text (hex_text.h), paths
 // against the project root, the generated-unit stem, internal resolution,
 // aspect ratio and pad modes.
 #ifndef MORV_CONFIG_CONFIG_VALUES_H
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "util/hex_text.h"
 
 namespace MorvathenV4 {
 
@@ -21,18 +23,6 @@ struct PsxIrPreset {
 extern const PsxIrPreset k_psx_ir_presets[8];
 
 enum : int { kPadModeAnalog = 1, kPadModeDigital = 2 };
-
-// Hex text (optional blanks, sign and 0x prefix; trailing characters ignored)
-// to a number. Throws "config field '<field>': expected hex string, got ..."
-// when no digit is read or the value does not fit 64 bits.
-uint64_t parse_hex(const std::string &text, const std::string &field_name);
-
-// Hex text for a 32-bit value, read whole: an optional "0x" or "0X" prefix
-// and hexadecimal digits, nothing else (no blanks, sign or trailing text), at
-// most 0xFFFFFFFF. Otherwise throws parse_hex's message with the reason:
-// "stoul" when no digit starts the text, "more than 32 bits" or "text after
-// the digits".
-uint32_t parse_hex32(const std::string &text, const std::string &field_name);
 
 // `p` unchanged when rooted, else joined to `base` (and made absolute against
 // the working directory when still relative). No normalisation.

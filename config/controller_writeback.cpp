@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "config/atomic_file.h"
-#include "config/toml_read.h"
+#include "util/atomic_file.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/config_values.h"
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace {
 

@@ -98,6 +98,8 @@ typedef struct PsxHostOptions {
   char read_watch[64];           /* PSX_READ_WATCH: LOW,HIGH; "" */
   long long record_frame;        /* PSX_RECORD_FRAME: the frame whose reads are kept, -1 none; -1 */
   char wtrace_boot_ranges[2048]; /* PSX_WTRACE_BOOT_RANGES: hex LOW-HIGH ranges; "" */
+  char fntrace_arm[2048];        /* PSX_FNTRACE_ARM: dispatch targets or "all"; "" */
+  char fn_filter[64];            /* PSX_FN_FILTER: LOW:HIGH, the function-trace window; "" */
   int parity_trace;              /* PSX_PARITY_TRACE; 0 */
   char parity_watch[2048];       /* PSX_PARITY_WATCH: guest addresses, "" the built-in six; "" */
   unsigned parity_tcb;           /* PSX_PARITY_TCB; 0xA000E35C */

@@ -396,6 +396,8 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
        if (*v) o.record_frame = std::strtoll(v, nullptr, 0);
      }},
     {env_key("PSX_WTRACE_BOOT_RANGES"), [](PsxHostOptions &o, const char *v) { copy_text(o.wtrace_boot_ranges, v); }},
+    {env_key("PSX_FNTRACE_ARM"), [](PsxHostOptions &o, const char *v) { copy_text(o.fntrace_arm, v); }},
+    {env_key("PSX_FN_FILTER"), [](PsxHostOptions &o, const char *v) { copy_text(o.fn_filter, v); }},
     {env_key("PSX_PARITY_TRACE"), [](PsxHostOptions &o, const char *v) { o.parity_trace = not_zero(v); }},
     {env_key("PSX_PARITY_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.parity_watch, v); }},
     {env_key("PSX_PARITY_TCB"),

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/config_values.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {

@@ -9,7 +9,7 @@
 #include "config/game_config_sections.h"
 #include "config/guest_address.h"
 #include "config/mips_word.h"
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {

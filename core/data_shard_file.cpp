@@ -27,7 +27,7 @@
 
 #include "core/data_shard_set.h"
 #include "core/data_shards.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 using namespace data_shards;
 

@@ -11,7 +11,7 @@
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 using namespace data_shards;
 

@@ -1,5 +1,8 @@
 #include "core/fntrace.h"
 
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -199,6 +202,29 @@ extern "C" void fntrace_arm(u32 target) {
     return;
   }
   if (!armed(target) && s_armed_count < (int)PSX_FNTRACE_ARM_MAX) s_armed[s_armed_count++] = target;
+}
+
+extern "C" int fntrace_arm_from_text(const char *text) {
+  static const char kSeparators[] = " \t\r\n,;";
+  for (const char *p = text ? text : ""; *p;) {
+    const size_t n = strcspn(p, kSeparators);
+    if (n == 3 && strncasecmp(p, "all", 3) == 0) {
+      s_record_all = true;
+    } else if (n > 0) {
+      char token[24];
+      char *end = nullptr;
+      if (n < sizeof token) {
+        memcpy(token, p, n);
+        token[n] = 0;
+        errno = 0;
+        const unsigned long long v = strtoull(token, &end, 0);
+        if (errno == 0 && *end == 0 && token[0] != '-' && v <= 0xFFFFFFFFull) fntrace_arm((u32)v);
+      }
+    }
+    p += n;
+    p += strspn(p, kSeparators);
+  }
+  return s_armed_count;
 }
 
 extern "C" void fntrace_arm_clear(void) {

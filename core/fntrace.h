@@ -70,6 +70,10 @@ u32 fntrace_game_entry(void);
 void fntrace_mark_game_started(CPUState *ctx);
 
 void fntrace_arm(u32 target);
+/* Arms from a list split at blanks, line ends, commas and semicolons: "all"
+   (any case) records every dispatch, a number in C notation is armed as
+   fntrace_arm arms it, anything else is skipped. The targets armed after. */
+int fntrace_arm_from_text(const char *text);
 void fntrace_arm_clear(void);
 int fntrace_arm_count(void);
 u32 fntrace_arm_get(int index);

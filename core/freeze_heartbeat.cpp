@@ -65,7 +65,10 @@ void write_dump(std::FILE *f, const char *reason) {
       (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_interp.insns_run,
       (unsigned long long)g_dirty_dispatch_diag.pump_max_gap_insns,
       (unsigned long long)g_dirty_dispatch_diag.pump_count);
-  std::fprintf(f, "\"tcp_send_stall_ms\":0,\"tcp_clients_dropped\":0,");
+  u64 stall_ms = 0, dropped = 0;
+  psx_debug_tcp_counters(&stall_ms, &dropped);
+  std::fprintf(f, "\"tcp_send_stall_ms\":%llu,\"tcp_clients_dropped\":%llu,", (unsigned long long)stall_ms,
+               (unsigned long long)dropped);
   std::fprintf(f, "\"bail_first\":%llu,\"bail_resolved\":%llu,\"bail_flattened\":%llu,\"bail_anomaly\":%llu,",
                (unsigned long long)g_psx_dispatch.bail_first, (unsigned long long)g_psx_dispatch.bail_resolved,
                (unsigned long long)g_psx_dispatch.bail_flattened, (unsigned long long)g_psx_dispatch.bail_anomaly);

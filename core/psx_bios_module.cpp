@@ -14,7 +14,7 @@
 
 #include "core/frame_counter.h"
 #include "core/psx_bios_backend.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 /* host: native module loading progress and callbacks (configuration of a
    run, no machine state). */

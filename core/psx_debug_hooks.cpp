@@ -84,4 +84,9 @@ void psx_debug_status(int *listening, int *port, int *error) {
   psx_hook_or_zero(s_hooks.get_status, listening, port, error);
 }
 
+void psx_debug_tcp_counters(u64 *stall_ms, u64 *dropped) {
+  *stall_ms = s_hooks.tcp_send_stall_ms ? s_hooks.tcp_send_stall_ms() : 0;
+  *dropped = s_hooks.tcp_clients_dropped ? s_hooks.tcp_clients_dropped() : 0;
+}
+
 }  // extern "C"

@@ -59,6 +59,9 @@ typedef struct PsxDebugHooks {
   void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
   /* While g_psx_debug_armed.dispatch_probe is set: every dispatch target, before it runs. */
   void (*dispatch_probe)(CPUState *ctx, u32 target);
+  /* The server's milliseconds of replies waiting on readers and the clients it dropped. */
+  u64 (*tcp_send_stall_ms)(void);
+  u64 (*tcp_clients_dropped)(void);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -103,6 +106,8 @@ void psx_debug_ram_read_watch(u32 ram_offset, u32 value);
 void psx_debug_mmio_trace(u32 write, u32 address, u32 value, u32 width);
 /* Absent: not listening, port 0, no error (each output may be null). */
 void psx_debug_status(int *listening, int *port, int *error);
+/* Absent: 0 and 0. */
+void psx_debug_tcp_counters(u64 *stall_ms, u64 *dropped);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,7 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_poll_skip.h"
 #include "core/run_options.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 /* host: whether the end-of-run digest was printed. */
 namespace {

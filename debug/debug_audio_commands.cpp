@@ -18,10 +18,6 @@ const char *event_kind(u16 type) {
   return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "?";
 }
 
-void err_reply(int id, const char *text) {
-  debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"%s\"}", id, text);
-}
-
 }  // namespace
 
 void cmd_audio_stats(int id, const char *) {
@@ -60,7 +56,7 @@ void cmd_audio_events(int id, const char *line) {
   std::vector<AudioTraceEvent> events;
   std::string r;
   if (!debug_text_reserve(events, (size_t)count) || !debug_text_reserve(r, (size_t)count * 192 + 256))
-    return err_reply(id, "alloc");
+    return debug_reply_error(id, "alloc");
   events.resize((size_t)count);
   const u64 total = audio_trace_events_total();
   const u32 n = audio_trace_events_get(events.data(), (u32)count);
@@ -78,13 +74,14 @@ void cmd_audio_events(int id, const char *line) {
 
 void cmd_audio_wav(int id, const char *line) {
   char path[512];
-  if (!debug_json_get_str(line, "path", path, sizeof path) || !path[0]) return err_reply(id, "missing path");
+  if (!debug_json_get_str(line, "path", path, sizeof path) || !path[0]) return debug_reply_error(id, "missing path");
+  const int tap = debug_json_get_int(line, "tap", 0);
+  if (tap < 0 || tap >= AUDIO_TRACE_TAPS) return debug_reply_error(id, "tap must be 0..3");
   std::string full;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, nullptr, &full, &reason)) return debug_reply_error(id, reason);
-  const int tap = debug_json_get_int(line, "tap", 0);
+  if (!debug_files_resolve_key(line, "path", nullptr, &full, &reason)) return debug_reply_error(id, reason);
   const int frames = audio_trace_dump_wav(tap, full.c_str());
-  if (frames < 0) return err_reply(id, "dump failed (bad tap/path or empty ring)");
+  if (frames < 0) return debug_reply_error(id, "no samples to write: the audio trace keeps counters only");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"tap\":%d,\"frames\":%d,\"rate\":%u,\"tap_total\":%llu}", id,
                         tap, frames, (u32)audio_trace_tap_rate(tap), (unsigned long long)audio_trace_tap_total(tap));
 }

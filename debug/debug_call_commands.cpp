@@ -2,16 +2,22 @@
 // the function entry and exit view with its filter, the call-focus view and
 // the stack and call-entry profiles. Nothing reports function entries,
 // exits or call-focus snapshots to this server, so those views list nothing.
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
+#include <cstdio>
 #include <string>
 
+#include "config/host_options.h"
 #include "core/fntrace.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_text.h"
+#include "debug/debug_traces.h"
 
 namespace {
 
@@ -46,7 +52,40 @@ void empty_fn_dump(int id, const char *line) {
       id, (unsigned long long)total, (unsigned long long)oldest, (unsigned long long)lo, (unsigned long long)hi);
 }
 
+/* "LOW SEP HIGH": two unsigned numbers (any base) around one of ":;,-",
+   blanks allowed around it; true when both parse and LOW < HIGH. */
+bool parse_window(const char *text, u32 *lo, u32 *hi) {
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long long a = strtoull(text, &end, 0);
+  if (end == text || errno || a > 0xFFFFFFFFull || text[strspn(text, " \t")] == '-') return false;
+  const char *p = end + strspn(end, " \t");
+  if (!*p || !strchr(":;,-", *p)) return false;
+  p++;
+  p += strspn(p, " \t");
+  if (*p == '-' || !*p) return false;
+  const unsigned long long b = strtoull(p, &end, 0);
+  if (errno || b > 0xFFFFFFFFull || end[strspn(end, " \t")] != 0 || a >= b) return false;
+  *lo = (u32)a;
+  *hi = (u32)b;
+  return true;
+}
+
 }  // namespace
+
+void debug_call_traces_arm_from_options() {
+  const PsxHostOptions *o = psx_host_options();
+  if (o->fntrace_arm[0]) {
+    const int armed = fntrace_arm_from_text(o->fntrace_arm);
+    std::printf("morvathen: fntrace armed from boot (%d targets)\n", armed);
+  }
+  s_filter = FnFilter{};
+  if (!o->fn_filter[0]) return;
+  if (parse_window(o->fn_filter, &s_filter.lo, &s_filter.hi))
+    s_filter.active = 1;
+  else
+    std::fprintf(stderr, "morvathen: PSX_FN_FILTER refused (want LOW:HIGH with LOW < HIGH); no filter\n");
+}
 
 void cmd_fntrace_arm(int id, const char *line) {
   u32 target = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
@@ -20,7 +20,7 @@
 #include "debug/debug_reply.h"
 #include "debug/debug_server.h"
 #include "debug/debug_text.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // below the debug folder.
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "core/dirty_ram_dispatch.h"
 #include "core/insn_log.h"
 #include "debug/debug_files.h"
@@ -46,7 +46,7 @@ void log_dump_file(int id, const char *line, const char *fallback, u64 total, co
   debug_json_get_str(line, "path", path, sizeof path);
   std::string full, error;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, fallback, &full, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "path", fallback, &full, &reason)) return debug_reply_error(id, reason);
   const std::string text = "[" + (total ? element : std::string()) + "]\n";
   if (!MorvathenV4::write_file_atomically(full, text, &error))
     return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"open failed\"}\n", id);

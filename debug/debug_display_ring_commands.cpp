@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "debug/debug_frame_record.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
@@ -30,7 +30,8 @@ bool ring_frame(int id, const char *line, DebugDisplaySlot *slot, std::string *p
     return false;
   }
   if (!debug_display_ring_started()) {
-    debug_reply_error(id, "display ring not started");
+    debug_reply_error(id, debug_display_ring_start() ? "display ring started now; it keeps the frames from the next one on"
+                                                     : "display ring not kept: its memory cannot be had");
     return false;
   }
   *slot = debug_display_slot((u32)frame);
@@ -45,7 +46,8 @@ bool ring_frame(int id, const char *line, DebugDisplaySlot *slot, std::string *p
 
 void cmd_display_ring_stats(int id, const char *) {
   u32 valid = 0, oldest = 0, newest = 0;
-  for (u32 i = 0; debug_display_ring_started() && i < DEBUG_DISPLAY_SLOTS; i++) {
+  if (!debug_display_ring_start()) return debug_reply_error(id, "display ring not kept: its memory cannot be had");
+  for (u32 i = 0; i < DEBUG_DISPLAY_SLOTS; i++) {
     const DebugDisplaySlot s = debug_display_slot(i);
     if (!s.valid) continue;
     oldest = valid == 0 || s.frame < oldest ? s.frame : oldest;

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/psx_netplay_hooks.h"
 #include "debug/debug_dispatch.h"
+#include "debug/debug_events.h"
 #include "debug/debug_frame_gate.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
@@ -34,10 +35,13 @@ void cmd_synth_recurse(int, const char *) {}
 
 void cmd_ping(int id, const char *) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"frame\":%llu,\"dispatch_miss_total\":%llu,"
-                        "\"dispatch_miss_unique\":%d,\"segment_miss_total\":%llu}",
+                        "\"dispatch_miss_unique\":%d,\"segment_miss_total\":%llu,\"events_pending\":%zu,"
+                        "\"events_dropped\":%llu,\"tcp_send_stall_ms\":%llu,\"tcp_clients_dropped\":%llu}",
                         id, (unsigned long long)debug_server_frame_count(),
                         (unsigned long long)debug_unknown_dispatch_total(), (int)debug_unknown_dispatch_unique(),
-                        (unsigned long long)psx_segment_miss_total());
+                        (unsigned long long)psx_segment_miss_total(), debug_events_pending(),
+                        (unsigned long long)debug_events_dropped(), (unsigned long long)debug_server_get_tcp_stall_ms(),
+                        (unsigned long long)debug_server_get_tcp_drops());
 }
 
 void cmd_frame(int id, const char *) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/user_state_dir.h"
 #include "debug/debug_protocol.h"
 
@@ -102,20 +102,55 @@ bool debug_files_resolve(const char *requested, const char *fallback, std::strin
   };
   if (base.empty()) return refuse("no state folder for debug files");
   if (rel.empty()) return refuse("path is empty");
+  if (rel.native().size() > DEBUG_FILES_PATH_MAX) return refuse("path too long (at most 1023 bytes)");
   if (rel.is_absolute()) return refuse("path must be relative to the debug folder");
-  for (const fs::path &part : rel)
+  for (const fs::path &part : rel) {
     if (part == "..") return refuse("path leaves the debug folder");
+    if (part.native().size() > 255) return refuse("path has a name longer than 255 bytes");
+  }
   if (!rel.has_filename()) return refuse("path names no file");
-  const fs::path target = base / rel;
+  if (!MorvathenV4::make_private_dirs(base)) return refuse("cannot create the debug folder");
   std::error_code ec;
-  if (!MorvathenV4::make_private_dirs(target.parent_path())) return refuse("cannot create the debug folder");
-  /* A linked folder inside must not lead out of it. */
   const fs::path real_base = fs::canonical(base, ec);
-  const fs::path real_parent = ec ? fs::path() : fs::canonical(target.parent_path(), ec);
   if (ec) return refuse("cannot resolve the debug folder");
-  const auto mismatch = std::mismatch(real_base.begin(), real_base.end(), real_parent.begin(), real_parent.end());
-  if (mismatch.first != real_base.end()) return refuse("path leaves the debug folder");
+  /* Every folder that exists is resolved and checked before any is made:
+     a linked folder inside must not lead out of it. */
+  fs::path at = real_base, missing;
+  for (const fs::path &part : rel.parent_path()) {
+    if (part == "." || part.empty()) continue;
+    if (!missing.empty()) {
+      missing /= part;
+      continue;
+    }
+    const fs::path next = at / part;
+    const fs::file_status st = fs::symlink_status(next, ec);
+    if (ec || !fs::exists(st)) {
+      missing = part;
+      continue;
+    }
+    const fs::path real = fs::canonical(next, ec);
+    if (ec) return refuse("cannot resolve the path");
+    const auto mismatch = std::mismatch(real_base.begin(), real_base.end(), real.begin(), real.end());
+    if (mismatch.first != real_base.end()) return refuse("path leaves the debug folder");
+    if (!fs::is_directory(real, ec)) return refuse("path names a file as a folder");
+    at = real;
+  }
+  if (!missing.empty()) {
+    at /= missing;
+    if (!MorvathenV4::make_private_dirs(at)) return refuse("cannot create the folder in the debug folder");
+  }
+  const fs::path target = at / rel.filename();
   if (fs::is_symlink(target, ec)) return refuse("path names a link");
-  if (full) *full = (real_parent / target.filename()).string();
+  if (full) *full = target.string();
   return true;
+}
+
+bool debug_files_resolve_key(const char *line, const char *key, const char *fallback, std::string *full,
+                             const char **reason) {
+  char requested[DEBUG_FILES_PATH_MAX + 2];
+  if (debug_json_get_str(line, key, requested, sizeof requested) == 2 || strlen(requested) > DEBUG_FILES_PATH_MAX) {
+    if (reason) *reason = "path too long (at most 1023 bytes)";
+    return false;
+  }
+  return debug_files_resolve(requested, fallback, full, reason);
 }

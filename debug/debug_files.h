@@ -25,11 +25,20 @@ int debug_token_check(const char *line);
 /* The token of this run (tests and the benchmark). */
 const std::string &debug_token_value();
 
+/* Longest path a request may name. */
+#define DEBUG_FILES_PATH_MAX 1023
+
 /* The folder files are written to (absolute). */
 std::string debug_files_dir();
-/* `requested` (or `fallback` when empty) resolved below the folder, its
-   parent folders created: true with the full path, false with the reason
-   ("path must be relative", "path leaves the debug folder", ...). */
+/* `requested` (or `fallback` when empty) resolved below the folder: every
+   folder of it that exists resolved and checked first, then the missing
+   ones created. True with the full path, false with the reason ("path must
+   be relative", "path leaves the debug folder", "path too long", ...);
+   nothing is created for a path refused. */
 bool debug_files_resolve(const char *requested, const char *fallback, std::string *full, const char **reason);
+/* The same for the text of the request's `key`; a text longer than
+   DEBUG_FILES_PATH_MAX is refused as too long, never cut. */
+bool debug_files_resolve_key(const char *line, const char *key, const char *fallback, std::string *full,
+                             const char **reason);
 
 #endif

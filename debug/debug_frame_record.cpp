@@ -49,9 +49,11 @@ u64 s_print_total;
 DisplayEntry s_display[DEBUG_DISPLAY_SLOTS];
 std::unique_ptr<u16, FreeDeleter> s_display_pixels; /* per slot: picture, then VRAM */
 
+bool s_display_asked;  // a client asked for the ring
+
 bool display_ring_armed() {
-  static const bool armed = psx_host_options()->display_ring != 0;
-  return armed;
+  static const bool from_start = psx_host_options()->display_ring != 0;
+  return from_start || s_display_asked;
 }
 
 u16 *slot_pixels(u32 slot) {
@@ -252,6 +254,11 @@ const DebugFingerprint *debug_fingerprint_at(u32 i) {
 
 bool debug_display_ring_started() {
   return s_display_pixels != nullptr;
+}
+
+bool debug_display_ring_start() {
+  s_display_asked = true;
+  return display_pixels();
 }
 
 DebugDisplaySlot debug_display_slot(u32 i) {

@@ -92,6 +92,9 @@ const DebugFingerprint *debug_fingerprint_at(u32 i);
 
 /* The display ring: whether its storage exists, and slot i. */
 bool debug_display_ring_started();
+/* Starts the ring (PSX_DISPLAY_RING starts it with the server): it keeps
+   frames from the next one on; false when its memory cannot be had. */
+bool debug_display_ring_start();
 DebugDisplaySlot debug_display_slot(u32 i);
 
 #endif

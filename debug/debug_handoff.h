@@ -1,4 +1,4 @@
-/* The hand-off between the I/O thread and the emulation thread: one request
+/* The hand-off between the command thread and the emulation thread: one request
    slot and one reply, each request tagged with a sequence number. A reply
    reaches only the connection that posted its request; a reply finished
    after its client was told the machine is busy is dropped, and a request
@@ -16,7 +16,7 @@ void debug_handoff_open();
 /* Wakes a waiting submitter for good (shutdown). */
 void debug_handoff_close();
 
-/* I/O thread: posts the line and waits up to timeout_ms for its reply. 1
+/* Command thread: posts the line and waits up to timeout_ms for its reply. 1
    with the reply, 0 when busy (timed out) or closed. */
 int debug_handoff_submit(const std::string &line, int timeout_ms, std::string *reply);
 

@@ -111,11 +111,9 @@ void cmd_event_ring_tail(int id, const char *line) {
 }
 
 void cmd_event_ring_dump(int id, const char *line) {
-  char path[256];
-  debug_json_get_str(line, "path", path, sizeof path);
   std::string full;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, "event_ring.json", &full, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "path", "event_ring.json", &full, &reason)) return debug_reply_error(id, reason);
   const int entries = event_ring_dump_file(full.c_str());
   if (entries < 0) return debug_reply_error(id, "event_ring file open failed");
   char escaped[2048];
@@ -238,11 +236,9 @@ void cmd_overlay_candidates(int id, const char *line) {
 }
 
 void cmd_overlay_fp_dump(int id, const char *line) {
-  char path[512];
-  debug_json_get_str(line, "path", path, sizeof path);
   std::string full;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, "overlay_fp.json", &full, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "path", "overlay_fp.json", &full, &reason)) return debug_reply_error(id, reason);
   const int entries = overlay_loader_write_fp_file(full.c_str());
   if (entries < 0) return debug_reply_error(id, "overlay_fp file write failed");
   char escaped[2048];

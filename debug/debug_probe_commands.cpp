@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "config/host_options.h"
@@ -184,18 +185,24 @@ void mmio_dump(int id, const char *line, int which, const char *absent) {
   const int frame_lo = debug_json_get_int(line, "frame_lo", -1), frame_hi = debug_json_get_int(line, "frame_hi", -1);
   const int count = debug_json_get_clamped(line, "count", 65536, 1, (int)DEBUG_MMIO_RING);
   const bool newest = debug_json_get_int(line, "newest", 0) != 0;
-  const size_t budget = (size_t)count * 512;
+  /* Records past the reply limit are left out and the reply says so. */
+  const size_t budget = std::min((size_t)count * 512, DEBUG_REPLY_LIMIT - 4096);
   std::string r;
   if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
   const u64 total = debug_mmio_total(which), oldest = debug_ring_oldest(total, DEBUG_MMIO_RING);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u," DEBUG_CPU_PC_FROM "\"entries\":[", id,
                      (unsigned long long)total, (u32)(total - oldest));
   int emitted = 0;
-  for (u64 k = 0; k < total - oldest && emitted < count && r.size() < budget; k++) {
+  bool truncated = false;
+  for (u64 k = 0; k < total - oldest && emitted < count; k++) {
     const DebugMmioRecord *e = debug_mmio_at(which, newest ? total - 1 - k : oldest + k);
     if ((one_addr && e->addr != addr) || (frame_lo >= 0 && e->frame < (u32)frame_lo) ||
         (frame_hi >= 0 && e->frame > (u32)frame_hi))
       continue;
+    if (r.size() >= budget) {
+      truncated = true;
+      break;
+    }
     debug_text_appendf(r,
                        "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"func\":\"0x%08X\",\"pc\":\"0x%08X\","
                        "\"cpu_pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
@@ -204,7 +211,7 @@ void mmio_dump(int id, const char *line, int which, const char *absent) {
                        emitted++ ? "," : "", (unsigned long long)e->seq, e->addr, e->val, e->func, e->pc, e->cpu_pc,
                        e->ra, e->sp, e->a0, e->a1, e->a2, e->a3, e->sr, e->epc, e->i_stat, e->i_mask, e->frame, e->w);
   }
-  debug_text_appendf(r, "],\"emitted\":%u}", (unsigned)emitted);
+  debug_text_appendf(r, "],\"emitted\":%u,\"truncated\":%s}", (unsigned)emitted, truncated ? "true" : "false");
   debug_server_send_line(r.c_str());
 }
 

@@ -77,7 +77,7 @@ void cmd_render_pass_dump(int id, const char *line) {
   if (!debug_json_get_str(line, "path", path, sizeof path) || !path[0]) return debug_reply_error(id, "missing path");
   std::string dir;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, nullptr, &dir, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "path", nullptr, &dir, &reason)) return debug_reply_error(id, reason);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || dir.size() > 399) return debug_reply_error(id, "cannot create the dump folder");

@@ -12,6 +12,7 @@ namespace {
 std::string s_reply;
 bool s_open;
 bool s_truncated;
+bool s_overflowed;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ void debug_reply_begin(void) {
   s_reply.clear();
   s_open = true;
   s_truncated = false;
+  s_overflowed = false;
 }
 
 void debug_reply_end(void) {
@@ -39,14 +41,14 @@ int debug_server_send_line(const char *text) {
   if (!s_open || !text) return 0;
   std::string_view t(text);
   if (s_reply.size() + t.size() + 1 > DEBUG_REPLY_LIMIT) {
-    s_truncated = true;
+    s_truncated = s_overflowed = true;
     return 0;
   }
   try {
     s_reply.append(t);
     s_reply.push_back('\n');
   } catch (...) {
-    s_truncated = true;
+    s_truncated = s_overflowed = true;
     return 0;
   }
   return 1;
@@ -82,6 +84,13 @@ int debug_reply_room(size_t bytes) {
   if (s_reply.size() + bytes + 64 <= DEBUG_REPLY_LIMIT) return 1;
   s_truncated = true;
   return 0;
+}
+
+void debug_reply_settle(int id) {
+  if (!s_overflowed) return;
+  s_reply.clear();
+  s_reply.shrink_to_fit();
+  debug_reply_error(id, "reply would pass the 64 MiB limit; ask for fewer records");
 }
 
 int debug_reply_truncated(void) {

@@ -1,7 +1,8 @@
 /* The reply of the command that runs: lines appended while a handler runs
    (outside one nothing is kept), capped at 64 MiB. A line that would pass
    the cap is refused and the reply marked truncated, so a dump checks
-   debug_reply_room before each element and says so in its reply. */
+   debug_reply_room before each element and says so in its reply; a reply
+   that lost a line anyway is replaced by an error when it is settled. */
 #ifndef MORV_DEBUG_DEBUG_REPLY_H
 #define MORV_DEBUG_DEBUG_REPLY_H
 
@@ -30,6 +31,9 @@ void debug_reply_ok(int id);
 /* 1 when `bytes` more (plus a closing line of 64 bytes) still fit. */
 int debug_reply_room(size_t bytes);
 int debug_reply_truncated(void);
+/* After the handler: a reply that lost a line at the cap becomes the error
+   {"id":id,"ok":false,"error":"reply would pass the 64 MiB limit; ..."}. */
+void debug_reply_settle(int id);
 
 /* `in` as the body of a JSON string into out (cap bytes, NUL-terminated). */
 void debug_json_escape(char *out, size_t cap, const char *in);

@@ -1,8 +1,10 @@
 /* The loopback debug server: started only on request (a port from the
    command line or settings.toml), it listens on 127.0.0.1, reads one JSON
-   request line per connection on its I/O thread ("psx-dbg-io"), runs the
-   named command on the emulation thread inside debug_server_poll and sends
-   the reply back. The poll is no safe point (it also runs inside device
+   request line per connection on its I/O thread ("psx-dbg-io", every
+   socket non-blocking under poll, so no client stalls another), hands it
+   through the command thread ("psx-dbg-cmd") to the emulation thread, which
+   runs the named command inside debug_server_poll, and sends the reply
+   back. The poll is no safe point (it also runs inside device
    register accesses, exception handlers and the VBlank routine), so a
    command that changes a timed device, such as a disc swap, only queues the
    change for the machine's next safe point. Never started, every entry
@@ -21,6 +23,9 @@ extern "C" {
 #endif
 
 #define DEBUG_SERVER_DEFAULT_PORT 4370
+/* The request that turns its connection into the event stream (answered
+   by the I/O thread; the connection then carries one event per line). */
+#define DEBUG_EVENT_STREAM_COMMAND "event_stream"
 
 /* What the host front end does for the server. Any member may be null. */
 /* One edge of the host's loading state: when a data read, loading or its
@@ -105,6 +110,11 @@ void debug_server_shutdown(void);
 void debug_server_poll(void);
 void debug_server_get_status(int *listening, int *port, int *last_error);
 int debug_server_is_listening(void);
+/* Milliseconds replies waited on a reader that did not take them, and the
+   connections the server dropped (silent past the line time-out's cap, too
+   many waiting, or a reader that stopped). */
+uint64_t debug_server_get_tcp_stall_ms(void);
+uint64_t debug_server_get_tcp_drops(void);
 
 /* The VBlank routine's frame boundary: counts the frame and holds the
    machine there while paused (serving requests meanwhile). */

@@ -25,10 +25,8 @@ size_t picture_limit_bytes() {
 }  // namespace
 
 bool debug_shot_target(int id, const char *line, const char *fallback, std::string *full) {
-  char requested[512];
-  debug_json_get_str(line, "path", requested, sizeof requested);
   const char *reason = nullptr;
-  if (debug_files_resolve(requested, fallback, full, &reason)) return true;
+  if (debug_files_resolve_key(line, "path", fallback, full, &reason)) return true;
   debug_reply_error(id, reason);
   return false;
 }

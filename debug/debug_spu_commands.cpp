@@ -12,7 +12,7 @@
 namespace {
 
 void alloc_error(int id) {
-  debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
+  debug_reply_error(id, "alloc");
 }
 
 const char *event_kind(u8 kind) {

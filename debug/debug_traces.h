@@ -10,5 +10,8 @@
 void debug_traces_fill_hooks(PsxDebugHooks *hooks);
 void debug_traces_server_started();
 void debug_traces_server_stopped();
+/* PSX_FNTRACE_ARM arms the function trace from boot, PSX_FN_FILTER sets
+   the function-trace window (server start). */
+void debug_call_traces_arm_from_options();
 
 #endif

@@ -1,13 +1,13 @@
 #include "debug/debug_watchpoints.h"
 
+#include <stdio.h>
+
 #include "core/memory.h"
-#include "debug/debug_reply.h"
+#include "debug/debug_events.h"
 #include "debug/debug_server.h"
 #include "debug/debug_write_trace.h"
 
 namespace {
-
-constexpr int kPending = 64;
 
 struct Watchpoint {
   u32 addr;
@@ -16,14 +16,6 @@ struct Watchpoint {
 };
 Watchpoint s_watch[DEBUG_WATCHPOINTS];
 int s_active;
-
-struct WatchEvent {
-  u32 addr;
-  u8 old_byte, new_byte;
-  u64 frame;
-};
-WatchEvent s_pending[kPending];
-int s_pending_n;
 
 }  // namespace
 
@@ -60,15 +52,10 @@ void debug_watch_store(u32 address, u32 value, u32 width) {
     if (!w.active || at >= width) continue;
     const u8 now = (u8)(value >> (8 * at));
     if (now == w.last) continue;
-    if (s_pending_n < kPending) s_pending[s_pending_n++] = WatchEvent{w.addr, w.last, now, debug_server_frame_count()};
+    char members[96];
+    snprintf(members, sizeof members, "\"addr\":\"0x%08X\",\"old\":\"0x%02X\",\"new\":\"0x%02X\",\"frame\":%llu", w.addr,
+             w.last, now, (unsigned long long)debug_server_frame_count());
+    debug_event_post("watchpoint", members);
     w.last = now;
   }
-}
-
-void debug_server_check_watchpoints() {
-  for (int i = 0; i < s_pending_n; i++)
-    debug_server_send_fmt(
-        "{\"event\":\"watchpoint\",\"addr\":\"0x%08X\",\"old\":\"0x%02X\",\"new\":\"0x%02X\",\"frame\":%llu}",
-        s_pending[i].addr, s_pending[i].old_byte, s_pending[i].new_byte, (unsigned long long)s_pending[i].frame);
-  s_pending_n = 0;
 }

@@ -1,6 +1,5 @@
-/* The eight byte watchpoints: a store that changes a watched byte queues a
-   "watchpoint" event, and the events queued are sent after the reply of the
-   next command the server runs. */
+/* The eight byte watchpoints: a store that changes a watched byte posts a
+   "watchpoint" event to the event stream. */
 #ifndef MORV_DEBUG_DEBUG_WATCHPOINTS_H
 #define MORV_DEBUG_DEBUG_WATCHPOINTS_H
 
@@ -16,7 +15,5 @@ bool debug_watch_remove(u32 addr);
 bool debug_watch_any();
 /* The store hook: width bytes of value stored at address. */
 void debug_watch_store(u32 address, u32 value, u32 width);
-/* Sends the queued events, oldest first. */
-void debug_server_check_watchpoints();
 
 #endif

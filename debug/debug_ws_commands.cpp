@@ -204,11 +204,9 @@ void cmd_ws_census(int id, const char *line) {
   }
   const int start = debug_json_get_int(line, "start", -1), end = debug_json_get_int(line, "end", -1);
   if (start < 0 || end < 0) return debug_reply_error(id, "missing start/end (or action on|off)");
-  char out[256];
-  debug_json_get_str(line, "out", out, sizeof out);
   std::string full;
   const char *reason = nullptr;
-  if (!debug_files_resolve(out, "psx_census.csv", &full, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "out", "psx_census.csv", &full, &reason)) return debug_reply_error(id, reason);
   const u32 rows = gpu_ws_census_dump((u32)start, (u32)end, full.c_str());
   if (rows == 0xFFFFFFFFu) return debug_reply_error(id, "census dump: cannot open file");
   char escaped[2048];

@@ -26,7 +26,7 @@
    (spu_diag.h). */
 #include "core/state_device.h"
 #include "devices/spu_internal.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

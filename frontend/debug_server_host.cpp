@@ -1,5 +1,7 @@
 #include "frontend/debug_server_host.h"
 
+#include <cstdio>
+
 #include "config/host_options.h"
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
@@ -11,6 +13,7 @@
 #include "frontend/command_line.h"
 #include "frontend/diag_rings.h"
 #include "frontend/host_events.h"
+#include "frontend/host_osd.h"
 #include "frontend/host_warning.h"
 #include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
@@ -29,14 +32,15 @@ void quit(const char *origin) {
   host_orderly_exit(origin);
 }
 
-/* The window stays responsive and shows the held frame; the pacer starts
-   again when the machine resumes instead of catching up the held time. */
+/* SIGINT and SIGTERM end the held run in order; the window stays
+   responsive and shows the held frame; the pacer starts again when the
+   machine resumes instead of catching up the held time. */
 void held() {
+  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (g_headless) return;
   vblank_host_resync();
   host_events_drain();
   present_hold();
-  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
 }
 
 void turbo_audio_sink(int set, int *enabled, int *active, uint64_t *discarded) {
@@ -87,12 +91,18 @@ int busy_ms() {
 
 }  // namespace
 
-bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
-                             const MorvathenV4::RuntimeConfig *game) {
+DebugServerStart debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
+                                         const MorvathenV4::RuntimeConfig *game) {
   int port = game && game->has_debug_port ? game->debug_port : 0;
   if (settings.debug_port.present) port = settings.debug_port.value;
   if (options.debug_port > 0) port = options.debug_port;
-  if (port <= 0 || !debug_server_init(port, busy_ms())) return false;
+  if (port <= 0) return DebugServerStart::not_asked;
+  if (!debug_server_init(port, busy_ms())) {
+    char text[HOST_OSD_TEXT_MAX + 1];
+    std::snprintf(text, sizeof text, "Debug server off: port %d unavailable", port);
+    host_osd_push(text, 10000);
+    return DebugServerStart::failed;
+  }
   DebugServerHost host{};
   host.quit = quit;
   host.present_shot = present_shot_request;
@@ -115,7 +125,7 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   debug_server_set_host(&host);
   present_shot_set_dir(debug_files_dir().c_str());
   s_listening = true;
-  return true;
+  return DebugServerStart::listening;
 }
 
 void debug_server_host_apply_input() {

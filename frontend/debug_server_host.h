@@ -12,10 +12,14 @@ struct UserSettings;
 }
 struct LaunchOptions;
 
-// True when the server listens.
+enum class DebugServerStart { not_asked, listening, failed };
+
+// Starts the server when a port was asked for. A failure is said on the
+// on-screen display (the reason is on stderr); a headless run then must not
+// go on without the server its script asked for.
 // `game` is null without a "game.toml".
-bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
-                             const MorvathenV4::RuntimeConfig *game);
+DebugServerStart debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
+                                         const MorvathenV4::RuntimeConfig *game);
 // After the pads were sampled for the next frame.
 void debug_server_host_apply_input();
 

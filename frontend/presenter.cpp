@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/host_options.h"
+#include "devices/mdec.h"
 #include "frontend/depth24_stage.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
@@ -244,6 +245,8 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const int fh = int(info.height);
   CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, fh,
                 !info.depth24 && g_video_aa ? 1 : 0, kind.pillar ? 1 : 0};
+  /* Plain 4:3 frames and movie frames are shown as they are, never blended. */
+  if (gl_renderer_active()) gl_renderer_set_interpolation_suspended(kind.raw43 ? 1 : mdec_recently_active(2));
   if (info.depth24) {
     if (size_t(w) * size_t(fh) > s_capacity) return 0;  // never: the staging holds 640 x 577
     stage_depth24(info, w, fh);
@@ -343,7 +346,7 @@ int present_frame(uint64_t frame) {
   if (kind.wide && stage_wide(info, h, &w, &h))
     k = s;
   else if (kind.wide)
-    kind = PresentKind{0, 1};  // the 4:3 picture
+    kind = PresentKind{0, 1, kind.raw43};  // the 4:3 picture
   if (!kind.wide && !info.depth24 && stage_hires(info, s, w, h)) {
     k = s;
     w *= s;
@@ -392,15 +395,22 @@ int present_frame(uint64_t frame) {
 }
 
 void present_hold(void) {
+  /* A screenshot asked for while held is the held picture shown again. */
+  const bool shot = present_shot_pending() != 0;
+  uint32_t *readback = shot && ensure_readback() ? s_readback : nullptr;
+  int rw = 0, rh = 0;
   if (card_presents()) {
     if (gl_renderer_active()) {
-      card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr);
-      return;
+      gl_renderer_set_interpolation_suspended(1);  // the held picture alone, unblended
+      card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, readback, &rw, &rh);
+    } else if (s_card_valid) {
+      card_show(s_card_last, readback, &rw, &rh);
     }
-    if (s_card_valid) card_show(s_card_last, nullptr, nullptr, nullptr);
-    return;
+  } else if (s_hold_valid &&
+             show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, readback != nullptr, &rw, &rh) != 0) {
+    rw = 0;
   }
-  if (s_hold_valid) show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, false, nullptr, nullptr);
+  if (shot) present_shot_service(readback && rw > 0 ? readback : nullptr, rw, rh, rw);
 }
 
 }  // extern "C"

@@ -198,7 +198,8 @@ void sdl_vblank_present(void *) {
     if (!present) return;
   }
   if (skipping && !movie_skip_present()) return;
-  if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
+  /* The debug server's turbo runs the machine unpaced. */
+  if (!paced && g_frame_period_ms > 0 && !debug_server_turbo_enabled()) pacer_wait(g_frame_period_ms);
   /* Keys pressed during the wait still reach this frame; the frame's input
      stamp moves to this second sampling. */
   if (g_low_latency_input && !psx_selfcheck_input_locked()) {

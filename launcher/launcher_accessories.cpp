@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_worker.h"

@@ -1,8 +1,8 @@
 #include "launcher/launcher_checksums.h"
 
 #include "net/vosk_ws.h"
-#include "snapshots/crc32.h"
-#include "snapshots/psx_sha256.h"
+#include "util/crc32.h"
+#include "util/psx_sha256.h"
 
 extern "C" uint32_t pelmoraui_crc32_compute(const void *data, size_t length) {
   return length ? crc32_compute(data, length) : 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "core/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "launcher/launcher_emoji.h"
-#include "core/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

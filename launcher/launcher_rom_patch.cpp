@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "launcher/ips_patch.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"

@@ -11,8 +11,8 @@
 #include "media/cue_sheet.h"
 #include "media/disc_path.h"
 #include "media/iso_reader.h"
-#include "snapshots/crc32.h"
-#include "snapshots/psx_sha256.h"
+#include "util/crc32.h"
+#include "util/psx_sha256.h"
 
 namespace MorvathenV4 {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "media/cue_sheet.h"
 
 namespace fs = std::filesystem;

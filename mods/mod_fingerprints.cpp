@@ -8,7 +8,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_values.h"
-#include "snapshots/psx_sha256.h"
+#include "util/psx_sha256.h"
 
 namespace MorvathenV4 {
 

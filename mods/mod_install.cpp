@@ -8,7 +8,7 @@
 #include "mods/mod_packages.h"
 #include "mods/mod_values.h"
 #include "mods/mod_zip.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace MorvathenV4 {
 

@@ -2,7 +2,7 @@
 // [[overlay]] and [[derived_disc]].
 #include <set>
 
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_values.h"

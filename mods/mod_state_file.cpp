@@ -2,8 +2,8 @@
 // the TOML library.
 #include <cstdio>
 
-#include "config/atomic_file.h"
-#include "config/toml_read.h"
+#include "util/atomic_file.h"
+#include "util/toml_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_toml.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 

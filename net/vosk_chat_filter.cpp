@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/utf8.h"
+#include "util/utf8.h"
 #include "net/vosk_chat.h"
 #include "net/vosk_chat_words.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/user_state_dir.h"
 
 namespace {

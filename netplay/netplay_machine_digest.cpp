@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/timers.h"
 #include "gpu/gpu.h"
 #include "netplay/psx_netplay.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

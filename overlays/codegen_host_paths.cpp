@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "overlays/codegen_fs.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace fs = std::filesystem;
 

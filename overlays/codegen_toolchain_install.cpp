@@ -16,7 +16,7 @@
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
-#include "snapshots/psx_sha256.h"
+#include "util/psx_sha256.h"
 
 namespace fs = std::filesystem;
 

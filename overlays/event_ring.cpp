@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"

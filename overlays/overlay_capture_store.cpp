@@ -23,7 +23,7 @@
 #include "core/memory.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_capture_internal.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/host_options.h"
 #include "core/psx_cycles.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

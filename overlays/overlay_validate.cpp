@@ -3,7 +3,7 @@
 #include "core/dirty_ram.h"
 #include "core/memory.h"
 #include "overlays/overlay_loader_state.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 

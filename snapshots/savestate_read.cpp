@@ -118,6 +118,8 @@ int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError 
       return refuse(reason, "section %u (%s): does not inflate to %u bytes", id, s->name, want);
     s_blobs[index] = PsxStateBlob{s_inflated[index].data(), want};
   }
+  if (at != len)  // a second image or anything else appended: not what was saved
+    return refuse(reason, "%zu bytes after the last of %u sections", len - at, h.section_count);
   for (u32 i = 0; i < registered; i++) {
     const PsxStateSection *s = psx_state_section_at(i);
     if (!found[i] && !fill_missing(i, s)) return refuse(reason, "section %u (%s) missing", s->id, s->name);

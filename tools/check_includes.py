@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Checks the include rules between the source folders: each rule names a
-folder and the folders its files must not include. Every include that breaks
-a rule is printed as "file:line: includes header (folder must not include
-prefix)" and the exit status is 1. Known violations, listed in the known file
-as "file header" lines (tools/include_rules_known.txt by default), are
-reported as such and do not fail the check; an entry that no longer matches
-is reported as gone.
+folder and the folders its files must not include, or (core/ and util/) the
+only folders it may include. Every include that breaks a rule is printed as
+"file:line: includes header (...)" and the exit status is 1. Known
+violations, listed in the known file as "file header" lines
+(tools/include_rules_known.txt by default), are reported as such and do not
+fail the check; an entry that no longer matches is reported as gone.
 
 Inside core/, the modules (a header and its source share a name) stand in
 layers: a file of a listed layer includes core headers of its own layer and
@@ -13,17 +13,21 @@ the layers below only, and core modules in no listed layer sit above them
 all. --circles prints each circle of includes left among core's modules
 instead of checking.
 
-A core module keeps its mutable state in one record of its own, read through
-its functions or that record: a core header declaring an exported g_ variable
-not in the exported list (tools/core_exported.txt by default, one name a
-line) is reported, and so is a listed name no header declares any more (drop
-it: the list only shrinks).
+A module keeps its mutable state in one record of its own, read through its
+functions or that record: a header declaring an exported mutable g_ variable
+not in its folder's list (tools/exported_globals/<folder>.txt by default, one
+name a line; no file means none) is reported, and so is a listed name no
+header of the folder declares any more (drop it: the lists only shrink).
 
 Failing C functions hand their reason back in a PsxError (core/psx_error.h):
 a parameter pair of a writable text buffer and its size named for an error
 ("char *err, size_t cap") outside tests/ is reported as a violation too.
 
-usage: check_includes.py [--root DIR] [--known FILE] [--exported FILE] [--circles]
+--report prints, instead of checking, the exported mutable g_ variables per
+folder and the include arrows between folders (how many includes each folder
+makes into each other), with the pairs of folders that include each other.
+
+usage: check_includes.py [--root DIR] [--known FILE] [--exported DIR] [--circles | --report]
 """
 import argparse
 import os
@@ -34,13 +38,12 @@ RUNTIME_FORBIDS = ("frontend/", "tools/")
 # The machine side's layers include only downward: machine/ assembles the
 # devices, the GPU and the CD-ROM over the execution core.
 DEVICE_FORBIDS = RUNTIME_FORBIDS + ("machine/",)
-CORE_FORBIDS = DEVICE_FORBIDS + ("devices/", "gpu/", "media/")
 
 # folder -> include prefixes its files must not use
 RULES = {
-    "core": CORE_FORBIDS,
     "gpu": DEVICE_FORBIDS,
-    "devices": DEVICE_FORBIDS,
+    # The CD-ROM sits above the devices: the DMA reaches it through a table.
+    "devices": DEVICE_FORBIDS + ("media/",),
     "media": DEVICE_FORBIDS,
     "machine": RUNTIME_FORBIDS,
     "config": RUNTIME_FORBIDS,
@@ -49,6 +52,16 @@ RULES = {
     "debug": RUNTIME_FORBIDS,
     "tools/runner": ("frontend/",),
 }
+
+# folder -> the only folders of ours its files may include: util/ is the
+# bottom, the execution core stands on it alone.
+ALLOWS = {
+    "util": ("util/",),
+    "core": ("core/", "util/"),
+}
+
+# Folders whose sources are not part of the program.
+NOT_SOURCE = ("build", "tests")
 
 # core/'s layers from the bottom, by module name.
 CORE_LAYERS = (
@@ -220,7 +233,7 @@ def print_circles(root):
 
 
 def exported_globals(path):
-    """(line number, name) of every g_ variable the header declares extern."""
+    """(line number, name) of every mutable g_ variable the header declares extern."""
     with open(path, encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
             m = EXTERN_DECL.match(line)
@@ -231,23 +244,85 @@ def exported_globals(path):
                 continue
             pattern = r"\(\s*\*\s*(g_\w+)\s*\)" if "(" in body else r"\bg_\w+"
             for name in re.findall(pattern, body):
-                yield number, name
+                if not constant(body, name):
+                    yield number, name
 
 
-def check_core_exports(root, exported_path):
-    allowed, seen, broken = read_names(exported_path), set(), []
-    for path in sources(root, "core"):
-        if not path.endswith((".h", ".hpp")):
-            continue
-        rel = os.path.relpath(path, root).replace(os.sep, "/")
-        for number, name in exported_globals(path):
+def constant(body, name):
+    """Whether the declared variable itself is const (a const object, or a
+    const pointer), not only what it points at."""
+    before = body.split(name, 1)[0]
+    if re.search(r"\*\s*const\s*$", before):
+        return True
+    return re.match(r"\s*(?:static\s+)?const\b", before) is not None and "*" not in before
+
+
+def folders(root):
+    """The top-level source folders of the tree."""
+    return [n for n in sorted(os.listdir(root))
+            if os.path.isdir(os.path.join(root, n)) and not n.startswith(".") and n not in NOT_SOURCE]
+
+
+def folder_globals(root, folder):
+    """(file, line number, name) of the mutable g_ variables the folder's headers export."""
+    for path in sources(root, folder):
+        if path.endswith((".h", ".hpp")):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            for number, name in exported_globals(path):
+                yield rel, number, name
+
+
+def check_exports(root, exported_dir):
+    broken = []
+    for folder in folders(root):
+        listed = os.path.join(exported_dir, folder + ".txt")
+        allowed = read_names(listed) if os.path.exists(listed) else set()
+        seen = set()
+        for rel, number, name in folder_globals(root, folder):
             seen.add(name)
             if name not in allowed:
                 broken.append(f"{rel}:{number}: exports {name} (keep the module's state in one record, "
                               f"read through its functions or that record)")
-    for name in sorted(allowed - seen):
-        broken.append(f"{name} is no longer exported (drop it from {exported_path})")
+        for name in sorted(allowed - seen):
+            broken.append(f"{name} is no longer exported by {folder}/ (drop it from {listed})")
     return broken
+
+
+def project_folder(header, names):
+    """The folder of ours an include names, or None (system and same-folder headers)."""
+    top = header.split("/", 1)[0]
+    return top if "/" in header and top in names else None
+
+
+def folder_arrows(root):
+    """{(from, to): include count} between distinct top-level folders."""
+    names = set(folders(root))
+    arrows = {}
+    for folder in sorted(names):
+        for path in sources(root, folder):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    to = project_folder(m.group(1), names)
+                    if to and to != folder:
+                        arrows[(folder, to)] = arrows.get((folder, to), 0) + 1
+    return arrows
+
+
+def print_report(root):
+    for folder in folders(root):
+        count = len({name for _, _, name in folder_globals(root, folder)})
+        if count:
+            print(f"globals {folder}: {count}")
+    arrows = folder_arrows(root)
+    for (a, b), n in sorted(arrows.items()):
+        print(f"arrow {a} -> {b}: {n}")
+    for (a, b), n in sorted(arrows.items()):
+        if a < b and (b, a) in arrows:
+            print(f"both ways {a} <-> {b}: {n} and {arrows[(b, a)]}")
+    return 0
 
 
 def check_error_pairs(root):
@@ -267,10 +342,23 @@ def check_error_pairs(root):
     return broken
 
 
-def check(root, known, exported_path):
-    broken = check_core_layers(root) + check_core_exports(root, exported_path) + check_error_pairs(root)
+def rule_breaks(root, folder, header):
+    """Why the folder's files must not include the header, or None."""
+    allowed = ALLOWS.get(folder)
+    if allowed is not None:
+        if project_folder(header, set(folders(root))) and not header.startswith(allowed):
+            return f"{folder}/ may include only {' and '.join(allowed)}"
+        return None
+    for prefix in RULES.get(folder, ()):
+        if header.startswith(prefix):
+            return f"{folder}/ must not include {prefix}"
+    return None
+
+
+def check(root, known, exported_dir):
+    broken = check_core_layers(root) + check_exports(root, exported_dir) + check_error_pairs(root)
     known_seen = set()
-    for folder, forbidden in RULES.items():
+    for folder in list(ALLOWS) + list(RULES):
         for path in sources(root, folder):
             rel = os.path.relpath(path, root).replace(os.sep, "/")
             with open(path, encoding="utf-8", errors="replace") as f:
@@ -279,13 +367,13 @@ def check(root, known, exported_path):
                     if not m:
                         continue
                     header = m.group(1)
-                    for prefix in forbidden:
-                        if not header.startswith(prefix):
-                            continue
-                        if (rel, header) in known:
-                            known_seen.add((rel, header))
-                        else:
-                            broken.append(f"{rel}:{number}: includes {header} ({folder}/ must not include {prefix})")
+                    why = rule_breaks(root, folder, header)
+                    if not why:
+                        continue
+                    if (rel, header) in known:
+                        known_seen.add((rel, header))
+                    else:
+                        broken.append(f"{rel}:{number}: includes {header} ({why})")
     return broken, known_seen
 
 
@@ -294,13 +382,17 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.join(here, ".."))
     parser.add_argument("--known", default=os.path.join(here, "include_rules_known.txt"))
-    parser.add_argument("--exported", default=os.path.join(here, "core_exported.txt"),
-                        help="the g_ variables core headers may still export")
+    parser.add_argument("--exported", default=os.path.join(here, "exported_globals"),
+                        help="the folder of lists (<folder>.txt) of the g_ variables each folder's headers may still export")
     parser.add_argument("--circles", action="store_true", help="print the circles of includes among core's modules")
+    parser.add_argument("--report", action="store_true",
+                        help="print the exported globals per folder and the include arrows between folders")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     if args.circles:
         return print_circles(root)
+    if args.report:
+        return print_report(root)
     known = read_known(args.known)
     broken, known_seen = check(root, known, args.exported)
     for rel, header in sorted(known_seen):

@@ -106,6 +106,9 @@ TEST_F(CoreHooks, AbsentHooksAnswerZeroAndNull) {
   psx_debug_status(&listening, &port, &error);
   EXPECT_EQ(listening | port | error, 0);
   psx_debug_status(nullptr, nullptr, nullptr);
+  u64 stall = 9, dropped = 9;
+  psx_debug_tcp_counters(&stall, &dropped);
+  EXPECT_EQ(stall | dropped, 0u);
   EXPECT_EQ(g_psx_mod_function_entry_hooks, 0);
   EXPECT_EQ(psx_overlay_unit_depth(), 0);
 }
@@ -187,6 +190,8 @@ const PsxDebugHooks kDebug{
         [](CPUState *c, u32 t) {
           seen({16, ptr(c), t});
         },
+    .tcp_send_stall_ms = [] { return (u64)1234; },
+    .tcp_clients_dropped = [] { return (u64)56; },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -379,6 +384,13 @@ const Forward kForwards[] = {
        seen({(u64)l, (u64)p});
      },
      {3, 0, 1, 4370}},
+    {"tcp counters",
+     [] {
+       u64 stall = 0, dropped = 0;
+       psx_debug_tcp_counters(&stall, &dropped);
+       seen({stall, dropped});
+     },
+     {1234, 56}},
     {"netplay pump", [] { psx_netplay_pump(); }, {20}},
     {"netplay recover",
      [] {

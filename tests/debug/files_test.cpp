@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "debug/debug_files.h"
@@ -84,6 +85,52 @@ TEST_F(StateFolder, ALinkOutOfTheFolderIsRefused) {
   EXPECT_STREQ(reason, "path leaves the debug folder");
   EXPECT_FALSE(debug_files_resolve("link.png", nullptr, &full, &reason));
   EXPECT_STREQ(reason, "path names a link");
+}
+
+TEST_F(StateFolder, ARefusedPathCreatesNothingAnywhere) {
+  const fs::path dir = t / "morvathen" / "debug";
+  fs::create_directories(dir / "inner");
+  fs::create_directories(t / "outside");
+  fs::create_directory_symlink(t / "outside", dir / "dirlink");
+  fs::create_directory_symlink(dir / "inner", dir / "innerlink");
+  t.write("morvathen/debug/plain", "x");
+  const std::string long_path = std::string(600, 'a') + "/" + std::string(600, 'b') + "/x.png";
+  const struct {
+    std::string path;
+    const char *reason;
+  } rows[] = {
+      {"dirlink/newsub/deeper/x.png", "path leaves the debug folder"},
+      {"dirlink/x.png", "path leaves the debug folder"},
+      {"plain/newsub/x.png", "path names a file as a folder"},
+      {long_path, "path too long (at most 1023 bytes)"},
+      {"new/" + std::string(256, 'n') + "/x.png", "path has a name longer than 255 bytes"},
+  };
+  for (const auto &r : rows) {
+    const char *reason = nullptr;
+    std::string full;
+    EXPECT_FALSE(debug_files_resolve(r.path.c_str(), nullptr, &full, &reason)) << r.path.substr(0, 60);
+    EXPECT_STREQ(reason, r.reason) << r.path.substr(0, 60);
+  }
+  EXPECT_TRUE(fs::is_empty(t / "outside"));
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"dirlink", "inner", "innerlink", "plain"}));  // nothing new
+  // A link that stays inside is followed; the folders it lacks are made there.
+  std::string full;
+  ASSERT_TRUE(debug_files_resolve("innerlink/made/x.png", nullptr, &full, nullptr));
+  EXPECT_EQ(full, (fs::canonical(dir / "inner") / "made" / "x.png").string());
+  EXPECT_TRUE(fs::is_directory(dir / "inner" / "made"));
+}
+
+TEST_F(StateFolder, APathKeyTooLongIsRefusedNotCut) {
+  const std::string name = std::string(1100, 'p') + ".png";
+  const std::string line = "{\"cmd\":\"screenshot\",\"path\":\"" + name + "\"}";
+  const char *reason = nullptr;
+  std::string full;
+  EXPECT_FALSE(debug_files_resolve_key(line.c_str(), "path", "fallback.png", &full, &reason));
+  EXPECT_STREQ(reason, "path too long (at most 1023 bytes)");
+  EXPECT_TRUE(debug_files_resolve_key("{\"cmd\":\"screenshot\"}", "path", "fallback.png", &full, &reason));
+  EXPECT_EQ(fs::path(full).filename(), "fallback.png");
 }
 
 }  // namespace

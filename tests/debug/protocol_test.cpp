@@ -1,7 +1,8 @@
-// The request line: what counts as one JSON object, and what the key
-// readers take from it.
+// The request line: what counts as a request, and what the key readers take
+// from it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -28,17 +29,81 @@ TEST(DebugProtocol, OnlyOneWellFormedObjectIsARequest) {
       {"{\"s\":\"\\x41\"}", 0},     // unknown escape
       {"{'cmd':'frame'}", 0},
   };
-  for (const auto &r : rows) EXPECT_EQ(debug_request_is_json_object(r.line, std::strlen(r.line)), r.ok) << r.line;
+  for (const auto &r : rows) EXPECT_EQ(debug_request_check(r.line, std::strlen(r.line), nullptr), r.ok) << r.line;
 }
 
 TEST(DebugProtocol, DeeplyNestedValuesAreRefusedWithoutRecursingForever) {
   std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
-  EXPECT_EQ(debug_request_is_json_object(deep.data(), deep.size()), 0);
+  const char *reason = nullptr;
+  EXPECT_EQ(debug_request_check(deep.data(), deep.size(), &reason), 0);
+  EXPECT_STREQ(reason, "request nested too deeply (at most 32 levels)");
+}
+
+TEST(DebugProtocol, RequestsThatCannotMeanOneThingAreRefusedWithTheirReason) {
+  const std::string nul_cmd = std::string("{\"cmd\":\"frame\\u0000junk\"}");
+  const struct {
+    std::string line;
+    const char *reason;
+  } rows[] = {
+      {"{\"cmd\":\"frame\",\"token\":\"a\",\"token\":\"b\"}", "request names a key twice"},
+      {"{\"cmd\":\"frame\",\"x\":{\"k\":1,\"k\":2}}", "request names a key twice"},
+      {nul_cmd, "request text holds a NUL character"},
+      {"{\"cmd\":\"screenshot\",\"path\":\"nul\\u0000.png\"}", "request text holds a NUL character"},
+      {"{\"cmd\":\"frame\",\"id\":1e999999}", "malformed JSON request"},  // no double holds it
+      {"{\"cmd\":\"frame\",\"id\":1180591620717411303424}", "id must be a whole number of 32 bits"},  // 2^70
+      {"{\"cmd\":\"frame\",\"id\":2147483648}", "id must be a whole number of 32 bits"},
+      {"{\"cmd\":\"frame\",\"id\":1.5}", "id must be a whole number of 32 bits"},
+      {"{\"cmd\":\"frame\",\"id\":\"7x\"}", "id must be a whole number of 32 bits"},
+      {"{\"cmd\":[\"frame\"]}", "cmd must be a text of at most 63 bytes"},
+      {"{\"cmd\":\"" + std::string(64, 'a') + "\"}", "cmd must be a text of at most 63 bytes"},
+      {"[1]", "request is not one JSON object"},
+      {"{\"cmd\":\"frame\"} {}", "malformed JSON request"},
+  };
+  for (const auto &r : rows) {
+    const char *reason = nullptr;
+    EXPECT_EQ(debug_request_check(r.line.data(), r.line.size(), &reason), 0) << r.line;
+    EXPECT_STREQ(reason ? reason : "", r.reason) << r.line;
+  }
+  const std::string good = "{\"cmd\":\"frame\",\"id\":-2147483648}";
+  EXPECT_EQ(debug_request_check(good.data(), good.size(), nullptr), 1);
+  EXPECT_EQ(debug_json_get_int(good.c_str(), "id", 0), INT32_MIN);
+}
+
+TEST(DebugProtocol, OnlyTheRequestsOwnKeysCount) {
+  const char *nested = "{\"cmd\":\"frame\",\"opts\":{\"token\":\"t\",\"cmd\":\"quit\",\"id\":9}}";
+  char out[32];
+  EXPECT_EQ(debug_json_get_str(nested, "token", out, sizeof out), 0);
+  EXPECT_EQ(debug_json_get_str(nested, "cmd", out, sizeof out), 1);
+  EXPECT_STREQ(out, "frame");
+  EXPECT_EQ(debug_json_get_int(nested, "id", -1), -1);
+  // A key named inside a text value is no key either.
+  EXPECT_EQ(debug_json_get_int("{\"note\":\"\\\"id\\\":4\"}", "id", -1), -1);
+}
+
+TEST(DebugProtocol, NumbersThatDoNotFitAreNotReadAsOthers) {
+  const struct {
+    const char *line;
+    int want;
+  } rows[] = {
+      {"{\"n\":4294967295}", -1},  // all 32 bits
+      {"{\"n\":4294967296}", 7},   // 2^32: does not fit
+      {"{\"n\":-2147483649}", 7},
+      {"{\"n\":1e999999}", 7},
+      {"{\"n\":3.0}", 3},
+      {"{\"n\":\"0x100000000\"}", 7},
+      {"{\"n\":\"12abc\"}", 7},
+  };
+  for (const auto &r : rows) EXPECT_EQ(debug_json_get_int(r.line, "n", 7), r.want) << r.line;
+  uint64_t v = 0;
+  EXPECT_EQ(debug_json_get_u64("{\"n\":18446744073709551615}", "n", &v), 1);
+  EXPECT_EQ(v, UINT64_MAX);
+  EXPECT_EQ(debug_json_get_u64("{\"n\":18446744073709551616}", "n", &v), 0);
+  EXPECT_EQ(debug_json_get_u64("{\"n\":-1}", "n", &v), 0);
 }
 
 TEST(DebugProtocol, IntegersReadInAnyBaseAndQuoted) {
   EXPECT_EQ(debug_json_get_int("{\"id\":\"0x1F\"}", "id", 0), 31);
-  EXPECT_EQ(debug_json_get_int("{\"id\":010}", "id", 0), 8);
+  EXPECT_EQ(debug_json_get_int("{\"id\":\"010\"}", "id", 0), 8);
   EXPECT_EQ(debug_json_get_int("{\"id\": -5}", "id", 0), -5);
   EXPECT_EQ(debug_json_get_int("{\"cmd\":\"frame\"}", "id", 7), 7);
   EXPECT_EQ(debug_json_get_int("{\"id\":true}", "id", 7), 7);
@@ -62,8 +127,8 @@ TEST(DebugProtocol, TextsAndHexadecimalKeys) {
   EXPECT_EQ(v, 0x80010000u);
   EXPECT_EQ(debug_json_get_hex("{\"addr\":\"zz\"}", "addr", &v), 0);
   EXPECT_EQ(debug_json_get_hex("{\"addr\":\"0x100000000\"}", "addr", &v), 0);
-  EXPECT_EQ(debug_json_get_str("{\"path\":\"a very long name\"}", "path", out, 7), 1);
-  EXPECT_STREQ(out, "a very");  // cut to the capacity
+  EXPECT_EQ(debug_json_get_str("{\"path\":\"a very long name\"}", "path", out, 7), 2);
+  EXPECT_STREQ(out, "a very");  // cut to the capacity, and said so
   EXPECT_EQ(debug_json_get_str("{\"path\":\"a \\\"b\\\"\\\\\\u00e9\"}", "path", out, sizeof out), 1);
   EXPECT_STREQ(out, "a \"b\"\\\xC3\xA9");  // escapes decoded, the closing quote found past them
   EXPECT_EQ(debug_json_get_str("{\"cmd\":\"x\"}", "path", out, sizeof out), 0);

@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
+#include "core/psx_generated.h"
 #include "debug/debug_dispatch.h"
 #include "debug/debug_freeze.h"
 #include "debug/debug_freeze_dump.h"
@@ -188,12 +189,39 @@ TEST(PhaseSampler, TheProfileSumsWholeSecondsBeforeThisOne) {
   EXPECT_NE(run(cmd_phase_hot, "{\"set\":\"none\"}").find("\"set\":\"native\""), std::string::npos);
 }
 
-TEST(PhaseSampler, TheThreadStartsAndStopsOnRequest) {
+/* The "phase_samples_total" of the static-code hot list. */
+long long static_samples() {
+  const std::string hot = run(cmd_phase_hot, "{\"set\":\"static\",\"top\":4}");
+  const size_t at = hot.find("\"phase_samples_total\":");
+  return at == std::string::npos ? -1 : std::stoll(hot.substr(at + 22));
+}
+
+TEST(PhaseSampler, TheThreadSamplesThePhaseWhileStartedAndNotAfter) {
+  phase_sampler_clear();
+  const int phase = g_cpu_where.exec_phase;
+  const uint32_t func = g_cpu_where.func_addr;
+  g_cpu_where.exec_phase = 3;  // generated code, in one function
+  g_cpu_where.func_addr = 0x80012340u;
   phase_sampler_start();
   phase_sampler_start();  // once
+  long long n = 0;
+  for (int i = 0; i < 1000 && (n = static_samples()) < 20; i++) {
+    struct timespec ts = {0, 10000000L};
+    nanosleep(&ts, nullptr);
+  }
   phase_sampler_stop();
   phase_sampler_stop();
-  SUCCEED();
+  g_cpu_where.exec_phase = phase;
+  g_cpu_where.func_addr = func;
+  ASSERT_GE(n, 20);  // about one a millisecond
+  const long long stopped = static_samples();
+  struct timespec ts = {0, 50000000L};
+  nanosleep(&ts, nullptr);
+  EXPECT_EQ(static_samples(), stopped);  // stopped: no sample more
+  const std::string hot = run(cmd_phase_hot, "{\"set\":\"static\",\"top\":4}");
+  EXPECT_NE(hot.find("\"top\":[{\"addr\":\"0x80012340\",\"samples\":" + std::to_string(stopped) + ",\"share\":1.0000}]"),
+            std::string::npos)
+      << hot;
 }
 
 // What a writer puts in a file.
@@ -208,19 +236,18 @@ std::string written(void (*writer)(FILE *, unsigned)) {
   return out;
 }
 
-// With no ring kept, every writer gives an empty array, also through the
-// hook the execution core's fatal dump calls; a null file gets nothing.
-TEST(FreezeDump, EveryWriterWritesAnEmptyArrayForItsAbsentRing) {
+// The hook the execution core's fatal dump calls reaches the writers: a
+// ring number past the last writes nothing through it, and without the
+// hooks the core writes an empty array itself; a null file gets nothing.
+// What each ring writes is checked by crashing a process (fatal_exit_test).
+TEST(FreezeDump, TheHookReachesTheWritersAndANullFileGetsNothing) {
   void (*const writers[])(FILE *, unsigned) = {
       debug_server_freeze_dump_wtrace_all_json,    debug_server_freeze_dump_wtrace_json,
       debug_server_freeze_dump_frame_history_json, debug_server_freeze_dump_sio_pc_json,
       debug_server_freeze_dump_thread_trace_json,  debug_server_freeze_dump_restore_trace_json,
       debug_server_freeze_dump_fn_entry_json,      debug_server_freeze_dump_dirty_block_json,
   };
-  for (auto *w : writers) {
-    EXPECT_EQ(written(w), "[]");
-    w(nullptr, 16);
-  }
+  for (auto *w : writers) w(nullptr, 16);
   PsxDebugHooks hooks{};
   debug_traces_fill_hooks(&hooks);
   ASSERT_EQ(hooks.freeze_dump, debug_freeze_dump);

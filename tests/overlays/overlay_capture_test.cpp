@@ -15,7 +15,7 @@
 #include "core/memory.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_capture_internal.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "tests/config/temp_files.h"
 #include "command_output.h"
 

@@ -26,7 +26,7 @@
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_runtime_callbacks.h"
 #include "overlays/overlay_shadow.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "tests/core/core_fixture.h"
 
 namespace fs = std::filesystem;

@@ -433,6 +433,21 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
          return i.bytes();
        },
        "enhancement_memory_layout"},
+      {"a zero layout cookie in an image with mod memory",
+       [](const std::vector<u8> &g) {
+         Image i = Image::parse(g);
+         i.set_word(1, 8);
+         i.set_word(8, 0);
+         return i.bytes();
+       },
+       "layout_cookie=00000000(version 8 holds mod memory)"},
+      {"1,000 bytes after the image",
+       [](const std::vector<u8> &g) {
+         std::vector<u8> b = g;
+         b.resize(b.size() + 1000, 0x5A);
+         return b;
+       },
+       "1000 bytes after the last of "},
       {"no sections",
        [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
@@ -541,6 +556,10 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
     EXPECT_EQ(n, 0u);
   }
   EXPECT_EQ(decode_reason(good, kEntry + 4), "entry=80010000(want 80010004)");
+  std::vector<u8> twice = good;  // two images back to back: the second is trailing data
+  twice.insert(twice.end(), good.begin(), good.end());
+  EXPECT_EQ(decode_reason(twice), std::to_string(good.size()) + " bytes after the last of " +
+                                      std::to_string(Image::parse(good).secs.size()) + " sections");
 }
 
 TEST_F(SaveState, CheckWithoutReasonTextStillRefuses) {

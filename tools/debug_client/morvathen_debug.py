@@ -8,6 +8,7 @@ else ~/.local/state/morvathen) unless --token-file names another.
 
   run N            run N more frames, then hold the machine there
   run-to N         run until frame N, then hold
+  events [SECONDS] print the event lines (watchpoint hits) as they come
   continue         let the machine run freely
   ram ADDR [LEN]   LEN bytes of guest memory at ADDR (hex) as hex text
   regs             the CPU registers
@@ -19,9 +20,10 @@ else ~/.local/state/morvathen) unless --token-file names another.
   cmd NAME [KEY=VALUE ...]  any command; numbers stay numbers
 
 Each action prints the server's reply; the exit status is 0 when the reply
-says "ok":true, 1 otherwise (2 when the server cannot be reached). Event
-lines after a reply (watchpoint hits) are kept in Client.events and printed
-after it.
+says "ok":true, 1 otherwise (2 when the server cannot be reached). Events
+(watchpoint hits) come on a connection of their own, the event stream, one
+JSON object a line; after run and run-to the events waiting are printed
+after the reply. A reply cut at the server's limit says "truncated": true.
 """
 import argparse
 import json
@@ -49,12 +51,16 @@ class Client:
         self.next_id = 1
         self.events = []
 
-    def request(self, cmd, **keys):
+    def _send(self, cmd, keys):
         req = {"cmd": cmd, "id": self.next_id, "token": self.token}
         self.next_id += 1
         req.update(keys)
-        with socket.create_connection(("127.0.0.1", self.port), timeout=self.timeout) as s:
-            s.sendall((json.dumps(req) + "\n").encode())
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=self.timeout)
+        s.sendall((json.dumps(req) + "\n").encode())
+        return s
+
+    def request(self, cmd, **keys):
+        with self._send(cmd, keys) as s:
             data = b""
             while True:
                 chunk = s.recv(1 << 16)
@@ -62,13 +68,38 @@ class Client:
                     break
                 data += chunk
         text = data.decode("utf-8", "replace").strip()
-        decoder = json.JSONDecoder()
-        reply, at = decoder.raw_decode(text) if text else ({}, 0)
-        while text[at:].strip():
-            at += len(text[at:]) - len(text[at:].lstrip())
-            event, at = decoder.raw_decode(text, at)
-            self.events.append(event)
-        return reply
+        return json.loads(text) if text else {}
+
+    def stream_events(self, quiet_s, limit_s, each=None):
+        """Reads the event stream until it stays silent for quiet_s or limit_s
+        passed; every event goes to Client.events (and to each)."""
+        with self._send("event_stream", {}) as s:
+            s.settimeout(min(quiet_s, limit_s))
+            end = time.monotonic() + limit_s
+            pending = b""
+            opened = False
+            while time.monotonic() < end:
+                try:
+                    chunk = s.recv(1 << 16)
+                except socket.timeout:
+                    if opened:
+                        break
+                    continue
+                if not chunk:
+                    break
+                pending += chunk
+                *lines, pending = pending.split(b"\n")
+                for line in lines:
+                    obj = json.loads(line)
+                    if not opened:
+                        if not obj.get("ok"):
+                            return obj
+                        opened = True
+                        continue
+                    self.events.append(obj)
+                    if each:
+                        each(obj)
+        return {"ok": True, "events": len(self.events)}
 
     def wait_held(self, limit_s=120.0):
         end = time.monotonic() + limit_s
@@ -113,10 +144,16 @@ def main():
         args = a.args
         if a.action == "run":
             r = c.run_frames(int(args[0]))
+            c.stream_events(0.3, 5.0)
         elif a.action == "run-to":
             r = c.request("run_to_frame", frame=int(args[0]))
             if r.get("ok"):
                 r = c.wait_held()
+                c.stream_events(0.3, 5.0)
+        elif a.action == "events":
+            limit = float(args[0]) if args else 10.0
+            r = c.stream_events(limit, limit, lambda e: print(json.dumps(e), flush=True))
+            c.events = []
         elif a.action == "continue":
             r = c.request("continue")
         elif a.action == "ram":

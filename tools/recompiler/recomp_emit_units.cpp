@@ -8,8 +8,8 @@
 
 #include "recomp_emit.h"
 #include "recomp_text.h"
-#include "snapshots/crc32.h"
-#include "snapshots/psx_sha256.h"
+#include "util/crc32.h"
+#include "util/psx_sha256.h"
 
 namespace recomp {
 

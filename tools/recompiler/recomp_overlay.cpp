@@ -11,7 +11,7 @@
 #include "recomp_emit.h"
 #include "recomp_input.h"
 #include "recomp_text.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace recomp {
 

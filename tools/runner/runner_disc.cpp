@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "tools/discwriter/bin_writer.h"
 #include "tools/discwriter/iso_layout.h"
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "core/guest_tty.h"
 #include "core/memory.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
-#include "snapshots/psx_sha256.h"
+#include "util/psx_sha256.h"
 
 namespace runner {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 #include "config/user_settings.h"
 #include "tests/config/game_toml_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
 #include "machine/machine.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "tests/core/bios_module/crc_forge.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/psx_generated.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "tests/core/core_fixture.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/state.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "spu_test_util.h"
 
 using namespace spu_test;

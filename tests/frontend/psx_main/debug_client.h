@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -111,6 +112,28 @@ class DebugProgram : public Program {
   std::string ask(const std::string &cmd, const std::string &keys = "") {
     return debug_exchange(port, "{\"cmd\":\"" + cmd + "\",\"id\":5,\"token\":\"" + token + "\"" +
                               (keys.empty() ? "" : "," + keys) + "}\n");
+  }
+
+  // The event lines waiting (each ended by '\n'), read from the event stream
+  // until it stays silent for quiet_ms.
+  std::string waiting_events(int quiet_ms = 300) {
+    const int fd = morvtest::loopback_tcp_connect(port);
+    if (fd < 0) return "";
+    const std::string open = "{\"cmd\":\"event_stream\",\"token\":\"" + token + "\"}\n";
+    std::string text;
+    if (send(fd, open.data(), open.size(), MSG_NOSIGNAL) == (ssize_t)open.size()) {
+      char buf[65536];
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, quiet_ms) <= 0) break;
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        text.append(buf, (size_t)n);
+      }
+    }
+    close(fd);
+    const size_t first = text.find('\n');  // the stream's own reply
+    return first == std::string::npos ? "" : text.substr(first + 1);
   }
 
   // Runs to `frame` and waits until the machine holds there.

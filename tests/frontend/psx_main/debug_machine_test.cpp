@@ -280,8 +280,10 @@ TEST_F(DebugMachine, SoundAudioAndMdecCommandsReportWhatTheDemoPlayed) {
   const struct {
     std::string keys, reply;
   } wav[] = {
-      {"", "{\"id\":5,\"ok\":false,\"err\":\"missing path\"}\n"},
-      {"\"path\":\"a.wav\",\"tap\":1", "{\"id\":5,\"ok\":false,\"err\":\"dump failed (bad tap/path or empty ring)\"}\n"},
+      {"", "{\"id\":5,\"ok\":false,\"error\":\"missing path\"}\n"},
+      {"\"path\":\"a.wav\",\"tap\":1",
+       "{\"id\":5,\"ok\":false,\"error\":\"no samples to write: the audio trace keeps counters only\"}\n"},
+      {"\"path\":\"a.wav\",\"tap\":4", "{\"id\":5,\"ok\":false,\"error\":\"tap must be 0..3\"}\n"},
       {"\"path\":\"../a.wav\"", "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n"},
   };
   for (const auto &w : wav) EXPECT_EQ(ask("audio_wav", w.keys), w.reply) << w.keys;

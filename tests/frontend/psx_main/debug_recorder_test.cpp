@@ -211,17 +211,25 @@ TEST_F(DebugRecorder, EveryFrameIsRecordedWithItsWatchedMemory) {
   }
 }
 
-// Without PSX_DISPLAY_RING the display ring takes no memory and keeps
-// nothing; the history is kept all the same.
-TEST_F(DebugRecorder, TheDisplayRingKeepsNothingUnlessAsked) {
+// Without PSX_DISPLAY_RING the display ring takes no memory until a client
+// first asks for it; from then on it keeps the frames; the history is kept
+// all the same.
+TEST_F(DebugRecorder, TheDisplayRingStartsWhenFirstAsked) {
   start({});
   ASSERT_EQ(field(run_to(20), "frame"), "20");
-  EXPECT_EQ(ask("display_ring_stats"),
-            "{\"id\":5,\"ok\":true,\"capacity\":64,\"valid\":0,\"oldest_frame\":0,\"newest_frame\":0}\n");
-  EXPECT_EQ(ask("display_ring_get", "\"frame\":19,\"path\":\"a.png\""),
-            "{\"id\":5,\"ok\":false,\"error\":\"display ring not started\"}\n");
-  EXPECT_EQ(field(ask("history"), "count"), "20");
   EXPECT_EQ(log().find("display ring"), std::string::npos) << log();
+  EXPECT_EQ(ask("display_ring_get", "\"frame\":19,\"path\":\"a.png\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"display ring started now; it keeps the frames from the next one on\"}\n");
+  EXPECT_NE(log().find("morvathen: display ring armed: 64 frames,"), std::string::npos) << log();
+  ASSERT_EQ(field(run_to(25), "frame"), "25");
+  const std::string stats = ask("display_ring_stats");
+  EXPECT_EQ(field(stats, "newest_frame"), "24") << stats;
+  EXPECT_GE(std::stoi(field(stats, "valid")), 4) << stats;
+  EXPECT_EQ(ask("display_ring_get", "\"frame\":19,\"path\":\"a.png\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"frame not in display ring\"}\n");
+  EXPECT_NE(ask("display_ring_get", "\"frame\":24,\"path\":\"b.png\"").find("\"ok\":true"), std::string::npos);
+  EXPECT_TRUE(fs::exists(t / "xdg" / "morvathen" / "debug" / "b.png"));
+  EXPECT_EQ(field(ask("history"), "count"), "25");
 }
 
 }  // namespace

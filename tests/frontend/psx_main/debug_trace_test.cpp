@@ -395,7 +395,7 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
             "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"" + hex32(spin) + "\"}\n");
   const uint8_t spin_before = (uint8_t)ram_word(spin);
 
-  // Every reply while the machine runs to 154, and the events after them.
+  // Every reply while the machine runs to 154: no event among them.
   std::string replies = ask("run_to_frame", "\"frame\":154");
   for (int i = 0; i < 12000; i++) {
     const std::string r = ask("frame");
@@ -404,6 +404,8 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(field(ask("frame"), "frame"), "154");
+  EXPECT_EQ(replies.find("\"event\""), std::string::npos) << replies.substr(0, 2000);
+  const std::string events = waiting_events();
   const uint8_t spin_after = (uint8_t)ram_word(spin);
 
   // Four frame ends: counted in slot 0, the first three sampled.
@@ -444,16 +446,17 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
     EXPECT_NEAR(std::stod(region.substr(p + 9)), 571212.0, 571212.0 * 0.02) << region;
 
   // The spin byte changed in frames 150 to 153, each time by 24, and its
-  // last new value is the byte in RAM at 154.
+  // last new value is the byte in RAM at 154: one event a line.
   std::vector<uint32_t> olds, news;
-  for (size_t p = replies.find("{\"event\":\"watchpoint\",\"addr\":\"" + hex32(spin) + "\","); p != std::string::npos;
-       p = replies.find("{\"event\":\"watchpoint\"", p + 1)) {
-    const std::string e = replies.substr(p, replies.find('}', p) - p + 1);
+  for (size_t p = events.find("{\"event\":\"watchpoint\",\"addr\":\"" + hex32(spin) + "\","); p != std::string::npos;
+       p = events.find("{\"event\":\"watchpoint\"", p + 1)) {
+    const std::string e = events.substr(p, events.find('\n', p) - p);
+    EXPECT_EQ(e.back(), '}') << e;
     olds.push_back((uint32_t)std::stoul(field(e, "old"), nullptr, 16));
     news.push_back((uint32_t)std::stoul(field(e, "new"), nullptr, 16));
     EXPECT_EQ(field(e, "frame"), std::to_string(150 + news.size() - 1)) << e;
   }
-  ASSERT_EQ(news.size(), 4u) << replies.substr(0, 2000);
+  ASSERT_EQ(news.size(), 4u) << events.substr(0, 2000);
   EXPECT_EQ(olds[0], spin_before);
   for (size_t i = 0; i < news.size(); i++) EXPECT_EQ((news[i] - olds[i]) & 0xFF, 24u) << i;
   EXPECT_EQ(news.back(), spin_after);
@@ -461,8 +464,10 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
   // Cleared and unwatched, nothing is hit any more.
   EXPECT_TRUE(ok_reply(ask("pc_probe_clear")));
   EXPECT_TRUE(ok_reply(ask("unwatch", "\"addr\":\"" + hex32(spin) + "\"")));
+  waiting_events();  // the hits of frames 154 to 158, while still watched
   const std::string quiet = run_to(161);
   EXPECT_EQ(quiet.find("\"event\""), std::string::npos) << quiet;
+  EXPECT_EQ(waiting_events(), "");
   EXPECT_NE(ask("pc_probe_dump").find("\"armed\":0,\"n_pcs\":0,\"sample_max\":3,\"samples_n\":0,"), std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 // the emoji rules give) and flag sprites cut from a sheet the test draws:
 // its size rules, which flags it has, and sprites scaled up and down with
 // alpha-weighted colours.
-#include "core/utf8.h"
+#include "util/utf8.h"
 #include "launcher/launcher_emoji.h"
 
 #include <gtest/gtest.h>

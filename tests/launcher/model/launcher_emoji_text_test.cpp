@@ -4,7 +4,7 @@
 // at whole pieces, the sprite bounds (1,024 sprites, 8 MiB of pixels), the
 // typing callback and the rate of atlas rebuilds. The store lives for the
 // process, so each case uses clusters no earlier case has shown.
-#include "core/utf8.h"
+#include "util/utf8.h"
 #include "launcher/launcher_emoji_text.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
 # Runs the include checker over the fixture tree: it must fail and name
 # exactly the violating lines (a core layer's included from above among
 # them, and an error buffer passed with its size outside tests/), and leave
-# the known and allowed includes alone; core words exported beside the list,
-# and a listed word no longer exported, named too.
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# the known and allowed includes alone; mutable words exported beside their
+# folder's list (core's, and a folder with no list), and a listed word no
+# longer exported, named too, constants not; core/ and util/ reaching past
+# their allow-lists, into a folder no deny rule names as well.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
@@ -13,17 +15,21 @@ set(expected
   "core/run_options.h:3: includes core/memory.h (core layer base must not include a higher layer)"
   "core/timers.h:2: exports g_fixture_lo (keep the module's state in one record, read through its functions or that record)"
   "core/timers.h:2: exports g_fixture_hi (keep the module's state in one record, read through its functions or that record)"
-  "g_fixture_gone is no longer exported (drop it from ${ROOT}/exported.txt)"
-  "core/uses_device.cpp:3: includes devices/dma.h (core/ must not include devices/)"
-  "core/uses_device.cpp:4: includes machine/machine.h (core/ must not include machine/)"
-  "core/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
+  "g_fixture_gone is no longer exported by core/ (drop it from ${ROOT}/exported/core.txt)"
+  "gpu/gpu_state.h:3: exports g_fixture_gpu_word (keep the module's state in one record, read through its functions or that record)"
+  "gpu/gpu_state.h:4: exports g_fixture_gpu_name (keep the module's state in one record, read through its functions or that record)"
+  "util/crc32.cpp:4: includes core/cpu_state.h (util/ may include only util/)"
+  "core/uses_device.cpp:3: includes devices/dma.h (core/ may include only core/ and util/)"
+  "core/uses_device.cpp:4: includes machine/machine.h (core/ may include only core/ and util/)"
+  "core/uses_netplay.cpp:5: includes netplay/psx_netplay.h (core/ may include only core/ and util/)"
+  "core/uses_tool.h:4: includes tools/runner/runner_run.h (core/ may include only core/ and util/)"
   "devices/reports_error.h:2: takes char *error, size_t error_size (report failures in a PsxError)"
   "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 13 violation(s)")
+  "include rules: 17 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)

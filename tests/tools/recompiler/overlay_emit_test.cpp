@@ -7,7 +7,7 @@
 
 #include "recomp_input.h"
 #include "recomp_overlay.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace {
 
