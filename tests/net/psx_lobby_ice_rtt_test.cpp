@@ -78,11 +78,16 @@ struct MemberProbe {
   }
 };
 
+// The machine's first address, where the client's probe binds.
+std::string first_address() {
+  VoskIpv4Candidate first[1];
+  return vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+}
+
 TEST(LobbyIceRtt, AGuestMeasuresTheHostThroughTheRelayAndReportsIt) {
   // The client's probe binds the machine's first address, which cannot talk
   // to a loopback-only server: TURN server and member probe use it too.
-  VoskIpv4Candidate first[1];
-  const std::string ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+  const std::string ip = first_address();
   TurnServer turn(false, ip);
   ASSERT_TRUE(turn.ready()) << turn.log();
   const std::string turn_at = ip + ":" + std::to_string(turn.port());
@@ -162,8 +167,7 @@ void host_a_room_with_a_guest(ServerProcess &server, const std::string &turn_at,
 // for the host's description (as the client's own guest probe does) answers
 // it; both measure each other, here over the direct path.
 TEST(LobbyIceRtt, AHostsProbeGathersAtOnceSoAGuestThatWaitsIsMeasured) {
-  VoskIpv4Candidate first[1];
-  const std::string ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+  const std::string ip = first_address();
   TurnServer turn(false, ip);
   ASSERT_TRUE(turn.ready()) << turn.log();
   const std::string turn_at = ip + ":" + std::to_string(turn.port());
@@ -197,8 +201,7 @@ TEST(LobbyIceRtt, AHostsProbeGathersAtOnceSoAGuestThatWaitsIsMeasured) {
 // guest never signals: the host's probe gives up, reports the failed path,
 // and the room still launches its match over the server's input relay.
 TEST(LobbyIceRtt, AProbeWhoseTurnNeverAnswersFailsAndTheMatchTakesTheRelay) {
-  VoskIpv4Candidate first[1];
-  const std::string ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+  const std::string ip = first_address();
   SilentTurn turn(ip);
   ASSERT_NE(turn.port(), 0);
   const std::string turn_at = ip + ":" + std::to_string(turn.port());
