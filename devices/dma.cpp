@@ -10,6 +10,7 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "devices/audio_trace.h"
+#include "devices/dma_cdrom_port.h"
 #include "devices/dma_diag.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
@@ -89,7 +90,7 @@ u32 hi_or_1(u32 bcr) {
 /* N of a start: trace record and length limit. */
 u32 start_words(u32 n) {
   const u32 bcr = s.ch[n].bcr, chcr = s.ch[n].chcr;
-  if (n == 3 && (bcr & 0xFFFFu) == 0) return cdrom_dma_sector_word_count();
+  if (n == 3 && (bcr & 0xFFFFu) == 0) return g_dma_cdrom.dma_sector_word_count();
   if (sync_mode(chcr) == kBlock) return lo_or_64k(bcr) * hi_or_1(bcr);
   return lo_or_64k(bcr);
 }
@@ -102,7 +103,7 @@ u32 generic_words(u32 n) {
 
 u32 cdrom_words(u32 bcr, u32 chcr) {
   const u32 lo = bcr & 0xFFFFu;
-  if (lo == 0) return cdrom_dma_sector_word_count();
+  if (lo == 0) return g_dma_cdrom.dma_sector_word_count();
   return sync_mode(chcr) == kBlock ? lo * hi_or_1(bcr) : lo;
 }
 
@@ -514,8 +515,8 @@ void advance_cdrom(u32 cycles) {
   if (t.remaining_words == t.total_words && budget && outside_kernel_stack(a))
     psx_overlay_capture_before_dma(a, capture_length(a, t.total_words));
   u32 moved = 0;
-  while (budget && t.remaining_words && cdrom_dma_ready()) {
-    const u32 w = cdrom_dma_read();
+  while (budget && t.remaining_words && g_dma_cdrom.dma_ready()) {
+    const u32 w = g_dma_cdrom.dma_read();
     g_dma_cur.madr = a;
     psx_write_word(a, w);
     dma_cdrom_history_word(w);
@@ -532,7 +533,7 @@ void advance_cdrom(u32 cycles) {
   dma_cdrom_history_close(a, 1);
   if (!down && t.total_words && outside_kernel_stack(t.start_addr)) {
     const u32 len = capture_length(t.start_addr, t.total_words);
-    const s32 lba = cdrom_get_setloc_lba();
+    const s32 lba = g_dma_cdrom.setloc_lba();
     if (lba >= 0) dma_cd_log_add(lba, t.start_addr, len);
     psx_overlay_capture_on_dma(t.start_addr, len, memory_get_ram_ptr() + t.start_addr);
   }
@@ -687,7 +688,7 @@ void dma_advance(u32 cycles) {
     g_dma_initiator_pc = s_initiator_pc[2];
     dma_gpu_ll_advance(&s.gpu_ll, cycles, &gpu_ll_ops, nullptr);
   }
-  if (cdrom_runs() && cdrom_dma_ready()) advance_cdrom(cycles);
+  if (cdrom_runs() && g_dma_cdrom.dma_ready()) advance_cdrom(cycles);
   for (u32 n = 0; n < DMA_CHANNELS; n++) {
     DmaDelayedCompletion &d = s.delayed[n];
     if (!d.active) continue;
@@ -722,7 +723,7 @@ u32 dma_cycles_to_internal_event(void) {
   const DmaAsyncTransfer &cd = s.cdrom_async;
   if (cd.active && cd.remaining_words && (s.ch[3].chcr & kBusy) && enabled(3)) {
     if (to_device(s.ch[3].chcr)) return 1;
-    if (cdrom_dma_ready()) next = 1;
+    if (g_dma_cdrom.dma_ready()) next = 1;
   }
   if (walk_runs()) next = umin(next, dma_gpu_ll_cycles_to_event(&s.gpu_ll));
   for (u32 n = 0; n < DMA_CHANNELS; n++)

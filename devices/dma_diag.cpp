@@ -11,6 +11,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_zero.h"
 #include "devices/dma.h"
+#include "devices/dma_cdrom_port.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
 
@@ -46,18 +47,17 @@ void note_walk_end(const DmaGpuLlState &walk, u64 cycles) {
 }
 
 void fill_sector_state(CdromDmaHistoryEntry &e, bool at_open) {
-  CdromDebugSnapshot cd;
-  std::memset(&cd, 0, sizeof(cd));
-  cdrom_debug_snapshot(&cd);
+  DmaCdromSector cd;
+  g_dma_cdrom.sector(&cd);
   if (at_open) {
-    e.lba = cd.last_sector_lba;
-    e.sector_size = cd.size > 0 ? cd.size : cd.last_sector_size;
+    e.lba = cd.lba;
+    e.sector_size = cd.size;
     e.sector_read_pos_start = cd.read_pos;
-    e.mode = cd.last_sector_mode ? cd.last_sector_mode : cd.mode;
-    e.sector_available_start = cd.data_available ? 1 : 0;
+    e.mode = cd.mode;
+    e.sector_available_start = cd.data_available;
   } else {
     e.sector_read_pos_end = cd.read_pos;
-    e.sector_available_end = cd.data_available ? 1 : 0;
+    e.sector_available_end = cd.data_available;
   }
 }
 

@@ -1,5 +1,5 @@
 /* What the DMA controller calls of its neighbours beyond the GPU, MDEC and
-   SPU headers (the CD-ROM controller's come from its own header): the
+   SPU headers (the CD-ROM controller's through dma_cdrom_port.h): the
    GPU's widescreen list bookkeeping, the overlay capture and the event ring
    (hook tables), and the execution core's code-write marks, mod arena and
    the open-bus counters of the DMA register window. */
@@ -10,8 +10,6 @@
 #include "core/psx_debug_hooks.h"
 #include "core/psx_overlay_hooks.h"
 #include "gpu/gpu_ws_hooks.h"
-#include "media/cdrom.h"
-#include "media/cdrom_diag.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -42,7 +42,8 @@ DEVICE_FORBIDS = RUNTIME_FORBIDS + ("machine/",)
 # folder -> include prefixes its files must not use
 RULES = {
     "gpu": DEVICE_FORBIDS,
-    "devices": DEVICE_FORBIDS,
+    # The CD-ROM sits above the devices: the DMA reaches it through a table.
+    "devices": DEVICE_FORBIDS + ("media/",),
     "media": DEVICE_FORBIDS,
     "machine": RUNTIME_FORBIDS,
     "config": RUNTIME_FORBIDS,

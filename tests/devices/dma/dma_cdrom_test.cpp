@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devices/dma_hooks.h"
+#include "media/cdrom_diag.h"
 #include "dma_fixture.h"
 
 using namespace dmatest;
