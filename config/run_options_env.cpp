@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/host_options.h"
+#include "config/screen_kind.h"
 #include "config/settings_table.h"
-#include "gpu/color_lut.h"
 #include "netplay/psx_netplay.h"
 
 namespace {
