@@ -66,6 +66,7 @@
 #include "machine/machine.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
+#include "netplay/netplay_env.h"
 #include "netplay/psx_selfcheck.h"
 #include "overlays/codegen_host.h"
 
