@@ -8,7 +8,6 @@
 
 #include "util/atomic_file.h"
 #include "frontend/host_text.h"
-#include "frontend/player_input.h"
 #include "frontend/sdl_gamepad.h"
 
 ControllerMap controller_map;
@@ -262,10 +261,6 @@ const KnownPad *controller_known_pad(const char *guid) {
   for (const KnownPad &k : controller_known_pads)
     if (k.guid == key) return &k;
   return nullptr;
-}
-
-const ControllerMap &controller_map_for(const PlayerInput &player) {
-  return controller_map_for_guid(player.guid);
 }
 
 const std::string &input_config_default_text() {

@@ -73,11 +73,8 @@ std::vector<ControllerSource> parse_source_list(const std::string &text);
 /* The default map's control `name` gets the sources of `text`; an unknown
    name changes nothing. */
 void apply_sources_to_map(const std::string &name, const std::string &text);
-/* The map of a player: its gamepad GUID's own map when there is one, else
-   the default map. */
-struct PlayerInput;
-const ControllerMap &controller_map_for(const PlayerInput &player);
-/* The map of a GUID text, the default map when it has none. */
+/* The map of a GUID text: its own map when there is one, else the default
+   map. */
 const ControllerMap &controller_map_for_guid(const char *guid);
 /* The path of the last load ("" before). */
 const std::string &input_config_path();

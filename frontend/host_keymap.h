@@ -64,8 +64,6 @@ int host_keymap_down(int action, const uint8_t *keyboard_state, int modstate);
 /* The first binding as "Ctrl+Alt+Shift+KEY"; returns `buffer` ("" for no
    buffer). */
 const char *host_keymap_label(int action, char *buffer, size_t size);
-/* The gamepad hotkey code held on player 1's gamepad. */
-int hotkey_pad_binding_down(int code);
 
 #ifdef __cplusplus
 }

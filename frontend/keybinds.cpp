@@ -11,7 +11,7 @@
 #include "util/atomic_file.h"
 #include "frontend/host_text.h"
 #include "frontend/key_state.h"
-#include "frontend/sdl_host.h"
+#include "frontend/host_key_names.h"
 
 namespace {
 

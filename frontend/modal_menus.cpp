@@ -5,6 +5,7 @@
 #include "core/psx_netplay_hooks.h"
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
+#include "frontend/hotkey_pad.h"
 #include "frontend/host_osd.h"
 #include "frontend/key_state.h"
 #include "frontend/pad_sampling.h"

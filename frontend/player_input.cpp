@@ -185,3 +185,7 @@ void refresh_player_devices() {
 void close_player_gamepads() {
   for (PlayerInput &p : g_players) close_gamepad(p);
 }
+
+const ControllerMap &controller_map_for(const PlayerInput &player) {
+  return controller_map_for_guid(player.guid);
+}

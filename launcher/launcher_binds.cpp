@@ -10,7 +10,7 @@
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
-#include "frontend/sdl_host.h"
+#include "frontend/host_key_names.h"
 #include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_binds_pads.h"
 #include "launcher/launcher_ini.h"

@@ -16,6 +16,7 @@
 #include "frontend/controller_map.h"
 #include "frontend/host_events.h"
 #include "frontend/host_keymap.h"
+#include "frontend/hotkey_pad.h"
 #include "frontend/key_state.h"
 #include "frontend/keybinds.h"
 #include "frontend/pad_sampling.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/host_keymap.h"
+#include "frontend/hotkey_pad.h"
 #include "frontend/sdl_host.h"
 #include "tests/config/temp_files.h"
 
