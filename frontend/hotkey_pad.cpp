@@ -1,7 +1,7 @@
 #include "frontend/hotkey_pad.h"
 
 #include "frontend/player_input.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 #include "frontend/controller_policy.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 
 PlayerInput g_players[kLocalPlayers];
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 
 namespace MorvathenV4 {
 struct RuntimeConfig;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "util/atomic_file.h"
-#include "frontend/host_text.h"
+#include "input/host_text.h"
 #include "launcher/launcher_text.h"
 
 namespace {

@@ -46,6 +46,10 @@ RULES = {
     "devices": DEVICE_FORBIDS + ("media/",),
     "media": DEVICE_FORBIDS,
     "machine": RUNTIME_FORBIDS,
+    # The launcher and the front end share input/; the launcher reaches
+    # nothing of the front end.
+    "input": RUNTIME_FORBIDS + ("launcher/",),
+    "launcher": ("frontend/",),
     "config": RUNTIME_FORBIDS,
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,

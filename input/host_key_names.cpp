@@ -1,4 +1,4 @@
-#include "frontend/host_key_names.h"
+#include "input/host_key_names.h"
 
 #include <SDL.h>
 

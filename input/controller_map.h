@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/keybinds.h"
+#include "input/keybinds.h"
 
 enum { SOURCE_BUTTON = 1, SOURCE_AXIS_POSITIVE = 2, SOURCE_AXIS_NEGATIVE = 3 };
 

@@ -1,4 +1,4 @@
-#include "frontend/host_keymap.h"
+#include "input/host_keymap.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "frontend/host_text.h"
-#include "frontend/host_key_names.h"
+#include "input/host_text.h"
+#include "input/host_key_names.h"
 
 extern "C" {
 int g_hotkey_pad_fast_forward = 1528;

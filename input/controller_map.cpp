@@ -1,4 +1,4 @@
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "util/atomic_file.h"
-#include "frontend/host_text.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/host_text.h"
+#include "input/sdl_gamepad.h"
 
 ControllerMap controller_map;
 std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;

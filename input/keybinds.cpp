@@ -1,4 +1,4 @@
-#include "frontend/keybinds.h"
+#include "input/keybinds.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "util/atomic_file.h"
-#include "frontend/host_text.h"
-#include "frontend/key_state.h"
-#include "frontend/host_key_names.h"
+#include "input/host_text.h"
+#include "input/key_state.h"
+#include "input/host_key_names.h"
 
 namespace {
 
