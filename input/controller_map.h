@@ -7,8 +7,8 @@
    and numbers the launcher keeps (an SDL pad name may hold either). Lines
    of this reader's sections that it cannot use are reported on standard
    error and left in the file. Main thread only. */
-#ifndef MORV_FRONTEND_CONTROLLER_MAP_H
-#define MORV_FRONTEND_CONTROLLER_MAP_H
+#ifndef MORV_INPUT_CONTROLLER_MAP_H
+#define MORV_INPUT_CONTROLLER_MAP_H
 
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 /* Keys by name, as the binding files write them, and the modifier state. */
-#ifndef MORV_FRONTEND_HOST_KEY_NAMES_H
-#define MORV_FRONTEND_HOST_KEY_NAMES_H
+#ifndef MORV_INPUT_HOST_KEY_NAMES_H
+#define MORV_INPUT_HOST_KEY_NAMES_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,8 +3,8 @@
    there), the tests the event handling applies to key-downs and held keys,
    the short labels the menus show, and player 1's gamepad hotkey codes.
    Main thread only. */
-#ifndef MORV_FRONTEND_HOST_KEYMAP_H
-#define MORV_FRONTEND_HOST_KEYMAP_H
+#ifndef MORV_INPUT_HOST_KEYMAP_H
+#define MORV_INPUT_HOST_KEYMAP_H
 
 #include <stddef.h>
 #include <stdint.h>
