@@ -10,7 +10,7 @@
 #include "frontend/audio_output.h"
 #include "input/controller_map.h"
 #include "frontend/display_aspect.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/gl_presentation.h"
 #include "input/host_keymap.h"
 #include "frontend/host_warning.h"

@@ -25,7 +25,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/debug_server_host.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"

@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <string>
 
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_clamp.h"

@@ -168,7 +168,7 @@ TEST(SettingsTable, EveryVariableTheProgramReadsIsARow) {
   const std::regex read("(getenv|env_[a-z0-9_]+|switch_on|switch_set)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
   int reads = 0;
   for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "overlays", "netplay", "net",
-                             "debug", "launcher", "config", "frontend"}) {
+                             "debug", "launcher", "config", "frontend", "input", "util"}) {
     for (const auto &entry :
          std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
       const std::string ext = entry.path().extension().string();
