@@ -15,7 +15,7 @@
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "frontend/runtime_shutdown.h"
 #include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"

@@ -42,7 +42,7 @@
 #include "frontend/netplay_identity.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "frontend/run_exit.h"
 #include "frontend/run_renderer.h"
 #include "frontend/run_time_limit.h"

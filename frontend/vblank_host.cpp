@@ -32,7 +32,7 @@
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "frontend/runtime_perf.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_host.h"
