@@ -50,7 +50,8 @@ RULES = {
     # nothing of the front end.
     "input": RUNTIME_FORBIDS + ("launcher/",),
     "launcher": ("frontend/",),
-    "config": RUNTIME_FORBIDS,
+    # Configuration sits below the GPU and netplay, which read its records.
+    "config": RUNTIME_FORBIDS + ("gpu/", "netplay/"),
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,
     "debug": RUNTIME_FORBIDS,
