@@ -62,18 +62,22 @@ finish_build() {
 # binary whole (every case in one process: a case must leave no trace for the
 # next). A test that fails here runs once more: what the paced matches see
 # depends on the machine's load beside them; a fault fails both runs.
+# A test without a time-out of its own (morv_add_test gives every case one
+# after its cost) ends after five minutes: a hang fails the stage in minutes.
+timeout=300
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^whole$' --repeat until-pass:2
+ctest --preset ci -j "$jobs" -LE '^whole$' --timeout "$timeout" --repeat until-pass:2
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
 # Under the sanitizers each binary runs whole (label "whole"; their cases ran
 # alone in the stage above) and a binary of one case runs it; the paced
-# binaries ran both ways in the stage above.
+# binaries ran both ways in the stage above, and only their cases that hold
+# at any pace (morv_add_test's SANITIZED) run here, alone.
 start_build fuzz
-ctest --preset sanitize -j "$jobs" -LE '^(case|paced)$' -FS '[.]cases$'
+ctest --preset sanitize -j "$jobs" -LE '^(case|paced)$' -FS '[.]cases$' --timeout "$timeout"
 finish_build fuzz
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.

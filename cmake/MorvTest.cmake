@@ -2,7 +2,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>]
-#               [WHOLE_COST <seconds>] [WHOLE_SHARDS <n>] [PROCESSORS <n>])
+#               [WHOLE_COST <seconds>] [WHOLE_SHARDS <n>] [PROCESSORS <n>] [SANITIZED <case>...])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
 # and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
 # case already runs it whole). WHOLE_SHARDS splits that run into n processes,
@@ -18,8 +18,28 @@ include(GoogleTest)
 # run up (a fresh build has no timings of its own to order by). WHOLE_COST,
 # about the seconds a whole run (or each of its parts) takes under the
 # sanitizers, orders the whole runs likewise; COST by default.
+# SANITIZED names cases (Suite.Case) of a "paced" binary that run under the
+# sanitizers too: there they lose the label "paced" (test.sh runs them
+# alone in its sanitizer stage).
+# Every case and whole run times out after MORV_TEST_TIMEOUT seconds, or
+# three times its cost where that is longer: a hang fails in minutes, a
+# busy machine's slowdown does not.
+set(MORV_TEST_TIMEOUT 300)
+
+# The time-out of a test of about `cost` seconds (empty: unknown, short).
+function(morv_test_timeout out cost)
+  set(_t ${MORV_TEST_TIMEOUT})
+  if(cost)
+    math(EXPR _c "3 * ${cost}")
+    if(_c GREATER _t)
+      set(_t ${_c})
+    endif()
+  endif()
+  set(${out} ${_t} PARENT_SCOPE)
+endfunction()
+
 function(morv_add_test name)
-  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_COST;WHOLE_SHARDS;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_COST;WHOLE_SHARDS;PROCESSORS" "SOURCES;LIBS;LABELS;ENV;SANITIZED" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # The test sources themselves at -O0: two thirds of -O1's compile time
@@ -54,6 +74,14 @@ function(morv_add_test name)
   if(T_WHOLE_COST)
     set(_cost COST ${T_WHOLE_COST})
   endif()
+  # A binary of one case runs it whole under the sanitizers too.
+  set(_case_cost ${T_COST})
+  if(T_ONE_CASE AND MORV_SANITIZE)
+    set(_case_cost ${T_WHOLE_COST})
+  endif()
+  morv_test_timeout(_case_timeout "${_case_cost}")
+  morv_test_timeout(_whole_timeout "${T_WHOLE_COST}")
+  list(APPEND _cost TIMEOUT ${_whole_timeout})
   if(T_PROCESSORS)
     list(APPEND _cost PROCESSORS ${T_PROCESSORS})
   endif()
@@ -74,7 +102,7 @@ function(morv_add_test name)
     list(APPEND _case_labels case)
     list(APPEND _whole_labels whole)
   endif()
-  set(_props "LABELS [==[${_case_labels}]==]")
+  set(_props "TIMEOUT ${_case_timeout}")
   if(T_COST)
     string(APPEND _props " COST ${T_COST}")
   endif()
@@ -84,8 +112,24 @@ function(morv_add_test name)
   if(T_ENV)
     string(APPEND _props " ENVIRONMENT [==[${T_ENV}]==]")
   endif()
+  # ctest adds labels to the ones a test has: the sanitized cases are left
+  # out of the others' labels, not given theirs and then fewer.
+  set(_sanitized)
+  if(MORV_SANITIZE)
+    set(_sanitized ${T_SANITIZED})
+  endif()
+  set(_sanitized_labels ${_case_labels})
+  list(REMOVE_ITEM _sanitized_labels paced)
   set(_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_properties.cmake)
-  file(WRITE ${_script} "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES ${_props})\nendif()\n")
+  file(WRITE ${_script}
+       "set(_cases \${${name}_cases})\nset(_sanitized)\nset(_want [==[${_sanitized}]==])\n"
+       "foreach(c IN LISTS _want)\n"
+       "  list(FIND _cases \"\${c}\" _at)\n"
+       "  if(NOT _at EQUAL -1)\n    list(REMOVE_AT _cases \${_at})\n    list(APPEND _sanitized \"\${c}\")\n  endif()\n"
+       "endforeach()\n"
+       "if(_cases)\n  set_tests_properties(\${_cases} PROPERTIES LABELS [==[${_case_labels}]==] ${_props})\nendif()\n"
+       "if(_sanitized)\n"
+       "  set_tests_properties(\${_sanitized} PROPERTIES LABELS [==[${_sanitized_labels}]==] ${_props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
   if(T_ONE_CASE)
     return()

@@ -249,6 +249,7 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
             "[video] fmv_filter must be \"nearest\", \"bilinear\", \"sharp\" or \"bicubic\": {}", rc.fmv_filter);
   word_code(t, game_key("video.renderer"), k_renderer_names,
             "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}", rc.renderer);
+  rc.has_renderer = t.contains(game_key("video.renderer"));
   const std::pair<const char *, bool *> switches[] = {
       {game_key("video.offer_vulkan"), &rc.offer_vulkan},
       {game_key("video.geometry_correction"), &rc.geometry_correction},

@@ -11,6 +11,8 @@
 #include <toml.hpp>
 #include <vector>
 
+#include "config/setting_names.h"
+
 namespace MorvathenV4 {
 
 struct RuntimeConfig {
@@ -91,7 +93,8 @@ struct RuntimeConfig {
   bool antialiasing = true;
   int texture_filtering = 0;
   int fmv_filter = 0;
-  int renderer = 0;  // software: it runs everywhere, a graphics card or not
+  bool has_renderer = false;
+  int renderer = k_renderer_default;
   bool geometry_correction = false;
   bool perspective_texturing = false;
   bool pgxp_cpu_mode = false;

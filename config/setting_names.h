@@ -15,6 +15,9 @@ struct SettingName {
 
 // Codes as PSX_RENDERER_* (machine/host.h).
 inline constexpr SettingName k_renderer_names[] = {{"software", 0}, {"opengl", 1}, {"vulkan", 2}};
+// The renderer of a run that chooses none: OpenGL, which the launcher offers
+// first. A run without a window has nothing to present and draws in software.
+inline constexpr int k_renderer_default = 1;
 inline constexpr SettingName k_texture_filter_names[] = {{"nearest", 0}, {"bilinear", 1}};
 inline constexpr SettingName k_fmv_filter_names[] = {{"nearest", 0}, {"bilinear", 1}, {"sharp", 2}, {"bicubic", 3}};
 inline constexpr SettingName k_crt_filter_names[] = {{"raw", 0}, {"crt", 1}, {"composite", 2}, {"trinitron", 3}};

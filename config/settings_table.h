@@ -45,7 +45,7 @@ struct SettingEntry {
   const char *fallback;  // the value when nothing sets it
   unsigned char rank;    // precedence: SETTING_RANK_*
   const char *field;     // "Record::member" it fills; nullptr: the consumer reads the variable itself
-  const char *consumer;  // the source file that applies it; nullptr: nothing applies it yet
+  const char *consumer;  // the source file that applies it; nullptr: checked and carried only
 };
 
 constexpr SettingEntry setting_game(const char *key, SettingType type, const char *range, const char *fallback,
@@ -109,7 +109,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("video.antialiasing", SETTING_BOOL, "", "true", "RuntimeConfig::antialiasing", "frontend/startup_video.cpp"),
     setting_game("video.texture_filtering", SETTING_WORD, "nearest|bilinear", "nearest", "RuntimeConfig::texture_filtering", "frontend/startup_video.cpp"),
     setting_game("video.fmv_filter", SETTING_WORD, "nearest|bilinear|sharp|bicubic", "nearest", "RuntimeConfig::fmv_filter", "frontend/startup_video.cpp"),
-    setting_game("video.renderer", SETTING_WORD, "software|opengl|vulkan", "software", "RuntimeConfig::renderer", "frontend/startup_values.cpp"),
+    setting_game("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl (software without a window)", "RuntimeConfig::renderer", "frontend/startup_values.cpp"),
     setting_game("video.offer_vulkan", SETTING_BOOL, "", "false", "RuntimeConfig::offer_vulkan", "frontend/startup_values.cpp"),
     setting_game("video.geometry_correction", SETTING_BOOL, "", "false", "RuntimeConfig::geometry_correction", "frontend/startup_pgxp.cpp"),
     setting_game("video.perspective_texturing", SETTING_BOOL, "", "false", "RuntimeConfig::perspective_texturing", "frontend/startup_pgxp.cpp"),
@@ -180,7 +180,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("netplay.local_viewport", SETTING_WORD, "vertical_split", "none", "GameConfig::local_viewport", "frontend/startup_widescreen.cpp"),
     setting_game("netplay.local_viewport_aspect", SETTING_WORD, "16:9|21:9|adaptive", "none", "GameConfig::local_viewport_aspect", "frontend/startup_widescreen.cpp"),
     // settings.toml
-    setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl", "UserSettings::renderer", "frontend/startup_values.cpp"),
+    setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl (software without a window)", "UserSettings::renderer", "frontend/startup_values.cpp"),
     setting_user("video.supersampling", SETTING_INT, "1..32", "1", "UserSettings::supersampling", "frontend/startup_video.cpp"),
     setting_user("video.internal_resolution", SETTING_WORD, "native|720p|1080p|1440p|4k|5k|8k|display or 2..8640 lines", "none", "UserSettings::internal_resolution", "frontend/startup_video.cpp"),
     setting_user("video.window_width", SETTING_INT, "640..7680", "1280", "UserSettings::window_width", "frontend/startup_video.cpp"),

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "config/setting_names.h"
+
 namespace MorvathenV4 {
 
 // A member of the file: `value` holds the default until the key is read or set.
@@ -32,7 +34,7 @@ struct UserSettings {
   std::string read_error;     // why an existing file was not read (too large, not a regular file, ...)
 
   // [video]; codes as in RuntimeConfig.
-  Setting<int> renderer{1};
+  Setting<int> renderer{k_renderer_default};
   Setting<int> supersampling{1};
   Setting<int> internal_resolution{0};
   Setting<int> window_width{1280};

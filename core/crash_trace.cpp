@@ -27,6 +27,12 @@ char s_report[kReportCap];
 char s_reason_copy[1024];
 const char *s_exit_origin = "unknown";
 std::atomic<int> s_report_busy{0};
+std::atomic<int> s_in_fatal{0};
+volatile sig_atomic_t s_fatal_sig;
+/* Set once the exit handler has written its report: from then on static
+   destructors free the rings the reports read. */
+volatile sig_atomic_t s_exiting;
+constexpr unsigned kFatalReportSeconds = 10;
 bool s_halted;
 volatile sig_atomic_t s_quit_requested;
 alignas(16) char s_alt_stack[64 * 1024];
@@ -94,7 +100,39 @@ void soft_exit(int sig) {
   std::exit(s_quit_requested ? 0 : 128 + sig);
 }
 
+/* The default action for the fatal signals, and the signal unblocked, so
+   that raising it ends the process. */
+void fatal_default(int sig) {
+  signal(SIGSEGV, SIG_DFL);
+  signal(SIGABRT, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+/* Reports that do not finish in time (a lock held by the interrupted code)
+   give way to the signal that asked for them. */
+void fatal_watchdog(int) {
+  const int sig = s_fatal_sig;
+  fatal_default(sig);
+  raise(sig);
+  _exit(128 + sig);
+}
+
 void fatal_signal(int sig) {
+  /* A second fault in here, or a signal once the exit handlers free the
+     rings, ends the process at once with the default action. */
+  signal(SIGSEGV, SIG_DFL);
+  signal(SIGABRT, SIG_DFL);
+  if (s_exiting || s_in_fatal.exchange(1)) {
+    fatal_default(sig);
+    raise(sig);
+    _exit(128 + sig);
+  }
+  s_fatal_sig = sig;
+  signal(SIGALRM, fatal_watchdog);
+  alarm(kFatalReportSeconds);
   char reason[32];
   std::snprintf(reason, sizeof reason, "signal_%d", sig);
   psx_crash_trace_dump(reason);
@@ -103,12 +141,14 @@ void fatal_signal(int sig) {
     s_fatal_reason = s_reason_copy;
   }
   freeze_heartbeat_fatal_dump(reason);
-  signal(sig, SIG_DFL);
+  fatal_default(sig);
   raise(sig);
+  _exit(128 + sig);
 }
 
 void at_exit() {
   if (!s_fatal_reason) psx_crash_trace_dump("atexit");
+  s_exiting = 1;
 }
 }  // namespace
 

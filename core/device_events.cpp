@@ -159,6 +159,7 @@ extern "C" u64 psx_devices_synced_cycle(void) {
 
 extern "C" void psx_devices_service_to_now(void) {
   if (psx_in_device_service) return;
+  if (PSX_UNLIKELY(g_psx_cyc.plp_diag)) psx_plp_note_service();
   if (g_psx_cyc.render_pass_active) {
     psx_cycle_freeze_service();
     return;

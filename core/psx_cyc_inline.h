@@ -60,6 +60,9 @@ typedef struct PsxCycState {
   /* Nonzero while a render pass freezes time (psx_cycle_freeze_begin). */
   int render_pass_active;
   u32 *sr_ptr; /* the CPU's status register as the bus sees it */
+  /* Nonzero while the post-load probe counts cycle advances and device
+     services (psx_plp_cycle_diag_set); commits then leave the fast path. */
+  int plp_diag;
 } PsxCycState;
 extern PsxCycState g_psx_cyc;
 void psx_cyc_mode_refresh(void);
@@ -77,6 +80,8 @@ void psx_write_byte(u32 address, u32 value);
 
 void psx_devices_service_to_now(void);
 void psx_advance_cycles_slow(u32 cycles);
+/* One committed advance of n cycles while the post-load probe counts. */
+void psx_plp_note_advance(u32 n);
 int psx_load_delay_enabled(void);
 u32 psx_cyc_load_word_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
 u32 psx_cyc_load_half_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
@@ -98,6 +103,7 @@ PSX_HOT void psx_cyc_commit(u32 n) {
     if (psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
     return;
   }
+  if (PSX_UNLIKELY(g_psx_cyc.plp_diag)) psx_plp_note_advance(n);
   if (g_psx_cyc.ls_replay_active || g_psx_cyc.event_step_conservative) {
     psx_advance_cycles_slow(n);
     return;

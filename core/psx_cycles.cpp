@@ -37,7 +37,8 @@ extern "C" void psx_cyc_set_dcache_mode(int on) {
 }
 
 extern "C" void psx_cyc_mode_refresh(void) {
-  g_psx_cyc.mode = (u32)(g_psx_cyc.ls_replay_active | g_psx_cyc.event_step_conservative | psx_in_device_service) |
+  g_psx_cyc.mode = (u32)(g_psx_cyc.ls_replay_active | g_psx_cyc.event_step_conservative | psx_in_device_service |
+                         g_psx_cyc.plp_diag) |
                    (g_psx_cyc.local_acc ? 1u : 0u);
   g_psx_cyc.hooked =
       (u32)(g_psx_cyc.ls_mode | g_ds.recording | s_dcache_mode | g_psx_mem.store_trace | g_psx_mem.ram_read_watch_active);
@@ -110,6 +111,37 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
     if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
   }
   net_throttle(n);
+}
+
+namespace {
+/* diagnostics: the post-load probe's counters. */
+PsxPlpCycleDiag s_plp;
+}  // namespace
+
+extern "C" void psx_plp_cycle_diag_set(int on) {
+  if (on) s_plp = PsxPlpCycleDiag{};
+  g_psx_cyc.plp_diag = on ? 1 : 0;
+  psx_cyc_mode_refresh();
+}
+
+extern "C" void psx_plp_cycle_diag_get(PsxPlpCycleDiag *out) {
+  if (out) *out = s_plp;
+}
+
+extern "C" u32 psx_plp_cycle_diag_take_max_chunk(void) {
+  const u32 max = s_plp.adv_max_chunk;
+  s_plp.adv_max_chunk = 0;
+  return max;
+}
+
+extern "C" void psx_plp_note_advance(u32 n) {
+  s_plp.adv_calls++;
+  s_plp.adv_sum += n;
+  if (n > s_plp.adv_max_chunk) s_plp.adv_max_chunk = n;
+}
+
+extern "C" void psx_plp_note_service(void) {
+  s_plp.svc_calls++;
 }
 
 extern "C" void psx_cycles_reset_for_boot(void) {

@@ -35,6 +35,19 @@ void psx_cyc_loads_reset(void);
    synced to the restored counter. */
 void psx_cycles_resync_after_restore(void);
 
+/* The post-load probe's cycle-core counters: while switched on, each
+   committed advance (its count, cycles and largest chunk) and each device
+   service run. Switching on zeroes them. */
+typedef struct PsxPlpCycleDiag {
+  u64 adv_calls, adv_sum, svc_calls;
+  u32 adv_max_chunk;
+} PsxPlpCycleDiag;
+void psx_plp_cycle_diag_set(int on);
+void psx_plp_cycle_diag_get(PsxPlpCycleDiag *out);
+/* The largest chunk since the last call, then 0. */
+u32 psx_plp_cycle_diag_take_max_chunk(void);
+void psx_plp_note_service(void);
+
 /* Cycle replay for lockstep shadow comparison. */
 int psx_cycle_replay_begin(u64 recorded);
 u64 psx_cycle_replay_end(void);

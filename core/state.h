@@ -123,6 +123,7 @@ enum {
   PSX_STATE_ID_GAME_START = 25,    /* the game-start mark */
   PSX_STATE_ID_MACHINE_CLOCKS = 26, /* frame counter, the SPU sample clock's last boundary */
   PSX_STATE_ID_SPU_CD_INPUT = 27,  /* CD audio the SPU mixer has yet to consume */
+  PSX_STATE_ID_TIMER_HOLD = 28,    /* cycles each root counter still holds after a mode write */
 };
 
 /* One registered section. */

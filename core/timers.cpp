@@ -6,8 +6,9 @@
 #include "core/state.h"
 
 /* state: the three counters' count, mode, target, toggle phase and
-   fractional accumulator (section 5, 48 bytes in that field order).
-   diagnostics: Counter::fired (reports only). */
+   fractional accumulator (section 5, 48 bytes in that field order); the
+   holds after a mode write (section 28). diagnostics: Counter::fired
+   (reports only). */
 namespace {
 struct Counter {
   u16 count;
@@ -15,6 +16,7 @@ struct Counter {
   u16 target;
   u32 toggle;
   u32 acc;
+  u32 hold; /* system cycles the count stays put after a mode write */
   u64 fired;
 };
 Counter s_t[3];
@@ -36,6 +38,9 @@ enum : u32 {
 };
 
 constexpr u32 kNtscVisibleLines = 240, kPalVisibleLines = 288;
+/* After a mode write the count reads 0 for 2 cycles (against 1 when it
+   counts at once): the first cycle after the write does not count. */
+constexpr u32 kModeWriteHold = 1;
 
 /* A clock source as ticks per system cycle, num / den: the accumulator
    counts in units of 1/num cycle, a tick every den units. */
@@ -171,12 +176,22 @@ void visit_timers(PsxStateVisitor *v) {
   each([v](Counter &t) { psx_state_u32(v, &t.acc); });
 }
 
+void visit_holds(PsxStateVisitor *v) {
+  each([v](Counter &t) { psx_state_u32(v, &t.hold); });
+  if (psx_state_reading(v))
+    each([v](Counter &t) {
+      if (t.hold > kModeWriteHold) psx_state_fail(v, "timer hold out of range");
+    });
+}
+
 const PsxStateSection kTimers = {PSX_STATE_ID_TIMERS, "timers", 0, 0, visit_timers, nullptr};
+const PsxStateSection kHolds = {PSX_STATE_ID_TIMER_HOLD, "timer_hold", 1, 1, visit_holds, nullptr};
 }  // namespace
 
 extern "C" void timers_init(void) {
   for (Counter &t : s_t) t = Counter{};
   psx_state_register(&kTimers);
+  psx_state_register(&kHolds);
 }
 
 extern "C" u32 timers_read(u32 address) {
@@ -211,6 +226,7 @@ extern "C" void timers_write(u32 address, u32 value) {
       t.count = 0;
       t.toggle = 0;
       t.acc = 0;
+      t.hold = kModeWriteHold;
       break;
     case 8:
       t.target = (u16)value;
@@ -223,14 +239,24 @@ extern "C" void timers_write(u32 address, u32 value) {
 extern "C" void timers_advance(u32 cycles) {
   if (cycles == 0) return;
   for (int n = 0; n < 3; n++) {
-    const u32 mode = s_t[n].mode;
+    Counter &t = s_t[n];
+    const u32 held = t.hold < cycles ? t.hold : cycles;
+    t.hold -= held;
+    const u32 rest = cycles - held;
+    if (rest == 0) continue;
+    const u32 mode = t.mode;
     if (!(mode & kSyncEnable)) {
-      run(n, cycles);
+      run(n, rest);
     } else if (n == 2) {
       const u32 sm = (mode >> 1) & 3u;
-      if (sm == 1 || sm == 2) run(n, cycles);
+      if (sm == 1 || sm == 2) run(n, rest);
     } else {
-      run_gated(n, cycles, blank_of(n));
+      /* The held cycles pass the blank too: a blank starting in them
+         releases sync mode 3 (modes 1 and 2 would reset a count still 0). */
+      Blank b = blank_of(n);
+      if (b.phase + held >= b.period && ((mode >> 1) & 3u) == 3u) t.mode |= kReleased;
+      b.phase = (b.phase + held) % b.period;
+      run_gated(n, rest, b);
     }
   }
 }
@@ -250,6 +276,7 @@ extern "C" u32 timers_cycles_to_irq(u32 irq_mask) {
     const Rate r = rate(n);
     const u64 units = (u64)ticks * r.den;
     u64 cyc = units > t.acc ? (units - t.acc + r.num - 1) / r.num : 0;
+    cyc += t.hold;
     if (cyc > 0xFFFFFFFEu) cyc = 0xFFFFFFFEu;
     if ((u32)cyc < best) best = (u32)cyc;
   }

@@ -299,6 +299,7 @@ const DebugCommand s_commands[] = {
     {"present_ring", cmd_present_ring},
     {"frame_perf", cmd_frame_perf},
     {"gl_interp", cmd_gl_interp},
+    {"gl_perf", cmd_gl_perf},
     {"render_pass_stats", cmd_render_pass_stats},
     {"render_pass_dump", cmd_render_pass_dump},
     {"render_pass_refuse", cmd_render_pass_refuse},

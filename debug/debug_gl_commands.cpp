@@ -1,5 +1,6 @@
-// The OpenGL renderer's VRAM surface against the CPU copy, and its frame
-// blending. Both VRAM commands need the OpenGL renderer running.
+// The OpenGL renderer's VRAM surface against the CPU copy, its frame
+// blending and its batching and upload counters. Both VRAM commands need the
+// OpenGL renderer running.
 #include <string>
 
 #include "debug/debug_handlers.h"
@@ -62,4 +63,24 @@ void cmd_gl_interp(int id, const char *) {
       "\"duplicates\":%llu}",
       id, d.enabled, d.suspended, d.valid, d.host_hz, d.target_hz, d.swaps, flips ? "flip" : "vblank", period, captures,
       duplicates);
+}
+
+/* Why textured batches ended, the textured share of the primitives since the
+   last present, and the CPU-to-GPU uploads. */
+void cmd_gl_perf(int id, const char *) {
+  if (!gl_renderer_active()) return debug_reply_error(id, "GL pipeline inactive");
+  GlBatchDiag b{};
+  gl_renderer_batch_diag(&b);
+  double textured = 0;
+  gl_renderer_perf_prim_split(&textured);
+  GlUploadDiag u{};
+  gl_renderer_runtime_diag(&u);
+  std::string r;
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"batch_flushes\":%llu,\"batch_reasons\":[", id, b.flushes);
+  for (int i = 0; i < 7; i++) debug_text_appendf(r, "%s%llu", i ? "," : "", b.reasons[i]);
+  debug_text_appendf(r,
+                     "],\"textured_share\":%.4f,\"upload_flushes\":%llu,\"upload_rects\":%llu,\"upload_pixels\":%llu,"
+                     "\"convert_ns\":%llu,\"upload_ns\":%llu,\"flush_ns\":%llu}",
+                     textured, u.flushes, u.rects, u.pixels, u.convert_ns, u.upload_ns, u.flush_ns);
+  debug_server_send_line(r.c_str());
 }

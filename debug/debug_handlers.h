@@ -114,6 +114,7 @@ void cmd_get_snapshots(int id, const char *line);
 void cmd_gl_coh_ring(int id, const char *line);
 void cmd_gl_fbo_peek(int id, const char *line);
 void cmd_gl_interp(int id, const char *line);
+void cmd_gl_perf(int id, const char *line);
 void cmd_gl_present_ring(int id, const char *line);
 void cmd_gl_vram_diff(int id, const char *line);
 void cmd_gl_wide_fast(int id, const char *line);

@@ -14,6 +14,7 @@
 #include "debug/debug_text.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 void cmd_screenshot_file(int id, const char *line) {
   std::string path;
@@ -24,11 +25,22 @@ void cmd_screenshot_file(int id, const char *line) {
   if (!debug_shot_display_shown(d)) return debug_reply_error(id, "display disabled");
   const int w = (int)(d.width > 640 ? 640 : d.width), h = (int)(d.height > 512 ? 512 : d.height);
   std::vector<u32> argb;
+  char tail[64];
+  /* The OpenGL renderer's picture at its internal resolution. */
+  const int s = gr_scale() < 1 ? 1 : gr_scale();
+  if (gl_renderer_active() && !d.depth24 && debug_text_reserve(argb, (size_t)s * w * (size_t)s * h)) {
+    argb.resize((size_t)s * w * (size_t)s * h);
+    int sw = 0, sh = 0;
+    if (gl_renderer_read_display_hires((int)d.display_x, (int)d.display_y, w, h, argb.data(), (int)argb.size(), &sw,
+                                       &sh) > 0) {
+      snprintf(tail, sizeof tail, "\"width\":%d,\"height\":%d", sw, sh);
+      return debug_shot_write_reply(id, path, argb.data(), sw, sh, (size_t)sw, tail);
+    }
+  }
   if (!debug_text_reserve(argb, (size_t)w * (size_t)h)) return debug_reply_error(id, "alloc failed");
   argb.resize((size_t)w * (size_t)h);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) argb[(size_t)y * w + x] = gpu_display_pixel_argb(&d, (u32)x, (u32)y);
-  char tail[64];
   snprintf(tail, sizeof tail, "\"width\":%d,\"height\":%d", w, h);
   debug_shot_write_reply(id, path, argb.data(), w, h, (size_t)w, tail);
 }

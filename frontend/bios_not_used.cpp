@@ -15,12 +15,22 @@ void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::pat
   const fs::path file = resolve_bios_path(given, exe_dir);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return;  // "not found" was said where it was looked for
-  if (!chosen.empty() && fs::equivalent(file, chosen, ec)) return;
   uint32_t crc = 0;
   uint64_t size = 0;
+  const PsxBiosBackend *b = bios_backend_for_file(file, &crc, &size);
+  if (b && b == psx_bios_active) {  // the same image boots
+    // A longer file matches by its start: said, so that it does not pass for a BIOS image.
+    if (size != b->image->size)
+      std::fprintf(stderr,
+                   "morvathen: BIOS %s is %llu bytes where a BIOS image is %u (512 KiB); its first %u bytes are the "
+                   "%s image: booting %s\n",
+                   given, (unsigned long long)size, b->image->size, b->image->size,
+                   b->image->image_id ? b->image->image_id : "known", chosen.string().c_str());
+    return;
+  }
+  if (!chosen.empty() && fs::equivalent(file, chosen, ec)) return;
   std::string why;
-  if (const PsxBiosBackend *b = bios_backend_for_file(file, &crc, &size)) {
-    if (b == psx_bios_active) return;  // the same image boots from the chosen file
+  if (b) {
     why = "its backend did not activate";
   } else {
     char id[64];

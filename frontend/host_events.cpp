@@ -42,8 +42,14 @@ void toggle_scanlines() {
   host_osd_push(on ? "Scanlines on" : "Scanlines off", 1200);
 }
 
-/* The lid opens at the machine's next safe point. */
+/* The lid opens at the machine's next safe point. Not in a netplay match:
+   one seat's drive alone would fork the seats. */
 void reinsert_disc() {
+  if (psx_netplay_active()) {
+    std::printf("morvathen: CD reinsert refused: a netplay match is running\n");
+    host_osd_push("CD reinsert is off in netplay", 1500);
+    return;
+  }
   std::printf("[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n");
   if (cdrom_disc_reinsert_request()) host_osd_push("CD reinsert", 1500);
 }

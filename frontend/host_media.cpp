@@ -42,11 +42,12 @@ uint64_t capture_frame() {
 }
 
 /* [KeyMap] of "config.ini" beside the executable, else in the working
-   directory, else the built-in keys. */
+   directory, else the built-in keys. A name that is there but not a file
+   one can read is reported by the reader and gives the built-in keys. */
 void load_hotkeys(const std::filesystem::path &dir) {
   std::error_code ec;
   for (const std::filesystem::path &p : {dir / "config.ini", std::filesystem::path("config.ini")})
-    if (std::filesystem::is_regular_file(p, ec)) return host_keymap_load(p.c_str());
+    if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) return host_keymap_load(p.c_str());
   host_keymap_load(nullptr);
 }
 

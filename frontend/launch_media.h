@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media/disc_identity.h"
 #include "media/launch_site.h"
 
 // The executable's directory, the run's headless flag and launcher_warning.
@@ -15,8 +16,10 @@ LaunchSite launch_site(const char *argv0);
 // The BIOS file with its backend active, or empty (the user has been told).
 std::filesystem::path launch_bios(const char *configured, bool explicit_path, const char *argv0);
 
-// The disc image to mount, or empty (the user has been told).
+// The disc image to mount, or empty (the user has been told); `identity`
+// receives what its check read of it.
 std::filesystem::path launch_disc(const std::filesystem::path &configured, const char *cli_text,
-                                  const std::string &game_serial, const char *argv0);
+                                  const std::string &game_serial, const char *argv0,
+                                  MorvathenV4::DiscIdentity *identity = nullptr);
 
 #endif

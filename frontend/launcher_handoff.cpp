@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/controller_writeback.h"
 #include "config/game_config.h"
 #include "config/host_options.h"
 #include "config/user_settings.h"
@@ -12,6 +13,7 @@
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"
+#include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_model.h"
@@ -64,6 +66,10 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
   host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
+  /* The multitap's analog choice belongs to the game's own file. */
+  if (st.game && !st.game->config_path.empty() && !g_force_digital_pads &&
+      !MorvathenV4::upsert_game_toml_controller_bool(st.game->config_path, "multitap_analog", model->settings.multitap_analog != 0))
+    std::fprintf(stderr, "morvathen: %s not updated with the multitap choice\n", st.game->config_path.c_str());
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   out->netplay = settings->netplay_launch;
@@ -135,8 +141,9 @@ LauncherOutcome run_model(const LauncherStartState &st) {
 }  // namespace
 
 bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s, bool headless) {
-  if (headless || o.skip_launcher || psx_host_options()->no_launcher) return false;
+  if (headless) return false;
   if (o.force_launcher) return true;
+  if (o.skip_launcher || psx_host_options()->no_launcher) return false;
   return !(s.skip_launcher.present && s.skip_launcher.value);
 }
 

@@ -16,7 +16,8 @@ struct UserSettings;
 
 // Skipped with --no-launcher, --headless or PSX_HEADLESS (a headless run,
 // also one without a display), PSX_NO_LAUNCHER (set, even empty) or
-// [launcher] skip_launcher; --launcher asks for it over the setting.
+// [launcher] skip_launcher; --launcher asks for it over all of these but a
+// headless run.
 bool launcher_wanted(const LaunchOptions &options, const MorvathenV4::UserSettings &settings, bool headless);
 
 // What the launcher is filled from.

@@ -40,7 +40,7 @@ void apply_host_settings() {
   g_turbo_load_release_frames = mod.load_acceleration_set ? int(mod.release_frames) : 6;
   g_turbo_audio_sink_enabled =
       g_turbo_audio_sink_config_enabled || (mod.load_acceleration_set && mod.load_multiplier > 1);
-  if (mod.bezel_artwork) g_video_renderer = 1;  // the bezel is drawn by the OpenGL presenter
+  if (mod.bezel_artwork) g_video_renderer = PSX_RENDERER_OPENGL;  // the bezel is drawn by the OpenGL presenter
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "frontend/sdl_host.h"
 #include "frontend/startup_scale.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "machine/host.h"
 
 std::string g_game_config_path;
 
@@ -53,7 +54,7 @@ int psx_mod_set_frame_interpolation(unsigned fps) {
     return 0;
   }
   g_frame_interpolation_fps = int(fps);
-  g_video_renderer = 1;
+  g_video_renderer = PSX_RENDERER_OPENGL;
   g_video_vsync = 0;
   g_frame_interpolation = 1;
   if (fps == 0)
@@ -163,7 +164,7 @@ void mod_setters_reset(void) {
   for (ModControllerPolicy &p : g_mod_controller_policy) p = ModControllerPolicy{nullptr, 1, 0};
   g_frame_interpolation_blend = 0;
   g_frame_interpolation_source = 0;
-  g_video_renderer = 0;
+  g_video_renderer = PSX_RENDERER_SOFTWARE;
 }
 
 }  // extern "C"

@@ -21,6 +21,7 @@ typedef struct PresentFrameState {
 typedef struct PresentKind {
   int wide;   /* from the native-wide surface */
   int pillar; /* 4:3 in the middle of the display aspect */
+  int raw43;  /* shown as the plain 4:3 frame: never blended with another */
 } PresentKind;
 
 /* A movie, a frame before the game has started and a frame the GPU made at

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/host_warning.h"
-#include "frontend/png_write.h"
+#include "util/png_write.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +53,9 @@ bool write_rgb(const char *path, const uint32_t *argb, int width, int height, in
   std::error_code ec;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  PsxError err;
+  std::string err;
   if (png_write_rgb(path, rgb.data(), width, height, &err)) return true;
-  std::fprintf(stderr, "morvathen: screenshot failed: %s\n", err.text);
+  std::fprintf(stderr, "morvathen: screenshot failed: %s\n", err.c_str());
   return false;
 }
 

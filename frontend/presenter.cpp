@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/host_options.h"
+#include "devices/mdec.h"
 #include "frontend/depth24_stage.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
@@ -244,6 +245,8 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const int fh = int(info.height);
   CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, fh,
                 !info.depth24 && g_video_aa ? 1 : 0, kind.pillar ? 1 : 0};
+  /* Plain 4:3 frames and movie frames are shown as they are, never blended. */
+  if (gl_renderer_active()) gl_renderer_set_interpolation_suspended(kind.raw43 ? 1 : mdec_recently_active(2));
   if (info.depth24) {
     if (size_t(w) * size_t(fh) > s_capacity) return 0;  // never: the staging holds 640 x 577
     stage_depth24(info, w, fh);
@@ -343,7 +346,7 @@ int present_frame(uint64_t frame) {
   if (kind.wide && stage_wide(info, h, &w, &h))
     k = s;
   else if (kind.wide)
-    kind = PresentKind{0, 1};  // the 4:3 picture
+    kind = PresentKind{0, 1, kind.raw43};  // the 4:3 picture
   if (!kind.wide && !info.depth24 && stage_hires(info, s, w, h)) {
     k = s;
     w *= s;
@@ -394,6 +397,7 @@ int present_frame(uint64_t frame) {
 void present_hold(void) {
   if (card_presents()) {
     if (gl_renderer_active()) {
+      gl_renderer_set_interpolation_suspended(1);  // the held picture alone, unblended
       card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr);
       return;
     }

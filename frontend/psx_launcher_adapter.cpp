@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "util/small_file.h"
 #include "config/user_settings.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
@@ -141,22 +142,20 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
   }
   fs::path file = resolve_bios_path(path, exe_dir());
   if (file.empty()) file = path;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string data, error;
+  const MorvathenV4::SmallFileRead read = MorvathenV4::read_small_file(file, data, error);
+  if (read == MorvathenV4::SmallFileRead::missing) {
     put(v->message, sizeof v->message, "BIOS file not found.");
     return 1;
   }
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(file, ec);
-  if (ec || size != kRetailBiosSize) {
+  if (read == MorvathenV4::SmallFileRead::ok && data.size() != kRetailBiosSize) {
     put(v->message, sizeof v->message,
-        fmt("BIOS must be exactly %lld bytes (got %lld). Use %s.", (long long)kRetailBiosSize,
-            ec ? 0LL : (long long)size, label));
+        fmt("BIOS must be exactly %lld bytes (got %lld). Use %s.", (long long)kRetailBiosSize, (long long)data.size(),
+            label));
     return 1;
   }
-  std::vector<char> data(kRetailBiosSize);
-  if (!in.read(data.data(), (std::streamsize)data.size())) {
-    put(v->message, sizeof v->message, "Failed to read BIOS file.");
+  if (read != MorvathenV4::SmallFileRead::ok) {
+    put(v->message, sizeof v->message, error.c_str());
     return 1;
   }
   const uint32_t crc = crc32_compute(data.data(), data.size());
@@ -195,7 +194,7 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
 }
 
 int renderer_to_user(int r) {
-  return r < 0 || r > 2 ? 1 : r;
+  return r < 0 || r > 2 ? k_renderer_default : r;
 }
 
 }  // namespace
@@ -468,9 +467,9 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->audio_frequency = u.frequency.value;
   safe_copy(s->bios_path, sizeof s->bios_path, u.bios_path.value.string().c_str());
   s->disc_number = u.selected_disc.value;
-  const fs::path cards = u.memcard_dir.present ? u.memcard_dir.value : dir;
-  const fs::path card1 = u.card1_path.present ? u.card1_path.value : cards / "card1.mcd";
-  const fs::path card2 = u.card2_path.present ? u.card2_path.value : cards / "card2.mcd";
+  const fs::path cards = u.memcard_dir.present ? path_from_install(u.memcard_dir.value, dir) : dir;
+  const fs::path card1 = u.card1_path.present ? path_from_install(u.card1_path.value, dir) : cards / "card1.mcd";
+  const fs::path card2 = u.card2_path.present ? path_from_install(u.card2_path.value, dir) : cards / "card2.mcd";
   safe_copy(s->memcard_path[0], 512, card1.string().c_str());
   safe_copy(s->memcard_path[1], 512, card2.string().c_str());
   s->memcard_enabled[0] = u.enable_card1.value ? 1 : -1;
@@ -575,6 +574,11 @@ bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path
     ok = false;
   } else {
     psx_launcher_settings_to_user(record, user);
+    /* Cards inside the install are kept relative to it: a copied or moved
+       install then uses its own. */
+    const fs::path install = settings_path.parent_path();
+    for (MorvathenV4::Setting<fs::path> *card : {&user.memcard_dir, &user.card1_path, &user.card2_path})
+      if (card->present) card->value = path_within_install(card->value, install);
     ok = MorvathenV4::save_user_settings(settings_path, user);
     if (!ok && error) *error = "settings.toml could not be written";
   }

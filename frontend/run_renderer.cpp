@@ -6,8 +6,8 @@
 #include "frontend/mod_setters.h"
 #include "machine/host.h"
 
-int run_renderer_choose(int requested, bool netplay) {
-  const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
+int run_renderer_choose(int requested, bool netplay, bool windowed) {
+  const int renderer = requested >= 0 ? requested : windowed ? k_renderer_default : PSX_RENDERER_SOFTWARE;
   if (!netplay) {
     std::printf("morvathen: renderer backend requested: %s\n", setting_name_of(k_renderer_names, renderer, "software"));
     return renderer;

@@ -9,9 +9,10 @@
 inline constexpr const char kVulkanNotOffered[] =
     "this game does not offer Vulkan, so a Vulkan request runs on OpenGL.";
 
-// PSX_RENDERER_* for `requested` (negative: nothing asked, software), the
-// choice logged on standard output; a Vulkan request in a match also sets
-// g_video_renderer to software.
-int run_renderer_choose(int requested, bool netplay);
+// PSX_RENDERER_* for `requested` (negative: nothing asked, the default
+// renderer in a window and software without one), the choice logged on
+// standard output; a Vulkan request in a match also sets g_video_renderer to
+// software.
+int run_renderer_choose(int requested, bool netplay, bool windowed);
 
 #endif

@@ -11,6 +11,7 @@
 #include "core/psx_video_timing.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "overlays/overlay_loader.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 struct Baseline {
   RuntimePerfSnapshot snap;
   uint64_t underruns, overflows, spu_frames;
+  GlUploadDiag gl;
 };
 
 struct RuntimePerf {
@@ -70,12 +72,13 @@ Baseline take_baseline(uint64_t now, uint64_t frame) {
   AudioTraceStats st{};
   audio_trace_get_stats(&st);
   b.spu_frames = st.frames[0];
+  gl_renderer_runtime_diag(&b.gl);
   return b;
 }
 
 /* The cadence log: rates over the time since the baseline, then the new
-   values become the baseline. This build has no GL upload counters, overlay
-   load timing or capture: those read 0. */
+   values become the baseline. This build has no overlay load timing or
+   capture: those read 0. */
 void cadence_tick(uint64_t now, uint64_t frame) {
   RuntimePerf &p = g_runtime_perf;
   if (!p.have_baseline) {
@@ -91,6 +94,8 @@ void cadence_tick(uint64_t now, uint64_t frame) {
   double fill = 0, correction = 0;
   psx_audio_out_stats(&fill, nullptr, nullptr, nullptr, &correction, nullptr, nullptr);
   const double zero = 0.0;
+  const GlUploadDiag &g0 = p.baseline.gl, &g1 = nb.gl;
+  const auto per_s = [secs](unsigned long long from, unsigned long long to) { return double(to - from) / secs; };
   std::printf(
       "morvathen: runtime cadence: guest=%.2f Hz, spu=%.1f Hz, audio_fill=%.1f ms, underruns=+%llu, overflows=+%llu, "
       "corr=%+.5f; GL upload=%.1f calls/s %.1f rect/s %.2f Mpix/s, cpu=%.1f tex=%.1f draw=%.1f ms/s; work guest=%.1f "
@@ -100,7 +105,9 @@ void cadence_tick(uint64_t now, uint64_t frame) {
       "last_dispatch_delta=%llu\n",
       double(b.frame - a.frame) / secs, double(nb.spu_frames - p.baseline.spu_frames) / secs, fill,
       (unsigned long long)(nb.underruns - p.baseline.underruns),
-      (unsigned long long)(nb.overflows - p.baseline.overflows), correction, zero, zero, zero, zero, zero, zero,
+      (unsigned long long)(nb.overflows - p.baseline.overflows), correction, per_s(g0.flushes, g1.flushes),
+      per_s(g0.rects, g1.rects), per_s(g0.pixels, g1.pixels) / 1e6, per_s(g0.convert_ns, g1.convert_ns) / 1e6,
+      per_s(g0.upload_ns, g1.upload_ns) / 1e6, per_s(g0.flush_ns, g1.flush_ns) / 1e6,
       ms(b.guest_ticks - a.guest_ticks) / secs, ms(b.pacer_ticks - a.pacer_ticks) / secs,
       ms(b.autocapture_ticks - a.autocapture_ticks) / secs, ms(b.provider_ticks - a.provider_ticks) / secs,
       double(b.dirty_insns - a.dirty_insns) / secs, double(b.dirty_dispatches - a.dirty_dispatches) / secs,

@@ -5,6 +5,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "util/exe_dir.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
 #include "machine/host.h"
@@ -55,7 +56,7 @@ void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   expect.required_leadout_lba = game.required_leadout_lba;
   expect.required_disc_fp = game.required_disc_fp;
   disc_run_configure(game.discs, game.disc_serials, game.required_disc_fps, expect);
-  v.renderer = game.runtime.renderer;
+  if (game.runtime.has_renderer) v.renderer = game.runtime.renderer;
   v.offer_vulkan = game.runtime.offer_vulkan;
   if (game.runtime.has_window_title) v.window_title = game.runtime.window_title;
   if (game.runtime.has_memcard_dir) v.state_dir = game.runtime.memcard_dir;
@@ -113,7 +114,9 @@ bool startup_apply_command_line(const LaunchOptions &o, const fs::path &exe_dir,
     std::printf("morvathen: CLI writable-state directory = %s\n", dir.string().c_str());
   }
   if (v.state_dir.empty()) v.state_dir = exe_dir;
-  if (v.state_dir.is_relative()) v.state_dir = exe_dir / v.state_dir;
+  v.state_dir = path_from_install(v.state_dir, exe_dir);
+  v.card1_path = path_from_install(v.card1_path, exe_dir);
+  v.card2_path = path_from_install(v.card2_path, exe_dir);
   return true;
 }
 

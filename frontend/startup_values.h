@@ -20,7 +20,7 @@ struct StartupValues {
   std::string game_id;
   std::vector<std::filesystem::path> disc_roster;
   int disc_index = 1;  // 1-based position in the roster
-  int renderer = -1;   // PSX_RENDERER_*; -1: nothing asked for (software)
+  int renderer = -1;   // PSX_RENDERER_*; -1: nothing asked for (run_renderer_choose)
   bool offer_vulkan = false;
   std::string window_title = "Cinder Hollow  Recompiled";  // for the window, once there is one
   // Writable state (memory cards, game options); empty: the executable's directory.
@@ -41,8 +41,9 @@ void startup_apply_settings(const MorvathenV4::UserSettings &settings, LaunchOpt
 
 // The command line over everything: the renderer, the window title and the
 // writable-state directory (relative to `exe_dir`, created with its parents;
-// the cards then live in it). False, with a message on standard error, when
-// the directory cannot be created.
+// the cards then live in it); relative state and card paths are inside
+// `exe_dir`. False, with a message on standard error, when the directory
+// cannot be created.
 bool startup_apply_command_line(const LaunchOptions &options, const std::filesystem::path &exe_dir,
                                 StartupValues &values);
 

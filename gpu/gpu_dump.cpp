@@ -1,15 +1,12 @@
-// PNG dumps through stb_image_write, written to a temporary name and renamed.
+// PNG dumps of VRAM and the display, through the shared PNG writer.
 #include "gpu/gpu_dump.h"
 
-#include <stb/stb_image_write.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gpu/gpu.h"
+#include "util/png_write.h"
 
 namespace {
 
@@ -18,40 +15,12 @@ void set_err(PsxError *err, const char *path, const char *what) {
   std::fprintf(stderr, "morvathen: cannot write %s: %s\n", path, what);
 }
 
-void append(void *ctx, void *data, int size) {
-  auto *out = (std::vector<unsigned char> *)ctx;
-  out->insert(out->end(), (unsigned char *)data, (unsigned char *)data + size);
-}
-
 int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, int h, PsxError *err) {
-  if (!path || !*path) {
-    set_err(err, "(no path)", "no file name given");
-    return 0;
-  }
-  std::vector<unsigned char> png;
-  if (!stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3)) {
-    set_err(err, path, "PNG encoding failed");
-    return 0;
-  }
-  const std::string tmp = std::string(path) + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    set_err(err, path, std::strerror(errno));
-    return 0;
-  }
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    set_err(err, path, "short write");
-    return 0;
-  }
-  if (std::rename(tmp.c_str(), path) != 0) {
-    const int e = errno;
-    std::remove(tmp.c_str());
-    set_err(err, path, std::strerror(e));
-    return 0;
-  }
-  return 1;
+  std::string why;
+  if (png_write_rgb(path, rgb.data(), w, h, &why)) return 1;
+  psx_error_set(err, "%s", why.c_str());
+  std::fprintf(stderr, "morvathen: cannot write %s\n", why.c_str());
+  return 0;
 }
 
 inline unsigned char widen5(unsigned v) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "input/host_text.h"
 #include "input/sdl_gamepad.h"
 
@@ -144,14 +145,14 @@ bool parse_switch(const std::string &v, bool &on) {
   return false;
 }
 
-void read_file(std::ifstream &in) {
-  std::string raw, section;
+void read_file(const std::vector<std::string> &lines) {
+  std::string section;
   ControllerMap *device_map = nullptr;
   KnownPad *device = nullptr;
   bool enabled = true;
   int line_no = 0;
   s_reports = 0;
-  while (std::getline(in, raw)) {
+  for (const std::string &raw : lines) {
     ++line_no;
     if (!is_text_line(raw)) {
       report(line_no, "not text", raw);
@@ -295,11 +296,11 @@ void load_input_config(const char *dir) {
   controller_maps_by_guid.clear();
   controller_known_pads.clear();
   s_path = (std::filesystem::path(dir ? dir : "") / "input.ini").string();
-  std::error_code ec;
-  if (!std::filesystem::exists(s_path, ec)) {
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(s_path, "Input", &status);
+  if (status == MorvathenV4::SmallFileRead::missing)
     MorvathenV4::write_file_atomically(s_path, input_config_default_text());
-  } else if (std::ifstream in(s_path); in) {
-    read_file(in);
-  }
+  else
+    read_file(lines);  // none from a refused file (reported): the built-in map, the file kept
   psx_keybinds_init(dir);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "util/small_file.h"
 #include "input/host_text.h"
 #include "input/host_key_names.h"
 
@@ -97,14 +98,11 @@ void read_line(const std::string &line) {
 }
 
 void read_file(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
   s_path = path;
   s_line_no = 0;
   bool in_keymap = false;
-  for (std::string raw; std::getline(in, raw);) {
+  for (const std::string &raw : MorvathenV4::read_ini_lines(path, "KeyMap")) {
     ++s_line_no;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line = trim_copy(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "input/host_text.h"
 #include "input/key_state.h"
 #include "input/host_key_names.h"
@@ -157,10 +159,9 @@ int section_player(const std::string &header, int line_no, const std::string &li
   return -1;
 }
 
-void read_ini(std::ifstream &in) {
-  std::string raw;
+void read_ini(const std::vector<std::string> &lines) {
   int player = -1, line_no = 0;
-  while (std::getline(in, raw)) {
+  for (const std::string &raw : lines) {
     ++line_no;
     const std::string line = trim_copy(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -212,12 +213,14 @@ extern "C" {
 void psx_keybinds_init(const char *dir) {
   ensure_tables();
   s_ini_path = (std::filesystem::path(dir ? dir : "") / "keybinds.ini").string();
-  std::ifstream in(s_ini_path);
-  if (!in) {
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(s_ini_path, "Keybinds", &status);
+  if (status == MorvathenV4::SmallFileRead::missing) {
     write_ini(s_ini_path);
     return;
   }
-  read_ini(in);
+  if (status == MorvathenV4::SmallFileRead::refused) return;  // reported; the defaults apply, the file stays
+  read_ini(lines);
   std::printf("[Keybinds] Loaded %s\n", s_ini_path.c_str());
 }
 

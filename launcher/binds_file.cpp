@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 
 int binds_key_from_name(const std::string &name) {
   if (name.empty()) return 0;
@@ -39,16 +40,11 @@ std::string binds_trim(const std::string &text) {
 }
 
 std::vector<std::string> binds_read_lines(const std::string &path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    while (!l.empty() && (l.back() == '\r' || l.back() == '\n')) l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
+  return MorvathenV4::read_ini_lines(path, "Bindings");
 }
 
 bool binds_write_lines(const std::string &path, const std::vector<std::string> &lines) {
+  if (!MorvathenV4::small_file_replaceable(path, "Bindings")) return false;
   std::string text;
   for (const std::string &l : lines) text += l + "\n";
   return MorvathenV4::write_file_atomically(path, text);

@@ -15,9 +15,11 @@ int binds_key_from_name(const std::string &name);
 std::string binds_key_name(int code);
 /* Blanks and tabs (and CR, LF at the end) trimmed. */
 std::string binds_trim(const std::string &text);
-/* The file's lines without their CR and LF; none when it cannot be read. */
+/* The file's lines without their CR and LF (read_ini_lines: a BOM dropped);
+   none when it is missing or refused (reported). */
 std::vector<std::string> binds_read_lines(const std::string &path);
-/* The lines, each ended by "\n", replacing the file whole. */
+/* The lines, each ended by "\n", replacing the file whole; false, writing
+   nothing, when the file there could not be read (small_file_replaceable). */
 bool binds_write_lines(const std::string &path, const std::vector<std::string> &lines);
 /* The decimal number the text begins with (0 when none). */
 int binds_number(const std::string &text);

@@ -147,6 +147,17 @@ void launcher_model_toggle_perspective_texturing(LauncherModel *m) {
   if (m) m->settings.perspective_texturing = !m->settings.perspective_texturing;
 }
 
+int launcher_model_toggle_geometry_correction(LauncherModel *m) {
+  if (!m) return 0;
+  m->settings.geometry_correction = !m->settings.geometry_correction;
+  return m->settings.geometry_correction;
+}
+
+int launcher_model_geometry_correction_inert(const LauncherModel *m) {
+  if (!m || !m->settings.geometry_correction) return 0;
+  return ir_listed(m) ? m->settings.internal_resolution == 1 : m->settings.supersampling < 2;
+}
+
 void launcher_model_cycle_screen_kind(LauncherModel *m) {
   if (!m) return;
   const int n =

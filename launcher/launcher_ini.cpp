@@ -8,29 +8,19 @@
 #include <vector>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "launcher/launcher_text.h"
 
 namespace {
 
 constexpr size_t kMaxEntry = 767, kMaxHeader = 95;
 
-/* The file's lines: split at LF, a CR right before a LF dropped, no line
-   for the empty piece after the last LF; none for a missing file. */
-std::vector<std::string> ini_lines(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    const size_t lf = text.find('\n', start);
-    if (lf == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    const size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back(text.substr(start, end - start));
-    start = lf + 1;
-  }
-  return lines;
+/* The file's lines (read_ini_lines); false, with no lines, for a file
+   that is there but cannot be read, which must then be kept. */
+bool ini_lines(const char *path, std::vector<std::string> &lines) {
+  MorvathenV4::SmallFileRead status;
+  lines = MorvathenV4::read_ini_lines(path, "Config", &status);
+  return status != MorvathenV4::SmallFileRead::refused;
 }
 
 bool ini_rewrite(const char *path, const std::vector<std::string> &lines) {
@@ -113,7 +103,8 @@ extern "C" int launcher_ini_kv_write(const char *path, const char *section, cons
       has_line_break(value))
     return 0;
   const std::string entry = (std::string(key) + " = " + value).substr(0, kMaxEntry);
-  std::vector<std::string> lines = ini_lines(path);
+  std::vector<std::string> lines;
+  if (!ini_lines(path, lines)) return 0;
   if (const size_t header = find_section(lines, section); header != std::string::npos) {
     set_in_section(lines, header, key, entry);
   } else {
@@ -126,8 +117,10 @@ extern "C" int launcher_ini_kv_write(const char *path, const char *section, cons
 
 extern "C" int launcher_ini_remove(const char *path, const char *section, const char *key) {
   if (!path || !*path || !section) return 0;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return 1;
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(path, "Config", &status);
+  if (status == MorvathenV4::SmallFileRead::missing) return 1;
+  if (status == MorvathenV4::SmallFileRead::refused) return 0;
   std::vector<std::string> kept;
   size_t header_at = std::string::npos;  // the open [section]'s header in `kept`
   bool dropped = false, holds = false;   // of that section: a line dropped, a line left
@@ -137,7 +130,7 @@ extern "C" int launcher_ini_remove(const char *path, const char *section, const 
     header_at = std::string::npos;
   };
   std::string name;
-  for (const std::string &l : ini_lines(path)) {
+  for (const std::string &l : lines) {
     if (ini_header(l, name)) {
       close_section();
       if (!lps_streq_ci(name.c_str(), section)) {

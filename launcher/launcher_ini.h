@@ -2,7 +2,9 @@
    with the runtime and the other stores (config.ini, input.ini, keybinds
    files): every line it does not touch is kept in its place. Lines are
    split at line feeds; a carriage return before one is dropped, so a CRLF
-   file is written back with LF ends. Files are replaced whole, atomically. */
+   file is written back with LF ends, and a leading UTF-8 BOM goes. Files
+   are replaced whole, atomically; one that is there but cannot be read (a
+   directory, FIFO, device, over 1 MiB) is reported and kept (0). */
 #ifndef MORV_LAUNCHER_LAUNCHER_INI_H
 #define MORV_LAUNCHER_LAUNCHER_INI_H
 

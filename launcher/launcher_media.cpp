@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <string>
 
+#include "util/small_file.h"
 #include "util/exe_dir.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"
@@ -51,6 +52,15 @@ std::string exe_dir_of_self() {
   std::string p(buf, (size_t)n);
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+/* Sidecar `name` beside the executable (an absolute name as it is); empty
+   when the executable's folder is unknown. Never the working directory. */
+std::string sidecar_beside_self(const char *name) {
+  if (!name || !*name) return {};
+  if (name[0] == '/') return name;
+  const std::string dir = exe_dir_of_self();
+  return dir.empty() ? std::string() : dir + "/" + name;
 }
 
 std::string last_component(const char *path) {
@@ -247,24 +257,21 @@ extern "C" const char *launcher_exe_dir(void) {
 
 extern "C" int lm_file_opens(const char *path) {
   if (!path || !*path) return 0;
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return 0;
-  std::fclose(f);
+  std::string error;
+  const int fd = MorvathenV4::open_regular_file(path, error);
+  if (fd < 0) return 0;
+  ::close(fd);
   return 1;
 }
 
 extern "C" int lm_read_first_line(const char *path, char *out, size_t size) {
   out[0] = 0;
-  std::FILE *f = std::fopen(path, "r");
-  if (!f) return 0;
-  char buf[1025];
-  const bool got = std::fgets(buf, sizeof buf, f) != nullptr;
-  std::fclose(f);
-  if (!got) return 0;
-  size_t n = std::strlen(buf);
-  while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
-  safe_copy(out, size, buf);
-  return n > 0;
+  std::string text, error;
+  if (!path || MorvathenV4::read_small_file(path, text, error) != MorvathenV4::SmallFileRead::ok) return 0;
+  std::string line = text.substr(0, std::min(text.find('\n'), (size_t)1024));
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  safe_copy(out, size, line.c_str());
+  return !line.empty();
 }
 
 extern "C" int lm_same_cache_name(const char *a, const char *b) {
@@ -272,14 +279,12 @@ extern "C" int lm_same_cache_name(const char *a, const char *b) {
 }
 
 extern "C" int lm_try_cached_rom_name(const char *name, char *out, size_t size) {
-  if (lm_read_first_line(name, out, size) && lm_file_opens(out)) return 1;
-  if (std::strchr(name, '/') || std::strchr(name, '\\')) return 0;
-  const std::string beside = exe_dir_of_self() + "/" + name;
-  return lm_read_first_line(beside.c_str(), out, size) && lm_file_opens(out) ? 1 : 0;
+  const std::string path = sidecar_beside_self(name);
+  return !path.empty() && lm_read_first_line(path.c_str(), out, size) && lm_file_opens(out) ? 1 : 0;
 }
 
 extern "C" int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size) {
-  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  std::FILE *f = path ? MorvathenV4::open_regular_stream(path) : nullptr;
   if (!f) return 0;
   struct stat st;
   if (::fstat(fileno(f), &st) != 0 || st.st_size < 0) {
@@ -312,14 +317,14 @@ extern "C" void lm_persist_setup_sidecars(LauncherModel *m) {
   const std::string bios = uses_bios(m) ? m->settings.bios_path : "";
   const std::string discs = disc_list_text(m, medium);
   if (!m->game.host_keeps_sidecars) {
-    std::string dirs[3] = {"", exe_dir_of_self(), ""};
+    std::string dirs[2] = {exe_dir_of_self(), ""};
     if (m->rebuilt_exe_path[0]) {
       const std::string r = m->rebuilt_exe_path;
       const size_t cut = r.find_last_of("/\\");
-      if (cut != std::string::npos) dirs[2] = r.substr(0, cut);
+      if (cut != std::string::npos) dirs[1] = r.substr(0, cut);
     }
-    for (int i = 0; i < 3; i++) {
-      if (i > 0 && dirs[i].empty()) continue;
+    for (int i = 0; i < 2; i++) {
+      if (dirs[i].empty()) continue;
       lm_write_sidecar_in_dir(dirs[i].c_str(), "rom.cfg", medium.c_str());
       lm_write_sidecar_in_dir(dirs[i].c_str(), "disc.cfg", discs.c_str());
       lm_write_sidecar_in_dir(dirs[i].c_str(), "bios.cfg", bios.c_str());
@@ -343,8 +348,8 @@ extern "C" void lm_persist_cart_rom(LauncherModel *m) {
   const std::string abs = real_or_given(m->medium_path);
   if (abs.size() > 1023) return;
   const char *name = g.rom_cache_name && *g.rom_cache_name ? g.rom_cache_name : "rom.cfg";
-  lm_write_sidecar_in_dir("", name, abs.c_str());
-  if (!std::strchr(name, '/') && !std::strchr(name, '\\')) lm_write_sidecar_in_dir(exe_dir_of_self().c_str(), name, abs.c_str());
+  const std::string path = sidecar_beside_self(name);
+  if (!path.empty()) write_sidecar_in_dir({}, path.c_str(), abs);
 }
 
 extern "C" void launcher_model_poll(LauncherModel *m) {
@@ -371,6 +376,7 @@ extern "C" void launcher_model_set_rom(LauncherModel *m, const char *path) {
     return;
   }
   m->medium_selected = path && *path ? 1 : 0;
+  m->medium_missing = m->medium_selected && !lm_file_opens(path) ? 1 : 0;
   safe_copy(m->medium_path, sizeof m->medium_path, m->medium_selected ? path : "");
   m->medium_sha1_hex[0] = 0;
   m->rom_patch_cache_path[0] = m->rom_patch_sha1_hex[0] = 0;

@@ -239,9 +239,10 @@ void setup_wizard(LauncherModel *m) {
 }  // namespace
 
 namespace {
-/* The medium the host passed, else the first cached one that opens. */
+/* The medium the host passed (even one that does not open: the user is
+   told), else the first cached one that opens. */
 std::string restored_medium(const LauncherModel *m, const char *rom_path) {
-  if (rom_path && *rom_path && lm_file_opens(rom_path)) return rom_path;
+  if (rom_path && *rom_path) return rom_path;
   const char *first = m->game.rom_cache_name && *m->game.rom_cache_name ? m->game.rom_cache_name : "rom.cfg";
   char out[1024];
   if (lm_try_cached_rom_name(first, out, sizeof out)) return out;

@@ -98,6 +98,7 @@ typedef struct LauncherModel {
 
   /* Medium. */
   uint8_t medium_selected;
+  uint8_t medium_missing; /* the selected medium does not open */
   char medium_path[512];
   char medium_name[128];
   char medium_size_text[48];
@@ -336,6 +337,11 @@ const char *launcher_model_aa_label(const LauncherModel *model);
 void launcher_model_cycle_fmv_filter(LauncherModel *model);
 const char *launcher_model_fmv_filter_label(const LauncherModel *model);
 void launcher_model_toggle_perspective_texturing(LauncherModel *model);
+/* Flips precise geometry; returns the new value. */
+int launcher_model_toggle_geometry_correction(LauncherModel *model);
+/* 1 while geometry correction is on but cannot show: at the native internal
+   resolution (or, without a resolution list, below 2x supersampling). */
+int launcher_model_geometry_correction_inert(const LauncherModel *model);
 /* The profile's screen kinds, else Raw, CRT, Composite, Trinitron. */
 void launcher_model_cycle_screen_kind(LauncherModel *model);
 const char *launcher_model_screen_kind_label(const LauncherModel *model);
@@ -501,7 +507,7 @@ int lm_file_opens(const char *path);
 /* The first line (CR/LF removed, at most 1,023 characters); 1 when not empty. */
 int lm_read_first_line(const char *path, char *out, size_t size);
 int lm_same_cache_name(const char *a, const char *b);
-/* The cached medium named in sidecar `name` (working directory, then beside the executable) when it opens. */
+/* The cached medium named in sidecar `name` (a relative name beside the executable) when it opens. */
 int lm_try_cached_rom_name(const char *name, char *out, size_t size);
 
 #ifdef __cplusplus

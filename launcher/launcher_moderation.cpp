@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "launcher/launcher_text.h"
 
 namespace {
@@ -78,29 +79,42 @@ int find(const char *id) {
   return -1;
 }
 
+void report(int line_no, const char *why, const std::string &line) {
+  std::fprintf(stderr, "[Moderation] %s:%d: %s, line left as it is: %s\n", g_path.c_str(), line_no, why,
+               line.substr(0, 80).c_str());
+}
+
 void read_file() {
-  FILE *f = std::fopen(g_path.c_str(), "rb");
-  if (!f) return;
-  char buf[512];
-  int level = 0;
-  while (g_count < PELMORA_MODERATION_MAX && std::fgets(buf, sizeof buf, f)) {
-    const std::string line = trim(buf);
+  int level = 0, line_no = 0;
+  for (const std::string &raw : MorvathenV4::read_ini_lines(g_path, "Moderation")) {
+    ++line_no;
+    if (g_count >= PELMORA_MODERATION_MAX) {
+      report(line_no, "the list is full", raw);
+      break;
+    }
+    const std::string line = trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       level = line == "[ignored]" ? 1 : line == "[blocked]" ? 2 : 0;
+      if (!level) report(line_no, "not [ignored] or [blocked]", line);
       continue;
     }
-    if (!level) continue;
+    if (!level) {
+      report(line_no, "outside [ignored] and [blocked]", line);
+      continue;
+    }
     const size_t eq = line.find('=');
     const std::string key = trim(line.substr(0, eq)), label = eq == std::string::npos ? "" : trim(line.substr(eq + 1));
-    if (key.empty() || key.size() > 39) continue;
+    if (key.empty() || key.size() > 39) {
+      report(line_no, key.empty() ? "no id" : "id longer than 39 bytes", line);
+      continue;
+    }
     Entry &e = g_entries[g_count++];
     std::memset(&e, 0, sizeof e);
     safe_copy(e.id, sizeof e.id, key.c_str());
     safe_copy(e.label, sizeof e.label, label.substr(0, 63).c_str());
     e.level = level;
   }
-  std::fclose(f);
 }
 
 }  // namespace

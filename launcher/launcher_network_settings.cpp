@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
 
@@ -29,11 +30,12 @@ extern "C" int launcher_network_settings_path(char *out, size_t size) {
 
 extern "C" int launcher_network_settings_read(const char *path, LauncherNetworkSettings *s) {
   if (!path || !s) return 0;
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return 0;
-  char line[320];
-  while (std::fgets(line, sizeof line, f)) {
-    line[std::strcspn(line, "\r\n")] = '\0';
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(path, "Network", &status);
+  if (status != MorvathenV4::SmallFileRead::ok) return 0;
+  for (const std::string &text : lines) {
+    char line[320];
+    safe_copy(line, sizeof line, text.c_str());
     char *eq = std::strchr(line, '=');
     if (!eq || !eq[1]) continue;
     *eq = '\0';
@@ -47,7 +49,6 @@ extern "C" int launcher_network_settings_read(const char *path, LauncherNetworkS
     else if (std::strcmp(line, "ip_echo") == 0)
       safe_copy(s->ip_echo, sizeof s->ip_echo, value);
   }
-  std::fclose(f);
   return 1;
 }
 

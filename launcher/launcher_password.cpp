@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
 
@@ -36,18 +37,15 @@ uint8_t checksum(const uint8_t digits[kDigits], int seed) {
   return (uint8_t)(h & 0xFF);
 }
 
-std::string read_all(const char *path) {
-  std::string data;
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return data;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
-  std::fclose(f);
-  return data;
+/* The save's bytes; false, with `error` set, for a save that is there but
+   cannot be read (it must then be kept). */
+bool read_all(const char *path, std::string &data, std::string &error) {
+  return MorvathenV4::read_small_file(path ? path : "", data, error) != MorvathenV4::SmallFileRead::refused;
 }
 
 void reload_from_save(LauncherModel *m) {
-  const std::string data = read_all(m->game.password_save_path);
+  std::string data, error;
+  if (!read_all(m->game.password_save_path, data, error)) return;
   const size_t at = record_offset(m);
   if (data.size() < at + kRecord) return;
   const uint8_t *r = reinterpret_cast<const uint8_t *>(data.data()) + at;
@@ -79,7 +77,11 @@ bool commit_to_save(LauncherModel *m, const char *text, std::string *error) {
   if (!text || !*text || !parse_digits(text, digits)) return false;
   const size_t at = record_offset(m);
   const int min = m->game.password_save_min_size < 1 ? 2048 : m->game.password_save_min_size;
-  std::string data = read_all(m->game.password_save_path);
+  std::string data, problem;
+  if (!read_all(m->game.password_save_path, data, problem)) {
+    if (error) *error = problem;
+    return false;
+  }
   const size_t size = std::max((size_t)min, at + kRecord);
   if (data.size() < size) data.resize(size, '\0');
   uint8_t record[kRecord];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "util/small_file.h"
 #include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
 
@@ -158,19 +159,10 @@ extern "C" int launcher_settings_supported(const PelmoraLauncherCGameInfo *gi) {
 
 extern "C" void launcher_settings_load(PelmoraLauncherCSettings *s, const PelmoraLauncherCGameInfo *gi) {
   if (!s || !launcher_settings_supported(gi)) return;
-  std::FILE *f = std::fopen(ini_path(*gi).c_str(), "r");
-  if (!f) return;
-  char buf[2048];
   std::string section;
-  while (std::fgets(buf, sizeof buf, f)) {
-    const size_t n = std::strlen(buf);
-    if (n == sizeof buf - 1 && buf[n - 1] != '\n' && !std::feof(f)) {  // too long: skip the rest of it
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-      continue;
-    }
-    const std::string line = trim(buf);
+  for (const std::string &raw : MorvathenV4::read_ini_lines(ini_path(*gi), "Settings")) {
+    if (raw.size() >= 2047) continue;  // too long to be one of the rows
+    const std::string line = trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
@@ -193,7 +185,6 @@ extern "C" void launcher_settings_load(PelmoraLauncherCSettings *s, const Pelmor
       break;
     }
   }
-  std::fclose(f);
 }
 
 extern "C" void launcher_settings_save(const PelmoraLauncherCSettings *cur, const PelmoraLauncherCSettings *snap,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "util/small_file.h"
 #include "launcher/binds_file.h"
 #include "launcher/launcher_ini.h"
 
@@ -141,13 +142,14 @@ void zel_nes_binds_init(const char *path) {
   std::fill(std::begin(s_nes_camera_seen), std::end(s_nes_camera_seen), false);
   s_nes_zapper_mouse = s_nes_zapper_crosshair = 1;
   s_nes_binds_init = true;
-  if (FILE *f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(file, "Keybinds", &status);
+  if (status == MorvathenV4::SmallFileRead::missing) {
     create_file(file);
     return;
   }
-  load_ini(binds_read_lines(file));
+  if (status == MorvathenV4::SmallFileRead::refused) return;  // reported; the defaults apply, the file stays
+  load_ini(lines);
   for (int i = 0; i < 12; i++)
     if (!s_nes_camera_seen[i]) write_key(path, "camera", kNesCameraKeyName[i], s_nes_camera_binds[i]);
 }

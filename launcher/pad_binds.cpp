@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "input/host_text.h"
 #include "launcher/launcher_text.h"
 
@@ -130,16 +131,15 @@ bool heal_cardinals(const PadBindSpec *spec, PadMap map) {
   return changed;
 }
 
-/* Loads the file; false when it cannot be opened. */
-bool load_ini(PadBindStore *s, bool *legacy_probe_seen) {
+/* Loads the file; a refused one (reported) loads nothing, like a missing one. */
+MorvathenV4::SmallFileRead load_ini(PadBindStore *s, bool *legacy_probe_seen) {
   seed_defaults_into(s->spec, s->default_map);
   for (KnownPad &k : s->pads) k = KnownPad{};
-  FILE *f = std::fopen(s->path, "r");
-  if (!f) return false;
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(s->path, "pad_binds", &status);
   std::string section;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line = trim_left(trim_right(buf));
+  for (const std::string &raw : lines) {
+    std::string line = trim_left(trim_right(raw));
     if (line.empty()) continue;
     for (const char *const *p = s->spec->legacy_probes; p && *p; p++)
       if (line.compare(0, std::strlen(*p), *p) == 0) *legacy_probe_seen = true;
@@ -171,8 +171,7 @@ bool load_ini(PadBindStore *s, bool *legacy_probe_seen) {
         safe_copy(k->name, sizeof k->name, value.c_str());
     }
   }
-  std::fclose(f);
-  return true;
+  return status;
 }
 
 bool managed_section(const std::string &name) {
@@ -194,11 +193,10 @@ void write_ini(const PadBindStore *s) {
     width = 11;
     for (int c = 0; c < control_count(spec); c++) width = std::max(width, (int)std::strlen(spec->control_names[c]));
   }
-  std::string kept, text, old;
-  if (FILE *f = std::fopen(s->path, "rb")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) old.append(buf, n);
-    std::fclose(f);
+  std::string kept, text, old, error;
+  if (MorvathenV4::read_small_file(s->path, old, error) == MorvathenV4::SmallFileRead::refused) {
+    std::fprintf(stderr, "[pad_binds] %s; left as it is\n", error.c_str());
+    return;
   }
   bool dropping = false;
   for (size_t at = 0; at < old.size();) {
@@ -259,12 +257,13 @@ PadBindStore *ensure_init(const PadBindSpec *spec, const char *path) {
   if (s->loaded && s->path[0] && path && std::strcmp(s->path, path) == 0) return s;
   safe_copy(s->path, sizeof s->path, path && *path ? path : "input.ini");
   bool probe_seen = false;
-  const bool opened = load_ini(s, &probe_seen);
+  const MorvathenV4::SmallFileRead read = load_ini(s, &probe_seen);
   bool healed = heal_cardinals(spec, s->default_map);
   for (KnownPad &k : s->pads)
     if (k.in_use) healed = heal_cardinals(spec, k.map) || healed;
   const bool legacy = spec->legacy_probes && spec->legacy_probes[0] && !probe_seen;
-  if (!opened || healed || legacy) write_ini(s);
+  if (read == MorvathenV4::SmallFileRead::ok ? healed || legacy : read == MorvathenV4::SmallFileRead::missing)
+    write_ini(s);
   s->loaded = 1;
   return s;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "util/small_file.h"
 #include "launcher/binds_file.h"
 
 namespace {
@@ -51,14 +52,15 @@ bool write_file() {
 }
 
 void load() {
-  FILE *f = std::fopen(s_ini_path.c_str(), "rb");
-  if (!f) {
+  MorvathenV4::SmallFileRead status;
+  const std::vector<std::string> lines = MorvathenV4::read_ini_lines(s_ini_path, "Keybinds", &status);
+  if (status == MorvathenV4::SmallFileRead::missing) {
     write_file();
     return;
   }
-  std::fclose(f);
+  if (status == MorvathenV4::SmallFileRead::refused) return;  // reported; the defaults apply, the file stays
   int player = -1;
-  for (const std::string &raw : binds_read_lines(s_ini_path)) {
+  for (const std::string &raw : lines) {
     const std::string t = binds_trim(raw.substr(0, 255));
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
     if (t[0] == '[') {

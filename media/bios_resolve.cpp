@@ -146,6 +146,8 @@ fs::path resolve_bios_path(const char *configured, const fs::path &exe) {
 }
 
 const PsxBiosBackend *bios_backend_for_file(const fs::path &path, uint32_t *crc_out, uint64_t *size_out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;  // a FIFO or device would block or never end
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
   const std::streamoff end = in.tellg();

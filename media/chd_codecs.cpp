@@ -262,7 +262,7 @@ bool ChdCodecs::Init(uint32_t hunk_bytes, const uint32_t compressors[4], std::st
   for (int i = 0; i < 4; ++i) {
     const uint32_t c = compressors[i];
     if (c == 0) continue;
-    if (!Known(c)) continue;  // refused only when a hunk uses it
+    if (!Known(c)) continue;  // the header check refused it
     cd = cd || c == kCdZlib || c == kCdZstd || c == kCdLzma || c == kCdFlac;
   }
   if (cd && (hunk_bytes % kChdFrameBytes) != 0)

@@ -128,6 +128,13 @@ bool ChdFile::ReadHeader() {
     return Fail("needs a parent CHD, which is not supported");
   if (hunk_bytes_ == 0 || hunk_bytes_ > kMaxHunkBytes) return Fail("has an invalid hunk size");
   if (unit_bytes_ == 0 || unit_bytes_ > hunk_bytes_) return Fail("has an invalid unit size");
+  // A flipped bit in these sizes leaves every hunk readable but the image
+  // the wrong length: whole units are what chdman writes.
+  if (hunk_bytes_ % unit_bytes_ != 0) return Fail("has a hunk size that is not a whole number of units");
+  if (logical_bytes_ % unit_bytes_ != 0) return Fail("has a logical size that is not a whole number of units");
+  for (int i = 0; i < 4; ++i)
+    if (compressors_[i] != 0 && !ChdCodecs::Known(compressors_[i]))
+      return Fail("names the unknown codec \"" + ChdCodecs::Name(compressors_[i]) + "\" in its header");
   hunk_count_ = (logical_bytes_ + hunk_bytes_ - 1) / hunk_bytes_;
   if (hunk_count_ == 0 || hunk_count_ > kMaxHunks) return Fail("has an invalid logical size");
   return true;

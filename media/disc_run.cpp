@@ -116,14 +116,17 @@ DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game
   c.iso9660 = id.iso9660;
   c.serial_ok = expected.empty() ? true : id.serial_match;
   c.message = id.error;
+  c.identity = id;
   if (c.opened && c.iso9660 && !c.serial_ok && c.message.empty())
     c.message = "The disc header is readable, but it does not contain the expected game ID " + upper_ascii(expected) +
                 " in the early disc metadata.";
   return c;
 }
 
-bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial, const LaunchSite &site) {
+bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial, const LaunchSite &site,
+                              MorvathenV4::DiscIdentity *identity) {
   const DiscImageCheck c = validate_disc_image(path, game_serial);
+  if (identity) *identity = c.identity;
   if (c.opened && (!c.iso9660 || !c.serial_ok)) {
     const std::string text =
         c.message + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
@@ -137,21 +140,21 @@ bool validate_disc_for_launch(const fs::path &path, const std::string &game_seri
 }
 
 fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_text, const std::string &game_serial,
-                                  const fs::path &cached, const LaunchSite &site) {
+                                  const fs::path &cached, const LaunchSite &site, MorvathenV4::DiscIdentity *identity) {
   if (cli_text && *cli_text) {
     const fs::path p = mount_path_telling(cli_text, site);
-    return validate_disc_for_launch(p, game_serial, site) ? p : fs::path();
+    return validate_disc_for_launch(p, game_serial, site, identity) ? p : fs::path();
   }
   if (!configured.empty()) {
     fs::path p = configured;
     if (p.is_relative())
       if (fs::path found = resolve_existing_runtime_path(p.string(), site.exe_dir); !found.empty()) p = found;
     p = mount_path_telling(p, site);
-    if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
+    if (present(p) && validate_disc_for_launch(p, game_serial, site, identity)) return p;
   }
   if (!cached.empty()) {
     const fs::path p = mount_path_telling(cached, site);
-    if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
+    if (present(p) && validate_disc_for_launch(p, game_serial, site, identity)) return p;
   }
   ask_for_disc(site);
   return {};

@@ -29,6 +29,7 @@ struct DiscImageCheck {
   bool iso9660 = false;
   bool serial_ok = false;
   std::string message;
+  MorvathenV4::DiscIdentity identity;  // what the check read of the image
 };
 
 std::filesystem::path normalize_disc_path_for_launch(const std::filesystem::path &path);
@@ -41,12 +42,14 @@ std::string region_label_from_serial(const std::string &serial);
 std::string expected_serial_for_disc(const std::filesystem::path &path, const std::string &game_serial);
 MorvathenV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path &path);
 DiscImageCheck validate_disc_image(const std::filesystem::path &path, const std::string &game_serial);
-// True when the image opened (it may still have warned).
+// True when the image opened (it may still have warned); `identity`, when
+// given, receives what the check read.
 bool validate_disc_for_launch(const std::filesystem::path &path, const std::string &game_serial,
-                              const LaunchSite &site);
+                              const LaunchSite &site, MorvathenV4::DiscIdentity *identity = nullptr);
 // The image to boot, or empty when there is none (the user has been told).
 // A relative configured path is looked for upward from the executable;
-// `cached` is the disc the sidecar remembers (empty: none).
+// `cached` is the disc the sidecar remembers (empty: none). `identity`, when
+// given, receives the chosen image's identity.
 std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path &configured, const char *cli_text,
                                                const std::string &game_serial, const std::filesystem::path &cached,
-                                               const LaunchSite &site);
+                                               const LaunchSite &site, MorvathenV4::DiscIdentity *identity = nullptr);

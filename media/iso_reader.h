@@ -117,6 +117,11 @@ class ISOReader {
   // Every file and directory below the root, named by its full path; false
   // (with `error`) for a directory that loops back or nests too deep.
   bool ListTree(std::vector<ISOFileEntry> &out, std::string *error);
+  // Whether the primary volume descriptor's fields stored in both byte
+  // orders agree and the two path tables hold the same records, the first
+  // naming the root; false with `error` naming the image and the field.
+  // Lookups never depend on it; an import says what it found.
+  bool CheckVolume(std::string *error);
 
   static uint32_t Read733(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -3,10 +3,13 @@
 // refreshes the resolution whose diagnostics the launcher shows.
 #include "mods/mod_launcher_provider.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "util/small_file.h"
 #include "mods/mod_runtime.h"
 
 namespace fs = std::filesystem;
@@ -198,13 +201,32 @@ int version_get(void *, const char *package, int index, PelmoraLauncherCModVersi
   return 1;
 }
 
+/* An install failure as the user reads it: the file first, and for a file
+   that holds no package (no ZIP at all, or none with a manifest at its
+   root), that it is none. */
+std::string install_failure(const fs::path &archive, const std::string &why) {
+  unsigned char head[4] = {};
+  std::string ignored;
+  const int fd = open_regular_file(archive, ignored);
+  const bool read = fd >= 0 && ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+  if (fd >= 0) ::close(fd);
+  // A local file header or the end record of an empty archive.
+  const bool zip = read && head[0] == 'P' && head[1] == 'K' && (head[2] == 3 || head[2] == 5) && head[3] == head[2] + 1;
+  const bool package = zip && why != "archive root does not contain manifest.toml";
+  return archive.filename().string() +
+         (package ? ": " + why : " is not a mod package (a ZIP archive with manifest.toml at its root): " + why);
+}
+
 int install(void *, const char *archive) {
   if (!archive) return 0;
   const fs::path path = archive;
   return mutate([&](std::string *e) {
     std::string id, version;
-    return manager().install_archive(path, &id, &version, e) && manager().scan(e) &&
-           manager().select_version(id, version, e);
+    if (!manager().install_archive(path, &id, &version, e)) {
+      *e = install_failure(path, *e);
+      return false;
+    }
+    return manager().scan(e) && manager().select_version(id, version, e);
   });
 }
 

@@ -95,18 +95,18 @@ void read_header(const toml::value &doc, ModPackage &p) {
   p.format_version = fv >= 1 && fv <= 7 ? int32_t(fv) : 0;
   p.id = req_str(doc, "id");
   p.version = req_str(doc, "version");
-  p.name = req_str(doc, "name");
-  p.author = opt_str(doc, "author");
+  p.name = display_text(req_str(doc, "name"), kModNameBytes);
+  p.author = display_text(opt_str(doc, "author"), kModNameBytes);
   std::set<std::string> link_names;
   for (const toml::value &link : tables(doc, "author_link")) {
-    ModAuthorLink l{req_str(link, "name"), req_str(link, "url")};
+    ModAuthorLink l{display_text(req_str(link, "name"), kModNameBytes), req_str(link, "url")};
     if (l.name.empty() || !link_names.insert(l.name).second) reject("empty or duplicate author link name");
     if (!http_url(l.url)) reject("author link URL must use http or https");
     p.author_links.push_back(std::move(l));
   }
-  p.description = opt_str(doc, "description");
-  p.license = opt_str(doc, "license");
-  p.source_name = opt_str(doc, "source_name");
+  p.description = display_text(opt_str(doc, "description"), kModDescriptionBytes, true);
+  p.license = display_text(opt_str(doc, "license"), kModNameBytes);
+  p.source_name = display_text(opt_str(doc, "source_name"), kModNameBytes);
   p.source_url = opt_str(doc, "source_url");
   if (!p.source_url.empty() && !http_url(p.source_url)) reject("source URL must use http or https");
   if (!p.source_url.empty() && p.source_name.empty()) p.source_name = "Project page";
@@ -161,9 +161,9 @@ void read_features(const toml::value &doc, ModPackage &p) {
   for (const toml::value &t : entries) {
     ModFeature f;
     f.id = req_str(t, "id");
-    f.name = req_str(t, "name");
-    f.author = opt_str(t, "author");
-    f.description = opt_str(t, "description");
+    f.name = display_text(req_str(t, "name"), kModNameBytes);
+    f.author = display_text(opt_str(t, "author"), kModNameBytes);
+    f.description = display_text(opt_str(t, "description"), kModDescriptionBytes, true);
     f.group = opt_str(t, "group", "General");
     f.default_enabled = lenient_bool(t, "default_enabled", false);
     f.hidden = lenient_bool(t, "hidden", false);

@@ -283,6 +283,31 @@ bool safe_archive_name(const std::string &name) {
   return true;
 }
 
+std::string display_text(const std::string &text, size_t max_bytes, bool lines) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; n && k < n; ++k) {
+      const unsigned char t = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      if ((t >> 6) != 2) n = 0;
+      code = code << 6 | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n && (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) n = 0;
+    std::string piece = n ? text.substr(i, n) : "?";
+    i += n ? n : 1;
+    if (n && (code < 0x20 || (code >= 0x7F && code <= 0x9F))) {
+      if (!(lines && code == '\n')) piece = code == '\t' || code == '\n' || code == '\r' ? " " : "";
+    }
+    if (out.size() + piece.size() > max_bytes) break;
+    out += piece;
+  }
+  return out;
+}
+
 const char *mod_target_name(ModPatchTarget target) {
   switch (target) {
     case ModPatchTarget::disc_raw: return "disc_raw";

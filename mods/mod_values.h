@@ -49,6 +49,12 @@ std::string fingerprint_text(const ModBytes &bytes);
 std::string fingerprint_text(const std::string &text);
 bool read_file(const std::filesystem::path &path, ModBytes &out, std::string *error);
 bool safe_archive_name(const std::string &name);
+// Manifest text as the launcher may show it: valid UTF-8 with no control
+// character (ESC, BEL, the C1 range; line feeds only where `lines`), a
+// byte that is no UTF-8 becoming '?', cut to at most `max_bytes` at a
+// character boundary.
+std::string display_text(const std::string &text, size_t max_bytes, bool lines = false);
+inline constexpr size_t kModNameBytes = 128, kModDescriptionBytes = 8192;
 const char *mod_target_name(ModPatchTarget target);
 
 }  // namespace MorvathenV4

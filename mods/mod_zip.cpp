@@ -3,7 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <filesystem>
+#include <unordered_map>
 
 #include "mods/mod_values.h"
 #include "util/crc32.h"
@@ -67,6 +70,24 @@ bool spans_disjoint(const std::vector<ZipEntry> &entries, uint64_t directory_off
   return true;
 }
 
+// Two entries that would land on one file (the same name, or names that
+// differ only in case, which one file on a case-folding disk and an
+// ambiguous package elsewhere) refuse the archive: which copy counts would
+// depend on the order of extraction. A folder listed twice is harmless.
+bool names_distinct(const std::vector<ZipEntry> &entries, std::string *error) {
+  std::unordered_map<std::string, const ZipEntry *> seen;
+  for (const ZipEntry &entry : entries) {
+    const std::string tested = entry.is_directory ? entry.name.substr(0, entry.name.size() - 1) : entry.name;
+    std::string key = std::filesystem::path(tested).lexically_normal().string();
+    for (char &c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const auto [it, fresh] = seen.emplace(key, &entry);
+    if (fresh || (entry.is_directory && it->second->is_directory)) continue;
+    if (it->second->name == entry.name) return fail(error, "ZIP entry appears twice: " + entry.name);
+    return fail(error, "ZIP entries name one file: " + it->second->name + " and " + entry.name);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries, std::string *error) {
@@ -108,6 +129,7 @@ bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries,
     entries.push_back(std::move(entry));
     at += kCentralBytes + name_length + skipped;
   }
+  if (!names_distinct(entries, error)) return false;
   for (ZipEntry &entry : entries) {
     if (!entry.is_directory && !locate_payload(archive, entry, error)) return false;
   }

@@ -98,7 +98,10 @@ int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSoc
       sim->queue--;
     }
     take(sim, s, data, length, from, VOSK_NETSIM_BY_TICK);
-    if (sim->hold_count++ == 0) sim->hold_since_ms = vosk_os_monotonic_ms();
+    if (sim->hold_count++ == 0 || tick > sim->hold_newest) {
+      sim->hold_newest = tick;
+      sim->hold_grew_ms = vosk_os_monotonic_ms();
+    }
     return 1;
   }
   deliver_held(sim, vosk_os_monotonic_ms());
@@ -214,11 +217,11 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
   if (!sim) return 0;
   const uint64_t now = vosk_os_monotonic_ms();
-  if (sim->hold_armed && sim->hold_count && now - sim->hold_since_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
+  if (sim->hold_armed && sim->hold_count && now - sim->hold_grew_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
     deliver_held(sim, now);
     fprintf(stderr,
-            "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (held %u ms: the receiver "
-            "ran no further without them)\n",
+            "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (no newer tick for %u ms: "
+            "the receiver ran no further without them)\n",
             (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, VOSK_NETSIM_HOLD_VALVE_MS);
     fflush(stderr);
   }

@@ -5,8 +5,10 @@
    whose newest tick lies in FIRST..LAST until one newer than LAST arrives,
    then delivers them: the inputs of those ticks come late by ticks, not by
    time. A receiver that will not predict past them would wait for them
-   for ever: they go after VOSK_NETSIM_HOLD_VALVE_MS, inside the silence
-   after which a peer counts as gone. 256 held datagrams at most; one
+   for ever: they go once the newest held tick has not grown for
+   VOSK_NETSIM_HOLD_VALVE_MS (the peer runs no further either), inside the
+   silence after which a peer counts as gone; a peer still advancing, if
+   slowly, keeps them held. 256 held datagrams at most; one
    allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
@@ -42,8 +44,9 @@ typedef struct VoskNetsim {
   uint32_t hold_first; /* the tick window; hold_armed 0 once it was delivered */
   uint32_t hold_last;
   int32_t hold_armed;
-  uint32_t hold_count; /* datagrams held for the window */
-  uint64_t hold_since_ms; /* when the first of them was held */
+  uint32_t hold_count;  /* datagrams held for the window */
+  uint32_t hold_newest; /* the newest tick among them */
+  uint64_t hold_grew_ms; /* when that tick last grew */
   uint64_t next_report;
   uint64_t held;
   uint64_t overflow;

@@ -114,7 +114,7 @@ PsxRbNackPlan psx_rb_nack_plan(const PsxRbNackView *v) {
     p.path = PSX_RB_NACK_PEER_AHEAD;
     p.demote = v->frontier;
     p.cls = 1;
-    if (v->snap_applied) p.realign = newest_held(v->frontier, v->ring_has, v->ctx);
+    p.realign = newest_held(v->frontier, v->ring_has, v->ctx);
     return p;
   }
   uint32_t demote = !v->load ? 0 : v->frontier ? v->frontier : v->load - 1;
@@ -123,20 +123,10 @@ PsxRbNackPlan psx_rb_nack_plan(const PsxRbNackView *v) {
     if (held) demote = held;
   }
   p.demote = demote;
-  if (!v->snap_applied && v->load < v->live && demote && demote < v->live && v->live - demote > 8) {
-    p.path = PSX_RB_NACK_DEEP;
-    p.cls = 1;
-    return p;
-  }
   if (!ring || !demote || !v->ring_has(demote, v->ctx)) {
     p.path = PSX_RB_NACK_KEEP;
     p.cls = 1;
     p.cooldown = 24;
-    return p;
-  }
-  if (!v->snap_applied && v->load >= v->live) {
-    p.path = PSX_RB_NACK_KEEP;
-    p.realign_wire = demote;
     return p;
   }
   uint32_t to = demote;

@@ -71,11 +71,14 @@ int psx_rb_cooldown_active(const PsxRbCooldown *c, uint32_t live);
 int32_t psx_rb_peer_abort_cooldown(PsxRbAbortStreak *s, uint32_t cls, int ours, int honoured);
 
 /* What the NACK plan reads: the refused load tick, the peer's frontier, the
-   live tick, whether our episode's snapshot was applied, the snapshots held
-   and the other seat's inputs on the wire. */
+   live tick, the snapshots held and the other seat's inputs on the wire.
+   Our episode's snapshot is in the machine whenever a refusal comes: its
+   load is asked for with the episode's BEGIN and made at the next safe
+   point; a load that fails or gives way to a synchronised load ends the
+   episode.
+   So a refusal never keeps the live run for want of a loaded snapshot. */
 typedef struct PsxRbNackView {
   uint32_t load, frontier, live;
-  int32_t snap_applied;
   int (*ring_has)(uint32_t tick, void *ctx); /* null: no ring */
   uint32_t ring_newest;
   int (*wire_has)(uint32_t tick, void *ctx); /* null: one seat */
@@ -84,9 +87,8 @@ typedef struct PsxRbNackView {
 
 enum {
   PSX_RB_NACK_PEER_AHEAD = 0, /* the peer's frontier reaches the load: it is ahead */
-  PSX_RB_NACK_DEEP = 1,       /* far behind live with nothing loaded: keep live */
-  PSX_RB_NACK_REALIGN = 2,    /* realign locally */
-  PSX_RB_NACK_KEEP = 3        /* keep live, the peer realigns */
+  PSX_RB_NACK_REALIGN = 1,    /* realign locally */
+  PSX_RB_NACK_KEEP = 2        /* no snapshot to realign to: keep live */
 };
 
 typedef struct PsxRbNackPlan {

@@ -19,8 +19,8 @@ void drain_resolved() {
 // never into a hole of the peer's inputs on the wire.
 void take_nack(const PsxRbSyncMsg &m) {
   const uint32_t live = now_tick();
-  const PsxRbNackView v{m.load,        m.target, live, 1, ep.ops.ring_has ? ring_has : nullptr, ring_newest(live),
-                        peer_wire_has, nullptr};
+  const PsxRbNackView v{m.load, m.target, live, ep.ops.ring_has ? ring_has : nullptr, ring_newest(live), peer_wire_has,
+                        nullptr};
   const PsxRbNackPlan p = psx_rb_nack_plan(&v);
   char why[96];
   if (p.path == PSX_RB_NACK_PEER_AHEAD) {
@@ -48,19 +48,11 @@ void take_nack(const PsxRbSyncMsg &m) {
     return;
   }
   std::snprintf(why, sizeof why, "peer follow NACK load=%u", m.load);
-  if (p.path != PSX_RB_NACK_DEEP && p.demote && g_rb.agreed_valid && g_rb.agreed_through >= m.load) {
+  if (p.demote && g_rb.agreed_valid && g_rb.agreed_through >= m.load) {
     g_rb.agreed_through = g_rb.agreed_span_low = p.demote;
     vosk_rb_demote_resolved_through(ep.rb, p.demote);
   }
   switch (p.path) {
-    case PSX_RB_NACK_DEEP:
-      close_own(p.cls, 0, true, why);
-      std::fprintf(stderr,
-                   "morvathen: rb NACK keep-live deep frontier=%u soft_agreed=%u live=%u load=%u (no demote Live; "
-                   "sticky peer gate)\n",
-                   m.target, m.load ? m.load - 1 : 0, live, m.load);
-      cooldown(0, why);
-      return;
     case PSX_RB_NACK_REALIGN:
       if (p.hole) {
         std::fprintf(stderr, "morvathen: rb wire hole %u..%u after demote=%u \xE2\x80\x94 realign there would stall\n",

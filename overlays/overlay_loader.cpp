@@ -16,6 +16,7 @@
 #include "core/dirty_ram.h"
 #include "core/memory.h"
 #include "core/psx_bios_module.h"
+#include "core/psx_cyc_rules.h"
 #include "core/psx_netplay_hooks.h"
 #include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader_state.h"
@@ -35,7 +36,8 @@ constexpr u8 kTierValue[2] = {2, 1};
 constexpr const char kResidentText[] = "morvathen bios resident shard v1";
 
 void tag_name(char *out, size_t size) {
-  std::snprintf(out, size, "cg%d_%08x_gc%08x_f%u", OVERLAY_CODEGEN_VERSION, OVERLAY_CODEGEN_HASH, S.config_hash, 0u);
+  std::snprintf(out, size, "cg%d_%08x_gc%08x_t%u_f%u", OVERLAY_CODEGEN_VERSION, OVERLAY_CODEGEN_HASH, S.config_hash,
+                PSX_CYC_RULES_VERSION, 0u);
 }
 
 bool path_is_bios_resident(const char *so_path) {

@@ -33,6 +33,7 @@ int s_post_load_probe_i;
 u64 (*s_gp0)(void);
 u64 s_base_gp0, s_base_cycles;
 double s_base_ms;
+PsxPlpCycleDiag s_base_plp;
 u64 s_gp0_total;
 int s_post_load_probe_in_stall;
 int s_post_load_probe_stall_run;
@@ -80,6 +81,7 @@ void post_load_probe_arm(u64 (*gp0)(void)) {
   if (s_post_load_probe_enabled < 0) s_post_load_probe_enabled = psx_run_options()->post_load_probe ? 1 : 0;
   if (!s_post_load_probe_enabled) {
     s_post_load_probe_left = 0;
+    psx_plp_cycle_diag_set(0);
     return;
   }
   s_gp0 = gp0;
@@ -87,6 +89,8 @@ void post_load_probe_arm(u64 (*gp0)(void)) {
   s_base_cycles = psx_get_cycle_count();
   s_base_ms = now_ms();
   s_gp0_total = 0;
+  psx_plp_cycle_diag_set(1);
+  s_base_plp = PsxPlpCycleDiag{};
   s_post_load_probe_left = kProbeVblanks;
   s_post_load_probe_i = 0;
   clear_stall();
@@ -103,6 +107,7 @@ int post_load_probe_left(void) {
 void post_load_probe_reset(void) {
   s_post_load_probe_enabled = -1;
   s_post_load_probe_left = 0;
+  psx_plp_cycle_diag_set(0);
 }
 
 void post_load_probe_on_vblank(int turbo, int reached) {
@@ -117,6 +122,12 @@ void post_load_probe_on_vblank(int turbo, int reached) {
   s_base_cycles = cycles;
   s_base_ms = ms;
   s_gp0_total += d_gp0;
+  PsxPlpCycleDiag plp{};
+  psx_plp_cycle_diag_get(&plp);
+  const u64 d_adv = plp.adv_calls - s_base_plp.adv_calls, d_sum = plp.adv_sum - s_base_plp.adv_sum,
+            d_svc = plp.svc_calls - s_base_plp.svc_calls;
+  const u32 max_chunk = psx_plp_cycle_diag_take_max_chunk();
+  s_base_plp = plp;
 
   const CPUState *cpu = debug_cpu_ptr;
   const u32 live = cpu ? cpu->pc : 0, ra = cpu ? cpu->gpr[31] : 0;
@@ -146,15 +157,18 @@ void post_load_probe_on_vblank(int turbo, int reached) {
   if (log)
     std::fprintf(stderr,
                  "post_load_probe #%d: live=0x%08X ra=0x%08X irq_pc=0x%08X resume=0x%08X func=0x%08X turbo=%d "
-                 "reached=%d fb=%ux%u@(%u,%u) dis=%d d24=%d gp0=%llu istat=0x%X imask=0x%X cyc=%llu host_ms=%.2f\n",
+                 "reached=%d fb=%ux%u@(%u,%u) dis=%d d24=%d gp0=%llu istat=0x%X imask=0x%X cyc=%llu host_ms=%.2f "
+                 "adv(n=%llu sum=%llu max=%u svc=%llu)\n",
                  index, live, ra, irq_pc, resume, func, turbo, reached, d.width, d.height, d.display_x, d.display_y,
                  (int)d.disabled, (int)d.depth24, (unsigned long long)d_gp0, interrupts_get_i_stat(),
-                 interrupts_get_i_mask(), (unsigned long long)d_cycles, d_ms);
+                 interrupts_get_i_mask(), (unsigned long long)d_cycles, d_ms, (unsigned long long)d_adv,
+                 (unsigned long long)d_sum, max_chunk, (unsigned long long)d_svc);
   if (s_post_load_probe_left == 0) {
     if (s_post_load_probe_in_stall) {
       log_table(s_stall_pc, "stall_pcs", "done-still-stalled");
       log_table(s_live_pc, "live_pcs", "done-still-stalled");
     }
+    psx_plp_cycle_diag_set(0);
     std::fprintf(stderr, "post_load_probe DONE: n=%d gp0_tot=%llu\n", index, (unsigned long long)s_gp0_total);
   }
 }

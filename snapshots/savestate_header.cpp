@@ -130,6 +130,16 @@ int boot_state_check_buffer(const void *buf, size_t len, u32 bios_checksum, u32 
                   BOOT_STATE_VERSION_MOD_MEMORY);
     add(why);
   }
+  // The cookie is 0, or the 8 MiB mark alone, exactly when no mod arena is
+  // in use, and only then is the image written without the mod-memory
+  // section (version 7): a cookie that contradicts the version was altered.
+  const bool mod_cookie = h.layout_cookie != 0 && h.layout_cookie != BOOT_STATE_RAM_8MB_COOKIE;
+  if ((h.version == BOOT_STATE_VERSION || h.version == BOOT_STATE_VERSION_MOD_MEMORY) &&
+      mod_cookie != (h.version == BOOT_STATE_VERSION_MOD_MEMORY)) {
+    std::snprintf(why, sizeof why, "layout_cookie=%08X(version %u %s mod memory)", h.layout_cookie, h.version,
+                  mod_cookie ? "holds no" : "holds");
+    add(why);
+  }
   if (h.bios_checksum != want.bios_checksum) {
     std::snprintf(why, sizeof why, "bios=%08X(want %08X)", h.bios_checksum, want.bios_checksum);
     add(why);

@@ -54,15 +54,15 @@ bool inflate_into(std::vector<u8> &dst, const u8 *src, size_t src_len, size_t wa
   return uncompress(dst.data(), &got, src, (uLong)src_len) == Z_OK && got == want;
 }
 
-/* A section the image may leave out: the instruction-cache tags and the
-   SPU's pending CD input of older images (they keep their live value) and
-   mod memory while none is in use (empty). */
+/* A section the image may leave out: the instruction-cache tags, the SPU's
+   pending CD input and the timers' holds of older images (they keep their
+   live value) and mod memory while none is in use (empty). */
 bool fill_missing(u32 index, const PsxStateSection *s) {
   if (s->id == kModMemoryId && !boot_state_mod_memory_present()) {
     s_blobs[index] = PsxStateBlob{nullptr, 0};
     return true;
   }
-  if (s->id != kIcacheId && s->id != PSX_STATE_ID_SPU_CD_INPUT) return false;
+  if (s->id != kIcacheId && s->id != PSX_STATE_ID_SPU_CD_INPUT && s->id != PSX_STATE_ID_TIMER_HOLD) return false;
   std::vector<u8> &live = s_live[index];
   live.resize(psx_state_section_size(s));
   if (psx_state_section_save(s, live.data(), live.size()) != live.size()) return false;
@@ -118,6 +118,8 @@ int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError 
       return refuse(reason, "section %u (%s): does not inflate to %u bytes", id, s->name, want);
     s_blobs[index] = PsxStateBlob{s_inflated[index].data(), want};
   }
+  if (at != len)  // a second image or anything else appended: not what was saved
+    return refuse(reason, "%zu bytes after the last of %u sections", len - at, h.section_count);
   for (u32 i = 0; i < registered; i++) {
     const PsxStateSection *s = psx_state_section_at(i);
     if (!found[i] && !fill_missing(i, s)) return refuse(reason, "section %u (%s) missing", s->id, s->name);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -30,11 +31,24 @@ std::filesystem::path exe_dir_from_argv(const char *argv0) {
   return ".";
 }
 
+std::filesystem::path path_within_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir) {
+  if (path.is_relative() || exe_dir.empty()) return path;
+  const std::filesystem::path rel = path.lexically_normal().lexically_relative(exe_dir.lexically_normal());
+  if (rel.empty() || *rel.begin() == "..") return path;
+  return rel;
+}
+
+std::filesystem::path path_from_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir) {
+  if (path.empty() || !path.is_relative()) return path;
+  const std::filesystem::path p = (exe_dir / path).lexically_normal();
+  return p.has_filename() ? p : p.parent_path();  // "." is the install itself, without a trailing slash
+}
+
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {
-  std::ifstream in(exe_dir_from_argv(argv0) / name, std::ios::binary);
-  if (!in) return {};
-  std::string line;
-  std::getline(in, line);
+  std::string text, error;
+  if (MorvathenV4::read_small_file(exe_dir_from_argv(argv0) / name, text, error) != MorvathenV4::SmallFileRead::ok)
+    return {};
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;
 }

@@ -12,6 +12,12 @@
 // (a bare program name gives the working directory); "." as a last resort.
 std::filesystem::path exe_dir_from_argv(const char *argv0);
 
+// `path` relative to `exe_dir` when it lies inside it (so a moved install
+// keeps its own files), else `path` unchanged.
+std::filesystem::path path_within_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir);
+// A path read from the install's files: a relative one is inside `exe_dir`.
+std::filesystem::path path_from_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir);
+
 // The first line of sidecar `name` beside the executable (trailing CR/LF
 // removed); an empty path when the file is missing, unreadable or empty.
 // The path is not checked here; callers validate it.

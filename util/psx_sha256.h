@@ -9,11 +9,10 @@
 extern "C" {
 #endif
 
+/* Room for libcrypto's context (112 bytes), kept by value so a context needs
+   no allocation and no release. */
 typedef struct PsxSha256Ctx {
-  uint32_t h[8];
-  uint64_t total;      /* bytes hashed so far */
-  uint8_t block[64];
-  uint64_t buffered;   /* bytes waiting in block */
+  uint64_t state[16];
 } PsxSha256Ctx;
 
 void psx_sha256_init(PsxSha256Ctx *ctx);

@@ -7,43 +7,13 @@
 #include <stdexcept>
 
 #include "util/hex_text.h"
+#include "util/small_file.h"
 #include "util/toml_syntax.h"
 
 namespace MorvathenV4::toml_read {
 
 bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(st)) {
-    error = "cannot read " + path.string() + ": it is a directory";
-    return false;
-  }
-  // A FIFO or device would block the read or never end.
-  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
-    error = "cannot read " + path.string() + ": it is not a regular file";
-    return false;
-  }
-  if (std::filesystem::is_regular_file(st)) {
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxConfigBytes) {
-      error = "cannot read " + path.string() + ": it is " + std::to_string(size) +
-              " bytes; configuration files are limited to 1 MiB";
-      return false;
-    }
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad() || buffer.tellp() > std::streamoff(kMaxConfigBytes)) {  // grew while read
-    error = "cannot read " + path.string();
-    return false;
-  }
-  text = std::move(buffer).str();
-  return true;
+  return read_small_file(path, text, error) == SmallFileRead::ok;
 }
 
 namespace {

@@ -13,14 +13,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/small_file.h"
+
 namespace MorvathenV4::toml_read {
 
 // Configuration files are small; anything larger is refused unread.
-inline constexpr uintmax_t kMaxConfigBytes = 1u << 20;
+inline constexpr uintmax_t kMaxConfigBytes = kMaxSmallFileBytes;
 
-// The whole file as bytes; false (with a sentence in `error`) when it cannot
-// be opened or read, names a directory or another file that is not regular,
-// or is larger than kMaxConfigBytes.
+// The whole file as bytes (read_small_file); false, with a sentence in
+// `error`, for a missing file as for a refused one.
 bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error);
 
 // Reads a whole file and parses it (parse_text); throws std::runtime_error

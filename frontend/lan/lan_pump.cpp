@@ -9,6 +9,7 @@
 #include "frontend/lan/lan_discovery.h"
 #include "frontend/lan/lan_host.h"
 #include "frontend/lan/lan_join.h"
+#include "frontend/lan/lan_reply_budget.h"
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
@@ -21,6 +22,10 @@ namespace {
 constexpr uint64_t kBeaconMs = 2000;
 constexpr uint64_t kJoinPulseMs = 400;
 constexpr uint64_t kPumpGapMs = 1000;
+// Datagrams taken per pump step: a flood waits for the next frames rather
+// than hold the pump, whose long steps would read as a pause and spare the
+// silent seats their expiry.
+constexpr int kDatagramsPerPump = 256;
 
 bool seat_sent_from(int seat, const VoskSockAddr &from) {
   return seat >= 0 && seat < 8 && g_lnch_lan_peer_ok[seat] && vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from);
@@ -63,12 +68,15 @@ void host_join(const AeLanJoin &j, const VoskSockAddr &from, bool legacy) {
   }
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) return;
-  if (j.password != s.password) {
+  // An open room takes whatever password a guest typed.
+  if (!s.password.empty() && j.password != s.password) {
     send_err(from, "bad_password");
     return;
   }
   const int had = id_seat(s, j.player_id);
   if (had >= 0 && had != s.host_seat && !join_allowed(had, from)) return;
+  // A first JOIN is answered with the whole lobby: only within the budget.
+  if (had < 0 && !ae_np_lan_reply_budget_take(from, ae_np_lan_now_ms())) return;
   if (ae_np_lan_start_answers_join(had, from)) return;
   const std::string old_name = had >= 0 ? s.seat_names[had] : std::string();
   const bool was_started = s.started;
@@ -210,7 +218,9 @@ void host_datagram(char *text, const VoskSockAddr &from) {
     if (ae_np_lan_source_is_local(from)) ae_np_lan_udp_sendto(from, "VELQ1 PONG\n");
   } else if (strncmp(text, "VELQ1 BROWSE", 12) == 0) {
     AeLanLobbyState s;
-    if (!ae_np_lan_source_is_local(from) || !ae_np_read_lan_state(&s) || s.started) return;
+    if (!ae_np_lan_source_is_local(from) || !ae_np_read_lan_state(&s) || s.started ||
+        !ae_np_lan_reply_budget_take(from, ae_np_lan_now_ms()))
+      return;
     char buf[AE_LAN_BEACON_BYTES];
     const int n = ae_np_lan_format_beacon(buf, sizeof buf, s);
     if (n > 0) ae_np_lan_udp_sendto(from, buf, n);
@@ -410,7 +420,7 @@ void handle_datagram(char *text, const VoskSockAddr &from) {
 
 void receive_loop() {
   char buf[AE_LAN_RECV_BYTES];
-  while (g_lnch_lan_udp >= 0) {
+  for (int taken = 0; g_lnch_lan_udp >= 0 && taken < kDatagramsPerPump; taken++) {
     VoskSockAddr from;
     int wb = 0;
     const int n = vosk_os_recvfrom(g_lnch_lan_udp, buf, sizeof buf - 1, &from, &wb);

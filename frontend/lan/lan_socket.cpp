@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "frontend/lan/lan_discovery.h"
+#include "frontend/lan/lan_reply_budget.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_wire.h"
 #include "net/vosk_address.h"
@@ -159,6 +160,7 @@ void ae_np_lan_forget_room() {
   for (AeLanSeatOwner &o : g_lnch_lan_seat_owner) o = AeLanSeatOwner{};
   g_lnch_lan_kicked.clear();
   g_lnch_lan_beacon_announce_ms = 0;
+  ae_np_lan_reply_budget_reset();
 }
 
 bool ae_np_lan_is_kicked(const std::string &id) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 #include "util/exe_dir.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
@@ -146,13 +147,11 @@ bool ae_np_read_lan_state(AeLanLobbyState *out) {
                     cache.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec && cache.st.st_ctim.tv_sec == st.st_ctim.tv_sec &&
                     cache.st.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
   if (!same) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::stringstream text;
-    text << f.rdbuf();
+    std::string text, error;
+    if (MorvathenV4::read_small_file(path, text, error) != MorvathenV4::SmallFileRead::ok) return false;
     cache.valid = false;
     cache.state = AeLanLobbyState{};
-    ae_np_lan_parse_state_file(text.str(), &cache.state, &cache.owner);
+    ae_np_lan_parse_state_file(text, &cache.state, &cache.owner);
     cache.path = path;
     cache.st = st;
     cache.valid = true;
@@ -172,13 +171,11 @@ bool ae_np_write_lan_state(const AeLanLobbyState &state) {
   // A local guest writes the host's room: the host stays its owner.
   long owner = (long)getpid();
   if (!g_lnch_hosting_lan) {
-    std::ifstream f(ae_np_lan_file(), std::ios::binary);
-    if (f) {
-      std::stringstream text;
-      text << f.rdbuf();
+    std::string text, error;
+    if (MorvathenV4::read_small_file(ae_np_lan_file(), text, error) == MorvathenV4::SmallFileRead::ok) {
       AeLanLobbyState old;
       long old_owner = 0;
-      ae_np_lan_parse_state_file(text.str(), &old, &old_owner);
+      ae_np_lan_parse_state_file(text, &old, &old_owner);
       if (old_owner > 0) owner = old_owner;
     }
   }
@@ -187,14 +184,11 @@ bool ae_np_write_lan_state(const AeLanLobbyState &state) {
 }
 
 void ae_np_lan_remove_own_file() {
-  std::ifstream f(ae_np_lan_file(), std::ios::binary);
-  if (!f) return;
-  std::stringstream text;
-  text << f.rdbuf();
-  f.close();
+  std::string text, error;
+  if (MorvathenV4::read_small_file(ae_np_lan_file(), text, error) != MorvathenV4::SmallFileRead::ok) return;
   AeLanLobbyState s;
   long owner = 0;
-  ae_np_lan_parse_state_file(text.str(), &s, &owner);
+  ae_np_lan_parse_state_file(text, &s, &owner);
   if (owner == (long)getpid() || !owner_alive(owner)) {
     cache.valid = false;
     std::error_code ec;

@@ -7,9 +7,10 @@
 
    B(15h) is the older form: (type, button destination, unused, unused). It
    reads into buffers of its own and after every poll stores one word at the
-   destination: port 1's buttons in bits 0-15, port 2's in bits 16-31, a set
-   bit a pressed button, 0 for a port without a pad. Buffers and destination
-   outside guest memory are never written. */
+   destination: FFFFFFFFh, then port 1's button bytes in bits 0-15 and port
+   2's in bits 16-31 as the pad sent them (a cleared bit a pressed button); a
+   port without a pad keeps FFFFh. Buffers and destination outside guest
+   memory are never written. */
 #include "kernel.h"
 
 #define JOY_DATA 0x1F801040u
@@ -83,10 +84,10 @@ static int poll(u32 port, u8 *reply) {
   return n;
 }
 
-/* A port buffer's buttons with a set bit for a pressed one. */
-static u32 buttons_pressed(const u8 *buf) {
-  if (buf[0] != 0x00) return 0;
-  return ~(u32)(buf[2] | buf[3] << 8) & 0xFFFFu;
+/* A port buffer's button bytes as the pad sent them, FFFFh without a pad. */
+static u32 buttons_raw(const u8 *buf) {
+  if (buf[0] != 0x00) return 0xFFFFu;
+  return (u32)(buf[2] | buf[3] << 8);
 }
 
 void pad_vblank(void) {
@@ -100,7 +101,7 @@ void pad_vblank(void) {
     const u32 len = n < 0 ? 1 : (u32)n + 2;
     for (u32 i = 0; i < len && i < p->size; i++) p->buf[i] = reply[i];
   }
-  if (s_button_dest) *s_button_dest = buttons_pressed(s_own_bufs[0]) | buttons_pressed(s_own_bufs[1]) << 16;
+  if (s_button_dest) *s_button_dest = buttons_raw(s_own_bufs[0]) | buttons_raw(s_own_bufs[1]) << 16;
 }
 
 int k_init_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2) {

@@ -73,6 +73,10 @@ const LauncherTexture *verdict_line(const LauncherModel *m, const char **text, I
   if (!m->medium_selected) {
     *text = "No disc selected";
     *colour = t.text_dim;
+  } else if (m->medium_missing) {
+    *text = "Disc not found";
+    *colour = kVerdictBad;
+    return &g_verdict_bad;
   } else if (m->disc_verdict_pending) {
     *text = "Checking disc...";
     *colour = t.text_dim;

@@ -1,7 +1,8 @@
 // The display panel of the settings page: window size, renderer and internal
 // resolution with the host's notes, fullscreen, filters, antialiasing, movie
-// filtering, perspective textures, screen model, scanlines, vsync and rewind. Every control
-// edits the live settings through the model; the host writes them after PLAY.
+// filtering, perspective textures, screen model, scanlines, geometry
+// correction, vsync and rewind. Every control edits the live settings through
+// the model; the host writes them after PLAY.
 #include <imgui.h>
 
 #include "launcher/launcher_i18n.h"
@@ -9,6 +10,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/shader_presets.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -42,9 +44,22 @@ bool row_check(const char *label, const char *id, int value, const LauncherTheme
   return ImGui::Checkbox(id, &on);
 }
 
+// The renderer combo: wide enough for its longest label and the arrow, at
+// least kControlW.
+float renderer_combo_width(LauncherModel *m) {
+  float widest = 0.0f;
+  for (int i = 0; i < launcher_model_renderer_count(m); i++) {
+    const float w = ImGui::CalcTextSize(launcher_model_renderer_label_at(m, i)).x;
+    widest = w > widest ? w : widest;
+  }
+  const float w = widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+  return w > kControlW ? w : kControlW;
+}
+
 void row_renderer(LauncherModel *m, const LauncherTheme &t) {
-  row_label_right("Renderer", t, kControlW);
-  ImGui::SetNextItemWidth(kControlW);
+  const float width = renderer_combo_width(m);
+  row_label_right("Renderer", t, width);
+  ImGui::SetNextItemWidth(width);
   if (ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m))) {
     for (int i = 0; i < launcher_model_renderer_count(m); i++) {
       const char *label = launcher_model_renderer_label_at(m, i);
@@ -179,6 +194,16 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
         launcher_model_set_scanline_strength_pct(m, pct);
       ImGui::PopID();
     }
+  }
+  if (g.perspective_offered) {
+    if (row_check("Geometry correction", "##geometry_correction", s.geometry_correction, t))
+      launcher_model_toggle_geometry_correction(m);
+    ui_item_mark("geometry_correction");
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip(
+          "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
+          "seams from opening as they move.\n\nVisible above the native internal resolution.");
+    if (launcher_model_geometry_correction_inert(m)) note("Geometry correction shows above the native resolution.", t);
   }
   if (g.vsync_offered) {
     row_choices("VSync", "##vsync_mode", kVsync, 3, s.vsync, t, launcher_model_set_vsync, m);

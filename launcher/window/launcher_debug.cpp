@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/png_write.h"
+#include "util/png_write.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_debug_pad.h"
 

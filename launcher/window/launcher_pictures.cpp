@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "util/small_file.h"
 #include "launcher/launcher_emoji.h"
 
 LauncherTexture g_boxart;
@@ -72,7 +73,7 @@ std::string launcher_boxart_path(const LauncherModel *model) {
 }
 
 bool launcher_picture_has_alpha(const char *path) {
-  std::FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
+  std::FILE *f = path && *path ? MorvathenV4::open_regular_stream(path) : nullptr;
   if (!f) return false;
   unsigned char head[18];
   const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;

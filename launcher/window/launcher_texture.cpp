@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/small_file.h"
+
 namespace {
 
 /* The OpenGL 1.1 entry points an upload needs, looked up in the current context. */
@@ -41,7 +43,7 @@ bool gl_calls(GlTextureCalls *c) {
    negative, and uploaded. */
 LauncherTexture load(const char *path, int tolerance) {
   LauncherTexture t = {0, 0, 0};
-  FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
+  FILE *f = path && *path ? MorvathenV4::open_regular_stream(path) : nullptr;
   if (!f) return t;
   int w = 0, h = 0, n = 0;
   unsigned char *pixels = stbi_load_from_file(f, &w, &h, &n, 4);

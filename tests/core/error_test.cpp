@@ -1,6 +1,10 @@
 // The record a failing C function leaves its reason in.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "core/psx_error.h"
@@ -22,7 +26,26 @@ TEST(PsxError, ALongReasonIsCutToTheBuffer) {
   EXPECT_EQ(text, ("cannot open: " + path).substr(0, PSX_ERROR_TEXT - 1));
 }
 
+// With no record nothing is formatted: the text argument lies on a page that
+// cannot be read, so formatting it would fault.
 TEST(PsxError, ACallerThatWantsNoTextPassesNull) {
-  psx_error_set(nullptr, "refused: %s", "too many modules open");
-  SUCCEED();
+  const long page = sysconf(_SC_PAGESIZE);
+  void *guard = mmap(nullptr, size_t(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(guard, MAP_FAILED);
+  const char *unreadable = static_cast<const char *>(guard);
+  EXPECT_EXIT(
+      {
+        psx_error_set(nullptr, "refused: %s", unreadable);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The same call with a record does read it: the guard is what the case above relies on.
+  EXPECT_DEATH(
+      {
+        PsxError e{};
+        psx_error_set(&e, "refused: %s", unreadable);
+        std::_Exit(0);
+      },
+      "");
+  munmap(guard, size_t(page));
 }

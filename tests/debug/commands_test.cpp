@@ -1,4 +1,4 @@
-// The command table: its 309 names each have a handler and are named once.
+// The command table: its 310 names each have a handler and are named once.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,5 +13,5 @@ TEST(DebugCommands, EveryCommandIsBuiltAndNamedOnce) {
     if (!c->handler) without_handler.insert(c->name);
   }
   EXPECT_EQ(without_handler, std::set<std::string>{});
-  EXPECT_EQ(names.size(), 309u);
+  EXPECT_EQ(names.size(), 310u);
 }

@@ -208,19 +208,18 @@ std::string written(void (*writer)(FILE *, unsigned)) {
   return out;
 }
 
-// With no ring kept, every writer gives an empty array, also through the
-// hook the execution core's fatal dump calls; a null file gets nothing.
-TEST(FreezeDump, EveryWriterWritesAnEmptyArrayForItsAbsentRing) {
+// The hook the execution core's fatal dump calls reaches the writers: a
+// ring number past the last writes nothing through it, and without the
+// hooks the core writes an empty array itself; a null file gets nothing.
+// What each ring writes is checked by crashing a process (fatal_exit_test).
+TEST(FreezeDump, TheHookReachesTheWritersAndANullFileGetsNothing) {
   void (*const writers[])(FILE *, unsigned) = {
       debug_server_freeze_dump_wtrace_all_json,    debug_server_freeze_dump_wtrace_json,
       debug_server_freeze_dump_frame_history_json, debug_server_freeze_dump_sio_pc_json,
       debug_server_freeze_dump_thread_trace_json,  debug_server_freeze_dump_restore_trace_json,
       debug_server_freeze_dump_fn_entry_json,      debug_server_freeze_dump_dirty_block_json,
   };
-  for (auto *w : writers) {
-    EXPECT_EQ(written(w), "[]");
-    w(nullptr, 16);
-  }
+  for (auto *w : writers) w(nullptr, 16);
   PsxDebugHooks hooks{};
   debug_traces_fill_hooks(&hooks);
   ASSERT_EQ(hooks.freeze_dump, debug_freeze_dump);

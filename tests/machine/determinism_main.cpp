@@ -16,8 +16,8 @@
 // only the rows changed since: it must decode to the sections of a full save.
 //
 //   determinism --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART] [--image raw]
-// Exit status: 0 equal, 1 a difference or a failure, 77 the guest stops
-// fatally (nothing to compare).
+// Exit status: 0 equal, 1 a difference or a failure (a guest that stops
+// fatally leaves nothing to compare).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +41,6 @@
 #include "snapshots/savestate.h"
 
 namespace {
-
-constexpr int kSkip = 77;
 
 struct Args {
   std::string bios, exe, disc;
@@ -486,7 +484,7 @@ int main(int argc, char **argv) {
   }
   if (fatal) {
     std::printf("determinism: the guest stops fatally; nothing to compare\n");
-    return kSkip;
+    return 1;
   }
   choose_checkpoints(p);
   std::printf("determinism: probe %llu frames, %llu cycles%s; checkpoints frame %llu / cycle %llu and frame %llu / "

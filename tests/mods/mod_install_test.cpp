@@ -161,6 +161,11 @@ TEST_F(Install, HostileArchivesAreRefusedWithNothingWritten) {
       {"directory-past-end.zip", "ZIP central directory is invalid"},
       {"encrypted.zip", "encrypted ZIP entries are not supported"},
       {"method-bzip2.zip", "ZIP compression method is not supported"},
+      {"twice-manifest.zip", "ZIP entry appears twice: manifest.toml"},
+      {"twice-data.zip", "ZIP entry appears twice: data/a.bin"},
+      {"case-collision.zip", "ZIP entries name one file: Data/A.bin and data/a.bin"},
+      {"case-manifest.zip", "ZIP entries name one file: manifest.toml and MANIFEST.TOML"},
+      {"file-and-folder.zip", "ZIP entries name one file: docs and docs/"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);

@@ -157,4 +157,23 @@ TEST_F(Provider, MutationsLeaveTheirErrorAndLegacyFeaturesSwitchThePackage) {
   EXPECT_EQ(p.install_extension, nullptr);
 }
 
+TEST_F(Provider, AnInstallThatFailsNamesTheFileAndWhetherItHoldsAPackage) {
+  const struct {
+    const char *file;
+    std::string bytes, error;
+  } cases[] = {
+      {"garbage.ridero", std::string(4096, 'g'),
+       "garbage.ridero is not a mod package (a ZIP archive with manifest.toml at its root): ZIP end record is missing"},
+      {"empty.zip", std::string("PK\x05\x06") + std::string(18, '\0'),
+       "empty.zip is not a mod package (a ZIP archive with manifest.toml at its root): archive root does not "
+       "contain manifest.toml"},
+      {"cut.zip", std::string("PK\x03\x04") + std::string(40, '\0'), "cut.zip: ZIP end record is missing"},
+  };
+  for (const auto &c : cases) {
+    const std::string path = root.dir.write("downloads/" + std::string(c.file), c.bytes).string();
+    EXPECT_EQ(p.install(nullptr, path.c_str()), 0) << c.file;
+    EXPECT_EQ(p.error(nullptr), c.error) << c.file;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mods/mod_values.h"
 #include "tests/mods/mod_manifest_test.h"
 
 using namespace MorvathenV4;
@@ -285,3 +286,48 @@ TEST(ModManifest, ALetterAfterALineEndingBackslashIsKept) {
   EXPECT_EQ(r.package.name, "P \xC3\xA9");
   EXPECT_EQ(r.package.description, "\xE3\x80\x81 then \xEF\xB7\xBF and \xD2\x99");
 }
+
+namespace {
+
+// Names the launcher shows reach it as printable UTF-8 of bounded length.
+TEST(ModManifest, DisplayTextsAreCleanedAndCut) {
+  TempDir dir;
+  const std::string long_name(100000, 'N');
+  const ManifestResult r = read_manifest_text(
+      dir, "format_version = 2\nid = \"p\"\nversion = \"1.0.0\"\nname = \"Wide\\u001B[2Jscreen\\u0007 \\u00e9\"\n"
+           "author = \"A\\u009Bb\"\ndescription = \"one\\ntwo\\u001B\"\n[[target]]\ngame_id = \"*\"\n"
+           "[[feature]]\nid = \"f\"\nname = \"" + long_name + "\"\n");
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(r.package.name, "Wide[2Jscreen \xC3\xA9");  // ESC and BEL dropped, the e-acute kept
+  EXPECT_EQ(r.package.author, "Ab");                   // U+009B, a C1 control
+  EXPECT_EQ(r.package.description, "one\ntwo");
+  EXPECT_EQ(r.package.features[0].name, std::string(128, 'N'));
+
+  const ManifestResult only_controls = read_manifest_text(
+      dir, "format_version = 2\nid = \"p\"\nversion = \"1.0.0\"\nname = \"\\u001B\\u0007\"\n[[target]]\ngame_id = \"*\"\n"
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n");
+  EXPECT_FALSE(only_controls.ok);
+  EXPECT_EQ(only_controls.reason, "package name is empty");  // nothing printable is left
+}
+
+TEST(ModValues, DisplayTextKeepsWholeCharactersOfValidUtf8) {
+  const struct {
+    const char *what;
+    std::string in;
+    size_t max;
+    std::string out;
+  } cases[] = {
+      {"a cut inside a character drops it whole", "ab\xE2\x82\xAC", 4, "ab"},
+      {"a stray continuation byte", "a\x80" "b", 10, "a?b"},
+      {"an overlong slash", "a\xC0\xAF", 10, "a??"},
+      {"a surrogate", "\xED\xA0\x80", 10, "???"},
+      {"tab and CR become blanks", "a\tb\rc", 10, "a b c"},
+      {"DEL goes", "a\x7F" "b", 10, "ab"},
+      {"a four-byte character stays", "\xF0\x9F\x98\x80", 4, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(MorvathenV4::display_text(c.in, c.max), c.out) << c.what;
+  EXPECT_EQ(MorvathenV4::display_text("a\nb", 10), "a b");
+  EXPECT_EQ(MorvathenV4::display_text("a\nb", 10, true), "a\nb");
+}
+
+}  // namespace

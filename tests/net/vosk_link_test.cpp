@@ -185,6 +185,29 @@ TEST(VoskNetsim, HoldTicksLetsTheWindowGoWhenTheReceiverRunsNoFurther) {
   vosk_netsim_destroy(sim);
 }
 
+TEST(VoskNetsim, HoldTicksKeepsTheWindowWhileThePeerStillAdvances) {
+  // A slow peer: its newest tick grows every 0.6 valve times, so the window
+  // stays held past one valve time from its first datagram.
+  EnvGuard env;
+  setenv("VOSK_SIM_HOLD_TICKS", "20-40", 1);
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  for (uint32_t t = 21; t <= 23; t++) {
+    const std::vector<uint8_t> d = inputs_through(t - 5, t);
+    ASSERT_EQ(vosk_netsim_hold(sim, d.data(), d.size(), nullptr), 1) << t;
+    EXPECT_TRUE(due_now(sim).empty()) << t;
+    if (t < 23) usleep(VOSK_NETSIM_HOLD_VALVE_MS * 600);
+  }
+  const std::vector<uint8_t> again = inputs_through(18, 23);  // a resend: no newer tick
+  ASSERT_EQ(vosk_netsim_hold(sim, again.data(), again.size(), nullptr), 1);
+  usleep((VOSK_NETSIM_HOLD_VALVE_MS + 20) * 1000);
+  std::vector<uint32_t> released = due_now(sim);
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<uint32_t>{21, 22, 23, 23}));
+  EXPECT_EQ(sim->hold_armed, 0);
+  vosk_netsim_destroy(sim);
+}
+
 TEST(VoskNetsim, HoldTicksKeepsTheNewestWhenTheQueueIsFull) {
   EnvGuard env;
   setenv("VOSK_SIM_HOLD_TICKS", "100-400", 1);

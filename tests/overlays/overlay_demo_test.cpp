@@ -47,7 +47,7 @@ DemoOverlay emit_overlay() {
    the command line that runs the demo with that cache. */
 std::string cache_module(const DemoOverlay &d, const fs::path &source, const fs::path &cache) {
   const fs::path tag =
-      cache / "SLUS_007.43" / "gcc" / "linux-x64" / (std::string("cg13_baa243b3_gc") + kHash + "_f0");
+      cache / "SLUS_007.43" / "gcc" / "linux-x64" / (std::string("cg13_baa243b3_gc") + kHash + "_t2_f0");
   fs::create_directories(tag);
   const std::string stem = d.source.stem().string();
   const fs::path so = tag / (stem + ".so");

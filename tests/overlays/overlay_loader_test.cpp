@@ -37,9 +37,11 @@ constexpr u32 kHash = 0x0BADF00Du;
 /* addiu v0,zero,0x1234 / jr ra / nop / nop, and the same at 0x100010. */
 constexpr u32 kCode[8] = {0x24021234u, 0x03E00008u, 0, 0, 0x24029ABCu, 0x03E00008u, 0, 0};
 
-std::string tag() {
+/* The cache tag: code generator version and hash, configuration hash, timing
+   rules version (2: device stores at a line's end follow the next fetch). */
+std::string tag(u32 hash = kHash) {
   char t[64];
-  std::snprintf(t, sizeof t, "cg13_baa243b3_gc%08x_f0", kHash);
+  std::snprintf(t, sizeof t, "cg13_baa243b3_gc%08x_t2_f0", hash);
   return t;
 }
 
@@ -280,10 +282,30 @@ TEST_F(Loader, ModulesOfAnotherConfigurationHashAreReported) {
   EXPECT_EQ(dispatch(0x80100000u), 0);
   char want[1024];
   std::snprintf(want, sizeof want,
-                "*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/cg13_baa243b3_gc%08x_f0 but shards exist under "
+                "*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/%s but shards exist under "
                 "gcc/%s. The autocompile",
-                kHash + 1, tag().c_str());
+                tag(kHash + 1).c_str(), tag().c_str());
   EXPECT_EQ(msg().rfind(want, 0), 0u) << msg();
+}
+
+/* A module an older build compiled under the timing rules before the current
+   ones sits under a tag without the rules' version: it is not run, and the
+   message says the cache this build reads is elsewhere (so it is rebuilt). */
+TEST_F(Loader, ModulesOfOlderTimingRulesAreNotRun) {
+  char old_tag[64];
+  std::snprintf(old_tag, sizeof old_tag, "cg13_baa243b3_gc%08x_f0", kHash);
+  const fs::path old_dir = root / "GAME" / "gcc" / "linux-x64" / old_tag;
+  fs::create_directories(old_dir);
+  const fs::path so = install("good", manifest());
+  fs::rename(so, old_dir / so.filename());
+  fs::rename(dir / "00100000_00000001.ranges", old_dir / "00100000_00000001.ranges");
+  fs::remove(dir);
+  start();
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  EXPECT_EQ(cpu.gpr[2], 0u);
+  EXPECT_NE(msg().find("this build reads gcc/" + tag() + " but shards exist under gcc/" + old_tag),
+            std::string::npos)
+      << msg();
 }
 
 TEST_F(Loader, RegionLoaderPrefersTheGccTierThenTheNewerFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/host_options.h"
+#include "core/psx_cycles.h"
 #include "core/run_options.h"
 #include "core/state.h"
 #include "snapshots/psx_rewind.h"
@@ -258,6 +259,37 @@ TEST_F(Probe, ThreeHundredVblanksLoggedOnScheduleWithOneStall) {
   EXPECT_EQ(count(log, "STALL_END at #45 after 5 vblanks"), 1);
   EXPECT_EQ(count(log, "post_load_probe DONE: n=300 gp0_tot="), 1);
   EXPECT_EQ(post_load_probe_left(), 0);
+}
+
+// While the probe runs the cycle core counts its advances and device
+// services; each VBlank line gives this VBlank's share, and the counting
+// stops with the probe.
+TEST_F(Probe, EachLineCarriesTheCycleAdvancesOfItsVblank) {
+  set_probe(1);
+  ::testing::internal::CaptureStderr();
+  psx_state_notify_loaded();
+  psx_advance_cycles(100);
+  psx_advance_cycles(250);
+  post_load_probe_on_vblank(0, 1);
+  psx_advance_cycles(10);
+  post_load_probe_on_vblank(0, 1);
+  for (int i = 3; i <= 300; i++) post_load_probe_on_vblank(0, 1);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("adv diag on"), std::string::npos) << log;
+  const size_t first = log.find("post_load_probe #1:"), second = log.find("post_load_probe #2:");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_NE(log.find(" adv(n=2 sum=350 max=250 svc=", first), std::string::npos) << log.substr(first, 400);
+  EXPECT_LT(log.find(" adv(n=2 sum=350 max=250 svc=", first), second);
+  EXPECT_NE(log.find(" adv(n=1 sum=10 max=10 svc=", second), std::string::npos) << log.substr(second, 400);
+  EXPECT_NE(log.find("post_load_probe #3: "), std::string::npos);
+  EXPECT_NE(log.find(" adv(n=0 sum=0 max=0 svc=0)", log.find("post_load_probe #3: ")), std::string::npos);
+  PsxPlpCycleDiag before{}, after{};
+  psx_plp_cycle_diag_get(&before);
+  psx_advance_cycles(40);  // the probe is done: nothing counts
+  psx_plp_cycle_diag_get(&after);
+  EXPECT_EQ(after.adv_calls, before.adv_calls);
+  EXPECT_EQ(after.adv_sum, before.adv_sum);
 }
 
 TEST(SavestateMenu, RowsFollowTheSlotFilesAndReloadAfterASave) {

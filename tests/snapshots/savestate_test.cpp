@@ -342,6 +342,22 @@ TEST_F(SaveState, OptionalTagsMayBeMissingAndKeepTheirLiveValue) {
   EXPECT_EQ(decoded()[3], live()[3]);
 }
 
+/* The timers' holds came after images were first written: an image
+   without them loads, the holds keeping their live value. */
+TEST_F(SaveState, ImagesWithoutTheTimerHoldsKeepTheLiveHolds) {
+  static u32 s_holds[3];
+  static const PsxStateSection kHolds = {PSX_STATE_ID_TIMER_HOLD, "timer_hold", 1, 1,
+                                         [](PsxStateVisitor *v) { psx_state_u32_array(v, s_holds, 3); }, nullptr};
+  psx_state_register(&kHolds);
+  s_holds[1] = 1;
+  Image img = Image::parse(save(true));
+  ASSERT_EQ(img.secs.size(), 6u);
+  img.secs.pop_back();
+  const std::vector<u8> bytes = img.bytes();
+  ASSERT_EQ(decode_reason(bytes), "accepted");
+  EXPECT_EQ(decoded()[5], live()[5]);
+}
+
 TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
   const std::vector<u8> good = save(false);
   struct Case {
@@ -417,6 +433,21 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
          return i.bytes();
        },
        "enhancement_memory_layout"},
+      {"a zero layout cookie in an image with mod memory",
+       [](const std::vector<u8> &g) {
+         Image i = Image::parse(g);
+         i.set_word(1, 8);
+         i.set_word(8, 0);
+         return i.bytes();
+       },
+       "layout_cookie=00000000(version 8 holds mod memory)"},
+      {"1,000 bytes after the image",
+       [](const std::vector<u8> &g) {
+         std::vector<u8> b = g;
+         b.resize(b.size() + 1000, 0x5A);
+         return b;
+       },
+       "1000 bytes after the last of "},
       {"no sections",
        [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
@@ -525,6 +556,10 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
     EXPECT_EQ(n, 0u);
   }
   EXPECT_EQ(decode_reason(good, kEntry + 4), "entry=80010000(want 80010004)");
+  std::vector<u8> twice = good;  // two images back to back: the second is trailing data
+  twice.insert(twice.end(), good.begin(), good.end());
+  EXPECT_EQ(decode_reason(twice), std::to_string(good.size()) + " bytes after the last of " +
+                                      std::to_string(Image::parse(good).secs.size()) + " sections");
 }
 
 TEST_F(SaveState, CheckWithoutReasonTextStillRefuses) {

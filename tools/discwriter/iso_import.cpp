@@ -1,6 +1,8 @@
 #include "tools/discwriter/iso_import.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "media/iso_reader.h"
@@ -22,6 +24,8 @@ DataTrackPlan import_iso(const std::string &iso_path, DataMode mode) {
   uint32_t root_lba = 0, root_size = 0;
   reader.GetRootDirectory(&root_lba, &root_size);
   if (root_lba == 0) throw DiscError(iso_path + ": no ISO 9660 volume descriptor at sector 16");
+  // The image is copied sector for sector: damage is said, not mended.
+  if (std::string damage; !reader.CheckVolume(&damage)) std::fprintf(stderr, "psxdisc: warning: %s\n", damage.c_str());
   const uint32_t count = uint32_t(size / kSector);
 
   DataTrackPlan plan;

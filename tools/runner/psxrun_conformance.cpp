@@ -9,7 +9,8 @@
 // and once on the interpreter alone; each run ends at the test exit port, at
 // the probes' "=== Done ===" line, at a halt, after N frames (default 3000,
 // 50 emulated seconds: a program still running then is endless) or at the
-// host time limit (default 600 seconds).
+// host time limit (default 600 seconds). The verdict reads the TTY lines and
+// the exit alone, so the runs write no digests or pictures.
 // Exit status 0 when both runs give the table's outcome, 1 otherwise (each
 // difference called a regression or an improvement), 2 on bad arguments or a
 // bad table, 77 (skipped) when the program's file is absent.
@@ -97,7 +98,8 @@ int main(int argc, char **argv) {
     if (ec) return usage(out.string() + ": " + ec.message());
     std::vector<std::string> cmd = {a.runner,        "--bios", a.bios, "--exe", exe.string(), "--boot",
                                     "embedded",      "--out",  out.string(), "--frames",     a.frames,
-                                    "--time-limit",  a.time_limit, "--stop-on-tty", "=== Done ==="};
+                                    "--time-limit",  a.time_limit, "--stop-on-tty", "=== Done ===",
+                                    "--outputs",     "none"};
     if (mode == std::string("interp")) cmd.push_back("--interp");
     runner::ChildEnd end;
     if (!runner::spawn_and_wait(cmd, out / "output.txt", end, error)) return usage(error);

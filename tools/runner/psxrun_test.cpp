@@ -72,6 +72,7 @@ std::vector<std::string> runner_argv(const Args &a, const Expectations &e, const
   if (const uint64_t k = runner::dump_interval_for(e.picture_frames))
     v.insert(v.end(), {"--dump-every", std::to_string(k)});
   v.insert(v.end(), {"--time-limit", std::to_string(int(e.time_limit))});
+  v.insert(v.end(), {"--outputs", e.pictures.empty() ? "digests" : "digests,pictures"});
   if (mode == "hle" || mode == "fiber") v.insert(v.end(), {"--scheduler", mode});
   if (mode == "interp") v.push_back("--interp");
   v.insert(v.end(), a.extra.begin(), a.extra.end());

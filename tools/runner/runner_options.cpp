@@ -1,5 +1,6 @@
 #include "tools/runner/runner_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ const char *const kUsage =
     "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
     "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n"
     "       [--stop-on-tty TEXT] [--mods ROOT --mod-game ID --mod-entry ADDRESS]\n"
-    "       [--xlate DIR [--lang CODE]] [--frame-digests]\n";
+    "       [--xlate DIR [--lang CODE]] [--frame-digests] [--outputs digests,pictures|none]\n";
 
 namespace {
 
@@ -24,6 +25,25 @@ bool parse_count(const std::string &text, uint64_t &out) {
   return true;
 }
 
+/* "none", or a comma list of "digests" and "pictures". */
+bool parse_outputs(const std::string &text, Options &out) {
+  out.exit_digests = out.exit_pictures = false;
+  if (text == "none") return true;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    if (item == "digests") {
+      out.exit_digests = true;
+    } else if (item == "pictures") {
+      out.exit_pictures = true;
+    } else {
+      return false;
+    }
+    start = comma + 1;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -42,7 +62,7 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
     }
     if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&
         a != "--scheduler" && a != "--boot" && a != "--time-limit" && a != "--stop-on-tty" && a != "--mods" &&
-        a != "--mod-game" && a != "--mod-entry" && a != "--xlate" && a != "--lang") {
+        a != "--mod-game" && a != "--mod-entry" && a != "--xlate" && a != "--lang" && a != "--outputs") {
       error = "unknown argument " + a;
       return false;
     }
@@ -59,6 +79,11 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
     } else if (a == "--frames" || a == "--dump-every") {
       if (!parse_count(value, a == "--frames" ? out.frames : out.dump_every)) {
         error = a + " takes a whole number, not \"" + value + "\"";
+        return false;
+      }
+    } else if (a == "--outputs") {
+      if (!parse_outputs(value, out)) {
+        error = "--outputs takes none or a comma list of digests and pictures, not \"" + value + "\"";
         return false;
       }
     } else if (a == "--scheduler") {

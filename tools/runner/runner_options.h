@@ -4,7 +4,11 @@
 //            [--dump-every K] [--scheduler hle|fiber] [--interp]
 //            [--boot disc|embedded] [--time-limit SECONDS] [--stop-on-tty TEXT]
 //            [--mods ROOT --mod-game ID --mod-entry ADDRESS] [--frame-digests]
+//            [--outputs digests,pictures|none]
 //
+// --outputs names what the run writes at its end beside tty.txt and
+// result.txt: "digests" (SHA-256 of RAM, VRAM and sound RAM in result.txt),
+// "pictures" (display.png and vram.png), both by default, or "none".
 // --frame-digests writes frames.txt: per frame its cycle count and the
 // digests of RAM, VRAM and sound RAM.
 // --mods commits the selections of that mods root for game ID, whose
@@ -36,6 +40,8 @@ struct Options {
   Scheduler scheduler = Scheduler::Default;
   bool interp = false;
   bool frame_digests = false;
+  bool exit_digests = true;   // --outputs digests
+  bool exit_pictures = true;  // --outputs pictures
   ExeBoot exe_boot = ExeBoot::Disc;
   double time_limit = 120.0;  // host seconds
   std::string stop_on_tty;    // empty: no TTY pattern stops the run

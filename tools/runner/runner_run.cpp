@@ -87,22 +87,23 @@ void remove_scratch() {
   s_scratch.clear();
 }
 
-/* Writes the outputs of the run as it stands; `pictures` also the PNGs and
-   the digests (not from the watchdog, which runs beside a stuck guest).
-   False when an output or a report could not be written (each failure said). */
-bool finish(RunResult r, bool pictures) {
+/* Writes the outputs of the run as it stands; `machine` also the digests and
+   PNGs the options ask for (not from the watchdog, which runs beside a stuck
+   guest). False when an output or a report could not be written (each
+   failure said). */
+bool finish(RunResult r, bool machine) {
   r.frames = psx_machine_frame_count();
   r.cycles = psx_get_cycle_count();
   r.host_seconds = host_seconds();
   bool truncated = false;
   const std::vector<std::string> tty = machine_tty_lines(truncated);
-  const Digests d = pictures ? machine_digests() : Digests{};
+  const Digests d = machine && s_opt.exit_digests ? machine_digests() : Digests{};
   std::string error;
   bool written = write_text_outputs(s_out, r, d, tty, truncated, error) &&
                  (!s_opt.frame_digests ||
                   MorvathenV4::write_file_atomically(s_out / "frames.txt", s_frame_lines, &error));
   if (!written) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
-  if (pictures && !write_pictures(s_out, error)) {
+  if (machine && s_opt.exit_pictures && !write_pictures(s_out, error)) {
     std::fprintf(stderr, "psxrun: %s\n", error.c_str());
     written = false;
   }

@@ -2,8 +2,9 @@
    both "no pad" (status FFh) until a read fills them; StartPad B(13h) and
    StopPad B(14h) turn the vertical-blank reads on and off; B(15h) is the
    older (type, button word, unused, unused) form: it returns 2, leaves the
-   program's memory alone and from the next vertical blank on stores the
-   pressed buttons of both ports in the word (no button held: 0). */
+   program's memory alone and from the next vertical blank on stores both
+   ports' button bytes in the word as the pads send them, active low (no
+   button held, or no pad: all bits set). */
 #include "psx.h"
 #include "vblank.h"
 
@@ -35,7 +36,7 @@ int main(void) {
   check_eq("init_and_start_leaves_buffers", s_buf1[0] & s_buf2[0] & s_buf1[33], 0x55u);
   check_eq("init_and_start_waits_for_poll", s_buttons, 0x55555555u);
   vblank_wait(3);
-  check_eq("init_and_start_no_button_held", s_buttons, 0u);
+  check_eq("init_and_start_no_button_held", s_buttons, 0xFFFFFFFFu);
   pad_stop();
   return test_failures();
 }

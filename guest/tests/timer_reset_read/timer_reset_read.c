@@ -6,7 +6,8 @@
    count shows only the read's own time, as on the second call, when the
    line is cached. On the system clock that time is the load of an on-die
    register after a non-load: its issue cycle, 3 wait cycles and 2 with no
-   load pending, 6 cycles. */
+   load pending, 6 cycles, less the first cycle after the mode write, in
+   which the counter holds 0: 5. */
 #include "psx.h"
 
 #define T2_COUNT_KSEG1 0xBF801120u
@@ -18,7 +19,7 @@ int main(void) {
   MMIO32(T2_TARGET) = 0xFFFF;
   const u32 cold = t_mode_write_read(T2_COUNT_KSEG1);
   const u32 warm = t_mode_write_read(T2_COUNT_KSEG1);
-  check_eq("cold_line_read", cold, 6u);
-  check_eq("cached_line_read", warm, 6u);
+  check_eq("cold_line_read", cold, 5u);
+  check_eq("cached_line_read", warm, 5u);
   return test_failures();
 }

@@ -65,7 +65,8 @@ TEST(GameConfig, MinimalFileGetsEveryDefault) {
   EXPECT_EQ(c.layer_struct_stride, 84u);
   EXPECT_EQ(c.packet_cap, 1000u);
   EXPECT_EQ(c.runtime.language, "en");
-  EXPECT_EQ(c.runtime.renderer, 0);  // software unless [video] asks for another
+  EXPECT_FALSE(c.runtime.has_renderer);  // the default renderer unless [video] asks for another
+  EXPECT_EQ(c.runtime.renderer, 1);
 }
 
 TEST(GameConfig, FileNotFoundNamesTheAbsolutePath) {

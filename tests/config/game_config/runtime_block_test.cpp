@@ -215,6 +215,7 @@ TEST(RuntimeBlock, VideoAudioAndControllerValues) {
   EXPECT_DOUBLE_EQ(r.scanline_strength, 1.0);
   EXPECT_DOUBLE_EQ(r.pgxp_tolerance, -3.0);
   EXPECT_EQ(r.vsync, 0);
+  EXPECT_TRUE(r.has_renderer);
   EXPECT_EQ(r.renderer, 2);
   EXPECT_EQ(r.fmv_filter, 3);
   EXPECT_EQ(r.crt_filter, 3);

@@ -62,20 +62,28 @@ bool is_reader_of(SettingSource s, const char *file) {
   return false;
 }
 
-// What the program parses and does not apply yet: each line leaves this list
-// with the change that applies it.
-const char *const kNotYetApplied[] = {
+// Rows the program checks and carries but applies nowhere, each for its
+// reason; a row that gains a consumer leaves this list.
+const char *const kCheckedNotApplied[] = {
+    // [runtime] controller: the pads' modes come from [controller]; the word is
+    // only checked, so a game.toml with another word is refused.
     "game.toml runtime.controller",
+    // The rhythm-window tweak: kept in both files (PLAY writes it back) for
+    // the game code that reads it; this build's game has no rhythm windows.
     "game.toml quillet_timing.mode",
     "game.toml quillet_timing.extra_early",
     "game.toml quillet_timing.extra_late",
-    "game.toml video.offer_skip_fmv",
-    "game.toml video.offer_frame_interpolation",
-    "game.toml game.disc_sha1",
-    "game.toml load_accel.vsync_query.event_horizon_any",
     "settings.toml quillet_timing.mode",
     "settings.toml quillet_timing.extra_early",
     "settings.toml quillet_timing.extra_late",
+    // Movie skipping and frame interpolation are the mods' to choose: the
+    // launcher offers neither switch, whatever the game allows.
+    "game.toml video.offer_skip_fmv",
+    "game.toml video.offer_frame_interpolation",
+    // Meant for the outside tools that read game.toml: the disc's SHA-1 (the
+    // launcher checks the serial and the CRC-32) and the vsync-query switch.
+    "game.toml game.disc_sha1",
+    "game.toml load_accel.vsync_query.event_horizon_any",
 };
 
 TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
@@ -117,7 +125,7 @@ TEST(SettingsTable, RowsNothingAppliesAreTheListedOnes) {
   std::set<std::string> open;
   for (const SettingEntry &e : k_settings_table)
     if (!e.consumer) open.insert(row_name(e));
-  const std::set<std::string> listed(std::begin(kNotYetApplied), std::end(kNotYetApplied));
+  const std::set<std::string> listed(std::begin(kCheckedNotApplied), std::end(kCheckedNotApplied));
   for (const std::string &name : open) EXPECT_TRUE(listed.count(name)) << name << " is parsed and applied nowhere";
   for (const std::string &name : listed)
     EXPECT_TRUE(open.count(name)) << name << " has a consumer: drop it from the list";

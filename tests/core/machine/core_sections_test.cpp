@@ -137,6 +137,25 @@ TEST_F(CoreSections, RootCounterFieldsInTabledOrder) {
   EXPECT_EQ(b[23], 0xBEu);
 }
 
+/* The holds after a mode write: u32 per counter, at most one cycle. A
+   restored hold keeps the count at 0 for that cycle. */
+TEST_F(CoreSections, TimerHoldsAfterAModeWrite) {
+  timers_write(0x1F801114u, 0);  // counter 1 mode: held one cycle
+  const std::vector<u8> b = save(PSX_STATE_ID_TIMER_HOLD);
+  ASSERT_EQ(b.size(), 4u + 12u);  // version word, then the three holds
+  EXPECT_EQ(b[0], 1u);
+  EXPECT_EQ(b[4], 0u);
+  EXPECT_EQ(b[8], 1u);
+  EXPECT_EQ(b[12], 0u);
+  timers_advance(1);  // the hold passes, the count still 0
+  std::string err;
+  ASSERT_EQ(apply(PSX_STATE_ID_TIMER_HOLD, b, &err), 1) << err;
+  timers_advance(2);
+  EXPECT_EQ(timers_read(0x1F801110u), 1u);  // of 2 cycles the restored hold took one
+  EXPECT_EQ(apply(PSX_STATE_ID_TIMER_HOLD, {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}, &err), 0);
+  EXPECT_EQ(err, "timer_hold: timer hold out of range");
+}
+
 TEST_F(CoreSections, DirtyBitmapTakesShorterWholeWordBlobs) {
   std::string err;
   EXPECT_EQ(apply(PSX_STATE_ID_DIRTY_RAM, {1, 0, 0, 0}, &err), 1) << err;

@@ -119,7 +119,11 @@ TEST_F(FrameAlloc, WindowedRunLoopAllocatesNothingPerFrame) {
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
   XvfbServer server;
   ASSERT_TRUE(server.start(xvfb));
-  const Counts c = run_child(args(), {"DISPLAY=" + server.display(), "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1"});
+  // The software renderer: what a GL driver allocates for itself (llvmpipe
+  // compiles its shaders with LLVM) is not the run loop's.
+  std::vector<std::string> a = args();
+  a.insert(a.end(), {"--renderer", "software"});
+  const Counts c = run_child(a, {"DISPLAY=" + server.display(), "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1"});
   ASSERT_EQ(c.status, 0);
   ASSERT_GE(c.frames, kFrames);
   EXPECT_EQ(c.allocations, 0u) << "the last at frame " << c.allocation_frame;

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/lan/lan_host.h"
 #include "frontend/lan/lan_join.h"
+#include "frontend/lan/lan_reply_budget.h"
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
@@ -113,9 +116,97 @@ TEST_F(LanHost, GuestIsSeatedAndAnsweredWithThreeUpdates) {
   EXPECT_EQ(got[2], "VELQ5 UPDATE");
   EXPECT_EQ(room().seat_ids[1], "id-a");
   EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
-  a.send(join("id-a", "Ann", "wrong"), port_);
+  // The room is open: a password the guest typed anyway changes nothing.
+  a.send(join("id-a", "Ann", "typed"), port_);
   pump();
-  ASSERT_EQ(a.drain(), std::vector<std::string>{"VELQ1 ERR"});
+  const std::vector<std::string> again = a.drain();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0], "VELQ3 UPDATE");
+}
+
+TEST_F(LanHost, ARoomWithAPasswordRefusesAWrongOne) {
+  ae_np_leave(nullptr);
+  char bind[96];
+  snprintf(bind, sizeof bind, "127.0.0.1:%d", port_);
+  ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "sesame", nullptr, 1, 3), 0);
+  g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
+  Guest a("127.0.0.2"), b("127.0.0.4");
+  a.send(join("id-a", "Ann", "wrong"), port_);
+  b.send(join("id-b", "Bo"), port_);
+  pump();
+  EXPECT_EQ(a.drain(true), std::vector<std::string>{"VELQ1 ERR\nbad_password\n"});
+  EXPECT_EQ(b.drain(true), std::vector<std::string>{"VELQ1 ERR\nbad_password\n"});
+  a.send(join("id-a", "Ann", "sesame"), port_);
+  pump();
+  EXPECT_EQ(room().seat_ids[1], "id-a");
+}
+
+// Forged sources: what a source without a seat gets back is bounded, however
+// many requests it sends, so the host amplifies nobody's traffic.
+TEST_F(LanHost, SourcesWithoutASeatGetABoundedNumberOfAnswers) {
+  Guest a("127.0.0.2"), b("127.0.0.4");
+  for (int i = 0; i < 40; i++) a.send("VELQ1 BROWSE\n", port_);
+  pump();
+  EXPECT_EQ(a.drain().size(), (size_t)AE_LAN_REPLIES_PER_SOURCE);
+  // A JOIN flood of fresh ids from one address seats at most the budget and
+  // answers no more than that.
+  ae_np_lan_reply_budget_reset();
+  size_t sent = 0;
+  for (int i = 0; i < 40; i++) {
+    const std::string text = join("flood-" + std::to_string(i), "F" + std::to_string(i));
+    sent += text.size();
+    b.send(text, port_);
+  }
+  pump();
+  size_t answered = 0;
+  for (const std::string &d : b.drain(true)) answered += d.size();
+  EXPECT_LT(answered, sent);
+  const AeLanLobbyState s = room();
+  int flood_seats = 0;
+  for (int i = 0; i < s.slots; i++) flood_seats += s.seat_ids[i].rfind("flood-", 0) == 0;
+  EXPECT_LE(flood_seats, (int)AE_LAN_REPLIES_PER_SOURCE);
+}
+
+TEST_F(LanHost, ASilentSeatExpiresWhileAFloodLasts) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  ASSERT_EQ(room().seat_ids[1], "id-a");
+  // Ann falls silent while another program pours datagrams in without pause.
+  std::atomic<bool> stop{false};
+  std::thread flooder([&] {
+    Guest flood("127.0.0.7");
+    for (int n = 0; !stop; n++) flood.send(n % 2 ? "VELQ1 BROWSE\n" : join("flood-" + std::to_string(n), "F"), port_);
+  });
+  const uint64_t until = ae_np_lan_now_ms() + AE_LAN_SEAT_EXPIRY_MS + 3000;
+  while (ae_np_lan_now_ms() < until && !room().seat_ids[1].empty()) {
+    ae_np_lan_udp_pump();
+    vosk_os_sleep_micros(2000);
+  }
+  stop = true;
+  flooder.join();
+  EXPECT_TRUE(room().seat_ids[1].empty());
+}
+
+TEST(LanReplyBudget, PerSourceAndOverallPerWindow) {
+  ae_np_lan_reply_budget_reset();
+  VoskSockAddr a{}, b{};
+  vosk_os_resolve_sockaddr("127.0.0.2", 1, &a);
+  vosk_os_resolve_sockaddr("127.0.0.2", 2, &b);  // another port of the same address counts with it
+  const uint64_t t = 5000;
+  for (unsigned i = 0; i < AE_LAN_REPLIES_PER_SOURCE; i++) EXPECT_TRUE(ae_np_lan_reply_budget_take(i % 2 ? a : b, t));
+  EXPECT_FALSE(ae_np_lan_reply_budget_take(a, t + 10));
+  EXPECT_TRUE(ae_np_lan_reply_budget_take(a, t + AE_LAN_REPLY_WINDOW_MS));  // a new window
+  // Many sources: the overall cap holds in one window.
+  ae_np_lan_reply_budget_reset();
+  unsigned granted = 0;
+  for (int i = 0; i < 200; i++) {
+    VoskSockAddr s{};
+    vosk_os_resolve_sockaddr(("10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1)).c_str(), 9, &s);
+    granted += ae_np_lan_reply_budget_take(s, t);
+  }
+  EXPECT_EQ(granted, AE_LAN_REPLIES_PER_WINDOW);
+  ae_np_lan_reply_budget_reset();
 }
 
 TEST_F(LanHost, SeatedIdIsRefusedFromAnotherAddress) {

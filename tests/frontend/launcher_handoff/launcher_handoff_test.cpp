@@ -1,5 +1,5 @@
 // Which runs would show the launcher: every way of skipping it, and
-// --launcher over the setting.
+// --launcher over all of them but a headless run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +25,8 @@ TEST(Launcher, EveryWayOfSkippingIt) {
       {"skip_launcher = false", false, false, false, false, true, false, true},
       {"--launcher over skip_launcher", false, true, false, false, true, true, true},
       {"--launcher but headless", false, true, true, false, false, false, false},
+      {"--launcher over PSX_NO_LAUNCHER", false, true, false, true, false, false, true},
+      {"--launcher over --no-launcher", true, true, false, false, false, false, true},
   };
   for (const Case &c : cases) {
     LaunchOptions o;

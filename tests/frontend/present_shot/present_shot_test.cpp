@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "frontend/host_warning.h"
-#include "frontend/png_write.h"
+#include "util/png_write.h"
 #include "frontend/present_shot.h"
 #include "tests/config/temp_files.h"
 #include "tests/unprivileged.h"
@@ -76,8 +76,8 @@ TEST(PngWrite, DecodesToThePixelsGiven) {
   for (const auto &s : sizes) {
     const std::vector<uint8_t> rgb = noise(size_t(s.w) * s.h * 3);
     const fs::path p = t / ("n" + std::to_string(s.w) + ".png");
-    PsxError err{};
-    ASSERT_EQ(png_write_rgb(p.c_str(), rgb.data(), s.w, s.h, &err), 1) << err.text;
+    std::string err;
+    ASSERT_TRUE(png_write_rgb(p.c_str(), rgb.data(), s.w, s.h, &err)) << err;
     int w = 0, h = 0;
     EXPECT_EQ(decode(p, w, h), rgb) << s.w << "x" << s.h;
     EXPECT_EQ(w, s.w);
@@ -92,7 +92,7 @@ TEST(PngWrite, CompressesAPlainFrame) {
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (size_t i = 0; i < rgb.size(); i++) rgb[i] = uint8_t((i / 3 / w) & 0xF0);  // bands
   const fs::path p = t / "big.png";
-  ASSERT_EQ(png_write_rgb(p.c_str(), rgb.data(), w, h, nullptr), 1);
+  ASSERT_TRUE(png_write_rgb(p.c_str(), rgb.data(), w, h, nullptr));
   EXPECT_LT(fs::file_size(p), rgb.size() / 20);
   int dw = 0, dh = 0;
   EXPECT_EQ(decode(p, dw, dh), rgb);
@@ -102,12 +102,12 @@ TEST(PngWrite, RefusesBadArguments) {
   TempDir t;
   const uint8_t px[3] = {1, 2, 3};
   const fs::path p = t / "x.png";
-  PsxError err{};
-  EXPECT_EQ(png_write_rgb(nullptr, px, 1, 1, &err), 0);
-  EXPECT_EQ(png_write_rgb("", px, 1, 1, &err), 0);
-  EXPECT_EQ(png_write_rgb(p.c_str(), nullptr, 1, 1, &err), 0);
-  EXPECT_EQ(png_write_rgb(p.c_str(), px, 0, 1, &err), 0);
-  EXPECT_EQ(png_write_rgb(p.c_str(), px, 1, -1, &err), 0);
+  std::string err;
+  EXPECT_FALSE(png_write_rgb(nullptr, px, 1, 1, &err));
+  EXPECT_FALSE(png_write_rgb("", px, 1, 1, &err));
+  EXPECT_FALSE(png_write_rgb(p.c_str(), nullptr, 1, 1, &err));
+  EXPECT_FALSE(png_write_rgb(p.c_str(), px, 0, 1, &err));
+  EXPECT_FALSE(png_write_rgb(p.c_str(), px, 1, -1, &err));
   EXPECT_FALSE(fs::exists(p));
 }
 
@@ -123,9 +123,9 @@ TEST(PngWrite, FullDiskLeavesNoFile) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
-    PsxError err{};
-    const int ok = png_write_rgb(p.c_str(), rgb.data(), 128, 128, &err);
-    _exit(ok == 0 && std::string(err.text).find(p.string()) != std::string::npos ? 0 : 1);
+    std::string err;
+    const bool ok = png_write_rgb(p.c_str(), rgb.data(), 128, 128, &err);
+    _exit(!ok && err.find(p.string()) != std::string::npos ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -140,9 +140,9 @@ TEST(PngWrite, KeepsTheOldFileWhenTheDirectoryIsReadOnly) {
     const fs::path p = t.write("ro/old.png", "old");
     fs::permissions(t / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const uint8_t px[3] = {9, 9, 9};
-    PsxError err{};
-    EXPECT_EQ(png_write_rgb(p.c_str(), px, 1, 1, &err), 0);
-    EXPECT_NE(std::string(err.text).find("old.png"), std::string::npos) << err.text;
+    std::string err;
+    EXPECT_FALSE(png_write_rgb(p.c_str(), px, 1, 1, &err));
+    EXPECT_NE(err.find("old.png"), std::string::npos) << err;
     fs::permissions(t / "ro", fs::perms::owner_all);
     EXPECT_EQ(read_file(p), "old");
     EXPECT_EQ(files_in(t / "ro"), 1u);

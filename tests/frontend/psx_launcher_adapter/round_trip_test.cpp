@@ -2,12 +2,16 @@
 // record and written back unchanged, and a commit of choices made through the
 // model that the program then starts with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
 #include "frontend/psx_launcher_adapter.h"
+#include "launcher/launcher_model.h"
 #include "tests/display_required.h"
 #include "tests/frontend/psx_main/program_fixture.h"
 
@@ -151,6 +155,7 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   EXPECT_EQ(m.disc_verdict, 1) << m.disc_message;
   launcher_model_set_renderer(&m, 1);
   launcher_model_set_internal_resolution(&m, 720);
+  EXPECT_EQ(launcher_model_toggle_geometry_correction(&m), 1);
   const fs::path cards = t / "picked cards";
   launcher_model_set_memcard_path(&m, 0, (cards / "card1.mcd").c_str());
   launcher_model_set_memcard_path(&m, 1, (cards / "card2.mcd").c_str());
@@ -175,9 +180,57 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: opengl\n")) << r.output;
   EXPECT_TRUE(r.says("morvathen: internal resolution 720p")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: geometry correction on, perspective texturing off")) << r.output;
   EXPECT_TRUE(r.says("morvathen: BIOS " + (t / "bios" / "OpenBIOS.BIN").string() + " (OPENBIOS)")) << r.output;
   EXPECT_EQ(size_of(cards / "card1.mcd"), 131072u);
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));
+}
+
+// Cards inside the install are written relative to it: a copy of the
+// install's folder uses its own cards, and a card outside stays absolute.
+TEST_F(Program, ACopiedInstallUsesItsOwnCards) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(t.path());
+  g_lnch_argv0 = (t / "morvathen").string();
+  launcher_set_exe_dir(t.path().c_str());
+  static PelmoraLauncherCGameInfo gi;
+  gi = PelmoraLauncherCGameInfo{};
+  ae_fill_psx_launcher_game_info(&gi, "Cinder Hollow", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);
+  t.write("settings.toml", "");
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(t / "settings.toml"), t.path(), &record);
+  EXPECT_STREQ(record.memcard_path[0], (t / "card1.mcd").c_str());
+  static LauncherModel m;
+  launcher_model_init(&m, &record, &gi, DEMO_DISC);
+  const fs::path outside = t / ".." / (t.path().filename().string() + "-cards") / "card2.mcd";
+  launcher_model_set_memcard_path(&m, 1, outside.c_str());
+  std::string error;
+  ASSERT_TRUE(psx_launcher_write_back(&m, t / "settings.toml", &error)) << error;
+  launcher_model_shutdown(&m);
+  fs::current_path(cwd);
+  launcher_set_exe_dir(nullptr);
+  const MorvathenV4::UserSettings saved = MorvathenV4::load_user_settings(t / "settings.toml");
+  EXPECT_EQ(saved.memcard_dir.value, fs::path("."));
+  EXPECT_EQ(saved.card1_path.value, fs::path("card1.mcd"));
+  EXPECT_EQ(saved.card2_path.value, outside);
+
+  const fs::path moved = t.path().string() + "-moved";
+  int status = -1;
+  const std::string copy = command_output("cp -a " + quoted(t.path().string()) + " " + quoted(moved.string()), &status);
+  ASSERT_EQ(status, 0) << copy;
+  const std::string out = command_output("cd / && timeout 120 " + quoted((moved / "morvathen").string()) +
+                                             " --headless --disc " + quoted(DEMO_DISC) + " 2>&1",
+                                         &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(size_of(moved / "card1.mcd"), 131072u) << out;
+  EXPECT_FALSE(fs::exists(t / "card1.mcd"));
+  PelmoraLauncherCSettings again;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(moved / "settings.toml"), moved, &again);
+  EXPECT_STREQ(again.memcard_path[0], (moved / "card1.mcd").c_str());
+  EXPECT_STREQ(again.memcard_path[1], outside.c_str());
+  std::error_code ec;
+  fs::remove_all(moved, ec);
+  fs::remove_all(outside.parent_path(), ec);
 }
 
 }  // namespace
@@ -186,6 +239,27 @@ namespace {
 
 // With a display the launcher's records and model are filled from the real
 // start-up state (logged when it closes); a scripted PLAY starts the game.
+/* A settings.toml without a renderer opens the launcher on OpenGL, its
+   label whole, and PLAY writes it back as "opengl". */
+TEST(LauncherRoundTrip, TheLauncherPreselectsTheDefaultRenderer) {
+  PelmoraLauncherCGameInfo gi{};
+  ae_fill_psx_launcher_game_info(&gi, "T", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);
+  TempDir t;
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, t.path(), &record);
+  LauncherModel m;
+  launcher_model_init(&m, &record, &gi, nullptr);
+  EXPECT_STREQ(launcher_model_renderer_label(&m), "OpenGL (Recommended)");
+  MorvathenV4::UserSettings written;
+  psx_launcher_settings_to_user(m.settings, written);
+  launcher_model_shutdown(&m);
+  const fs::path path = t.path() / "settings.toml";
+  ASSERT_TRUE(MorvathenV4::save_user_settings(path, written));
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("renderer          = \"opengl\"\n"), std::string::npos) << text;
+}
+
 TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
   MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
   const Outcome r = run_in(t.path(),
@@ -228,6 +302,36 @@ TEST(LauncherRoundTrip, DefaultsResetChoicesAndKeepTheMedia) {
   EXPECT_EQ(defaults.memcard_enabled[1], -1);
   EXPECT_EQ(defaults.disc_number, 2);
   EXPECT_STREQ(defaults.player_name, "Ash");
+}
+
+// Settings files that are no regular file: a FIFO (whose open would block)
+// and a link to /dev/zero (whose read would never end) for the binding and
+// moderation files, a folder for config.ini. The launcher reports each,
+// opens, closes in order, and leaves every one as it was.
+TEST_F(Program, TheLauncherStartsPastSettingsFilesThatAreNoRegularFiles) {
+  MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
+  ASSERT_EQ(::mkfifo((t / "keybinds.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((t / "moderation.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", t / "input.ini");
+  fs::create_directory(t / "config.ini");
+  const Outcome r = run_in(t.path(),
+                           "-u PSX_NO_LAUNCHER DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 "
+                           "SDL_AUDIODRIVER=dummy ZOZ_TEST_HIDDEN=1 'ZOZ_SCRIPT=wait:1;quit' timeout 120",
+                           {}, {});
+  EXPECT_EQ(r.status, 0) << r.output;  // 124 had the time-out ended it
+  const auto said = [&](const std::string &tag, const std::string &file, const std::string &why) {
+    return r.says("[" + tag + "] cannot read " + (t / file).string() + ": " + why + "\n");
+  };
+  EXPECT_TRUE(said("Keybinds", "keybinds.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("Moderation", "moderation.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("Input", "input.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("KeyMap", "config.ini", "it is a directory")) << r.output;
+  EXPECT_TRUE(r.says("Play allowed")) << r.output;
+  EXPECT_FALSE(r.says("[Keybinds] Loaded")) << r.output;
+  EXPECT_EQ(fs::symlink_status(t / "keybinds.ini").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(t / "moderation.ini").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(t / "input.ini").type(), fs::file_type::symlink);
+  EXPECT_EQ(fs::symlink_status(t / "config.ini").type(), fs::file_type::directory);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ TEST_F(ProgramBios, AShortImageIsRefusedWithItsOwnCrcAndALongOneRunsItsFirst512K
   ASSERT_EQ(l.status, 0) << l.output;
   EXPECT_FALSE(l.says("is not used")) << l.output;
   EXPECT_FALSE(l.says("BIOS Mismatch")) << l.output;
+  EXPECT_TRUE(l.says("morvathen: BIOS " + long_rom.string() +
+                     " is 528384 bytes where a BIOS image is 524288 (512 KiB); its first 524288 bytes are the "
+                     "OPENBIOS image: booting "))
+      << l.output;
   EXPECT_TRUE(l.says(" (OPENBIOS)\n")) << l.output;  // the image the file starts with
   EXPECT_TRUE(l.says("demo: scene ran")) << l.output;
 }
@@ -59,6 +63,7 @@ TEST_F(ProgramBios, TheShippedImageGivenByNameIsNoNote) {
   const Outcome r = run({"--bios", (t / "bios/OpenBIOS.BIN").string()});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_FALSE(r.says("is not used")) << r.output;
+  EXPECT_FALSE(r.says("where a BIOS image is")) << r.output;
 }
 
 }  // namespace

@@ -368,6 +368,13 @@ TEST_F(DebugSaves, AStateLoadRunsThePostLoadProbeAndWithLoadAccelerationTheCdBoo
     EXPECT_NE(out.find("savestate: post_load_probe armed (300 vblanks;"), std::string::npos) << out;
     EXPECT_NE(out.find("post_load_probe #1: "), std::string::npos) << out;
     EXPECT_NE(out.find("post_load_probe #30: "), std::string::npos) << out;
+    // The cycle core counted that VBlank's advances and device services.
+    const size_t line = out.find("post_load_probe #30: ");
+    const size_t adv = out.find(" adv(n=", line), svc = out.find(" svc=", adv);
+    ASSERT_NE(svc, std::string::npos) << out.substr(line, 600);
+    EXPECT_LT(adv, out.find('\n', line));
+    EXPECT_GT(std::stoull(out.substr(adv + 7)), 0u) << out.substr(line, 600);
+    EXPECT_GT(std::stoull(out.substr(svc + 5)), 0u) << out.substr(line, 600);
     EXPECT_EQ(out.find("cdrom: savestate boost armed for 180 vblanks (delay cap 4096)\n") != std::string::npos, turbo)
         << out;
   }

@@ -8,6 +8,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "frontend/run_renderer.h"
 #include "machine/host.h"
 #include "tests/config/temp_files.h"
 
@@ -24,6 +25,7 @@ MorvathenV4::GameConfig game_with(std::vector<fs::path> discs) {
   g.id = "SLUS_007.43";
   g.entry_pc = 0x80010000;
   g.discs = std::move(discs);
+  g.runtime.has_renderer = true;
   g.runtime.renderer = PSX_RENDERER_VULKAN;
   g.runtime.has_window_title = true;
   g.runtime.window_title = "From game.toml";
@@ -49,6 +51,42 @@ TEST(StartupValues, DefaultsWithoutAnyFile) {
   EXPECT_TRUE(v.bios_hle);
   EXPECT_FALSE(o.bios_given || o.disc_path);
   EXPECT_EQ(startup_roster_disc(v), fs::path());
+}
+
+/* One default renderer: nothing in game.toml, settings.toml or the command
+   line asks for one, so a run in a window draws with OpenGL (as the launcher
+   preselects and writes) and a run without a window in software. */
+TEST(StartupValues, OneDefaultRendererOpenGLInAWindow) {
+  TempDir t;
+  StartupValues v;
+  startup_apply_game(MorvathenV4::GameConfig{}, v);
+  LaunchOptions o;
+  startup_apply_settings(MorvathenV4::UserSettings{}, o, v);
+  ASSERT_TRUE(startup_apply_command_line(o, t.path(), v));
+  ASSERT_EQ(v.renderer, -1);
+  const struct {
+    bool netplay, windowed;
+    int renderer;
+    const char *line;
+  } cases[] = {
+      {false, true, PSX_RENDERER_OPENGL, "morvathen: renderer backend requested: opengl\n"},
+      {false, false, PSX_RENDERER_SOFTWARE, "morvathen: renderer backend requested: software\n"},
+      {true, true, PSX_RENDERER_OPENGL, "renderer backend requested: opengl (netplay dual-raster)\n"},
+      {true, false, PSX_RENDERER_SOFTWARE, "renderer backend requested: software (netplay sim)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_renderer_choose(v.renderer, c.netplay, c.windowed), c.renderer);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(c.line), std::string::npos);
+  }
+  // What a file that names no renderer holds, and what PLAY writes for it.
+  EXPECT_EQ(MorvathenV4::UserSettings{}.renderer.value, PSX_RENDERER_OPENGL);
+  EXPECT_EQ(MorvathenV4::RuntimeConfig{}.renderer, PSX_RENDERER_OPENGL);
+  // A choice, even of software, holds in a window too.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run_renderer_choose(PSX_RENDERER_SOFTWARE, false, true), PSX_RENDERER_SOFTWARE);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(StartupValues, CommandLineOverSettingsOverGame) {

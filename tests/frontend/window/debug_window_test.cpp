@@ -65,6 +65,30 @@ TEST_F(DebugWindow, ScreenshotsArePicturesOfThePresentedFrame) {
   EXPECT_TRUE(window.rgb == present.rgb);
 }
 
+// A 4x OpenGL run's screenshot is the renderer's picture at its internal
+// resolution: 4 times the console's 320 x 240.
+TEST_F(DebugWindow, AnOpenGlScreenshotIsAtTheInternalResolution) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1",
+                                   "PSX_INTERNAL_RESOLUTION=960"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+  const std::string shot = ask("screenshot_file", "\"path\":\"big.png\"");
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+  EXPECT_NE(log().find("internal scale 4x"), std::string::npos) << log();
+  EXPECT_NE(shot.find("\"width\":1280,\"height\":960}"), std::string::npos) << shot;
+  const Picture big = load_png(t / "xdg" / "morvathen" / "debug" / "big.png");
+  ASSERT_EQ(big.w, 1280) << log();
+  ASSERT_EQ(big.h, 960);
+  size_t lit = 0;
+  for (size_t i = 0; i < big.rgb.size(); i += 3) lit += big.rgb[i] > 0x80;
+  EXPECT_GT(lit, 16000u);  // the cube's lit face, 16 times the pixels of a 1x picture
+}
+
 // Each renderer's presents stamp the latency ring: a frame is begun at its
 // VBlank, paced, and its buffer swap has a begin and an end, in that order.
 TEST_F(DebugWindow, TheLatencyCommandReportsThePresentationPathOfEachRenderer) {
@@ -246,7 +270,8 @@ TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   XvfbServer x;
   ASSERT_TRUE(x.start(xvfb));
   headless = false;
-  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1",
+                                    "PSX_RUNTIME_PERF_DIAG=1", "PSX_RUNTIME_PERF_DIAG_MS=250"});
   ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
   const std::string gpu = ask("gpu_state");
   const std::string presents = ask("gl_present_ring", "\"n\":1");
@@ -303,17 +328,38 @@ TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   EXPECT_EQ(ask("gl_fbo_peek", "\"x\":1020,\"w\":8"),
             "{\"id\":5,\"ok\":false,\"error\":\"GL pipeline inactive or rect out of range\"}\n");
   // Blending is off by default: no rates, no pictures, and the VBlank source
-  // with the flip detector at its reset period.
+  // with the flip detector at its reset period. Without the widescreen mod
+  // the demo's frames are plain 4:3, which suspend blending.
   const std::string interp = ask("gl_interp");
-  EXPECT_EQ(interp.find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":0,"), 0u) << interp;
+  EXPECT_EQ(interp.find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":1,"), 0u) << interp;
   const struct {
     const char *key, *value;
   } interp_keys[] = {{"history", "0"},      {"target_hz", "0.000"}, {"swaps", "0"},    {"source", "vblank"},
                      {"flip_period", "1"}, {"captures", "0"},      {"duplicates", "0"}};
   for (const auto &k : interp_keys) EXPECT_EQ(field(interp, k.key), k.value) << k.key << " " << interp;
   EXPECT_NE(field(interp, "host_hz"), "") << interp;
+  // The batching and upload counters: the HUD's words went up and the scene
+  // was drawn in textured batches; the textured share counts the primitives
+  // since the last present (none while the run is held after one).
+  const std::string perf = ask("gl_perf");
+  ASSERT_EQ(perf.find("{\"id\":5,\"ok\":true,\"batch_flushes\":"), 0u) << perf;
+  EXPECT_GT(std::stoull(field(perf, "upload_rects")), 0u) << perf;
+  EXPECT_GE(std::stoull(field(perf, "upload_pixels")), 32u) << perf;
+  EXPECT_GT(std::stoull(field(perf, "batch_flushes")), 0u) << perf;
+  const double textured = std::stod(field(perf, "textured_share"));
+  EXPECT_GE(textured, 0.0) << perf;
+  EXPECT_LE(textured, 1.0) << perf;
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
+  // The performance report reads the same upload counters: some interval of
+  // the run's 150 frames saw uploads.
+  const std::string out = log();
+  bool uploads = false;
+  for (size_t at = out.find("; GL upload="); at != std::string::npos; at = out.find("; GL upload=", at + 1)) {
+    const size_t rects = out.find(" calls/s ", at) + 9;
+    uploads = uploads || std::stod(out.substr(rects)) > 0.0;
+  }
+  EXPECT_TRUE(uploads) << out;
 }
 
 // The host's present ring on a 640 x 480 window: the newest present shows

@@ -63,6 +63,23 @@ class NetplayWindow : public ::testing::Test {
 
   static const char *title(int slot) { return slot == 0 ? "seat 0" : "seat 1"; }
 
+  // Both seats ran to their end with status 0: what they left in `seat`.
+  void end_match(Seat (&seat)[2]) {
+    for (int i = 0; i < 2; ++i) {
+      const int rc = seats[i].wait_exit();
+      seat[i] = collect(dirs[i].path(), 0);
+      ASSERT_EQ(rc, 0) << seat[i].output;
+    }
+  }
+
+  // The seats agree on every frame digest both logged (a seat may stop
+  // logging a tick before the other as the match ends).
+  static void expect_equal_digests(const Seat (&seat)[2]) {
+    const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+    ASSERT_GT(both, 100u) << seat[0].output;
+    EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+  }
+
   // Seat 1 leaves a running match by Escape or by closing its window; the
   // run report's exit origin is then one of `origins`.
   void leave_match(bool escape, const std::vector<std::string> &origins) {
@@ -73,12 +90,8 @@ class NetplayWindow : public ::testing::Test {
     else
       ASSERT_TRUE(close_window_named(server.display(), title(1)));
     Seat seat[2];
-    for (int i = 0; i < 2; ++i) {
-      const int rc = seats[i].wait_exit();
-      seat[i] = collect(dirs[i].path(), 0);
-      ASSERT_EQ(rc, 0) << seat[i].output;
-      EXPECT_FALSE(seat[i].says("demo: done")) << seat[i].output;
-    }
+    ASSERT_NO_FATAL_FAILURE(end_match(seat));
+    for (const Seat &s : seat) EXPECT_FALSE(s.says("demo: done")) << s.output;
     const std::string report = read_file(dirs[1] / "psx_last_run_report.json");
     EXPECT_TRUE(std::any_of(origins.begin(), origins.end(), [&](const std::string &o) {
       return report.find("\"exit_origin\": \"" + o + "\"") != std::string::npos;
@@ -100,11 +113,7 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
   ASSERT_TRUE(start(0));
   ASSERT_TRUE(start(1));
   Seat seat[2];
-  for (int i = 0; i < 2; ++i) {
-    const int rc = seats[i].wait_exit();
-    seat[i] = collect(dirs[i].path(), 0);
-    ASSERT_EQ(rc, 0) << seat[i].output;
-  }
+  ASSERT_NO_FATAL_FAILURE(end_match(seat));
   for (const Seat &s : seat) {
     EXPECT_TRUE(s.says("morvathen: renderer = opengl (opengl)")) << s.output;
     EXPECT_TRUE(s.says("morvathen: OpenGL context created (")) << s.output;
@@ -112,10 +121,7 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
     EXPECT_TRUE(s.says("demo: scene ran ")) << s.output;
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   }
-  // A seat may stop logging a tick before the other as the match ends.
-  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
-  ASSERT_GT(both, 100u) << seat[0].output;
-  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+  expect_equal_digests(seat);
 }
 
 // Seats asking for Vulkan, which would draw VRAM on each seat's own card,
@@ -126,11 +132,7 @@ TEST_F(NetplayWindow, VulkanSeatsPlayTheMatchInSoftwareWindows) {
   ASSERT_TRUE(start(0, lavapipe, "vulkan"));
   ASSERT_TRUE(start(1, lavapipe, "vulkan"));
   Seat seat[2];
-  for (int i = 0; i < 2; ++i) {
-    const int rc = seats[i].wait_exit();
-    seat[i] = collect(dirs[i].path(), 0);
-    ASSERT_EQ(rc, 0) << seat[i].output;
-  }
+  ASSERT_NO_FATAL_FAILURE(end_match(seat));
   for (const Seat &s : seat) {
     EXPECT_TRUE(s.says("morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n"))
         << s.output;
@@ -140,9 +142,7 @@ TEST_F(NetplayWindow, VulkanSeatsPlayTheMatchInSoftwareWindows) {
     EXPECT_TRUE(s.says("demo: scene ran ")) << s.output;
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   }
-  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
-  ASSERT_GT(both, 100u) << seat[0].output;
-  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+  expect_equal_digests(seat);
 }
 
 // The save-state menu in a match: a guest's save is refused (the game stays
@@ -174,14 +174,29 @@ TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
   const std::string guest = seats[1].output();
   EXPECT_EQ(guest.substr(0, guest.find(armed)).find("savestate: SAVED"), std::string::npos) << guest;
   Seat seat[2];
-  for (int i = 0; i < 2; ++i) {
-    const int rc = seats[i].wait_exit();
-    seat[i] = collect(dirs[i].path(), 0);
-    ASSERT_EQ(rc, 0) << seat[i].output;
-    EXPECT_FALSE(seat[i].says("CORE DIVERGE")) << seat[i].output;
-  }
+  ASSERT_NO_FATAL_FAILURE(end_match(seat));
+  for (const Seat &s : seat) EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// Ctrl+C in a match leaves the disc in its drive: one seat's re-insert
+// alone would fork the seats. The seat says so and the match plays on with
+// both seats equal.
+TEST_F(NetplayWindow, CtrlCInAMatchLeavesTheDiscInItsDrive) {
+  ASSERT_TRUE(start(0, {}, "software"));
+  ASSERT_TRUE(start(1, {}, "software"));
+  for (Child &c : seats) ASSERT_TRUE(c.wait_for_output("demo: title background")) << c.output();
+  ASSERT_TRUE(send_ctrl_key_to_window(server.display(), title(1), "c"));
+  ASSERT_TRUE(seats[1].wait_for_output("morvathen: CD reinsert refused: a netplay match is running\n"))
+      << seats[1].output();
+  Seat seat[2];
+  ASSERT_NO_FATAL_FAILURE(end_match(seat));
+  for (const Seat &s : seat) {
+    EXPECT_FALSE(s.says("[DEBUG] Forzando reinserci\xC3\xB3n de CD...")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
+  expect_equal_digests(seat);
 }
 
 // Escape or closing the window leaves a match: the seat ends at once, its
@@ -204,11 +219,7 @@ TEST_F(NetplayWindow, BothSeatsOfARollbackMatchReachTheEndOfTheDemo) {
   ASSERT_TRUE(start(0, {"PSX_NET_MODE=rollback"}, "software", false));
   ASSERT_TRUE(start(1, {"PSX_NET_MODE=rollback"}, "software", false));
   Seat seat[2];
-  for (int i = 0; i < 2; ++i) {
-    const int rc = seats[i].wait_exit();
-    seat[i] = collect(dirs[i].path(), 0);
-    ASSERT_EQ(rc, 0) << seat[i].output;
-  }
+  ASSERT_NO_FATAL_FAILURE(end_match(seat));
   for (const Seat &s : seat) {
     EXPECT_TRUE(s.says("morvathen: netplay rollback prediction=")) << s.output;
     EXPECT_TRUE(s.says("demo: memory card save written and read back")) << s.output;
@@ -216,7 +227,5 @@ TEST_F(NetplayWindow, BothSeatsOfARollbackMatchReachTheEndOfTheDemo) {
     EXPECT_FALSE(s.says("The match ended")) << s.output;
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   }
-  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
-  ASSERT_GT(both, 100u) << seat[0].output;
-  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+  expect_equal_digests(seat);
 }

@@ -57,6 +57,9 @@ class Window_ : public ::testing::Test {
     e.insert(e.end(), env.begin(), env.end());
     std::vector<std::string> argv = {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The cases draw in software unless they name a renderer.
+    if (std::find(args.begin(), args.end(), "--renderer") == args.end())
+      argv.insert(argv.end(), {"--renderer", "software"});
     return (run ? *run : program).start(argv, e, t.path(), t / log);
   }
 
@@ -453,6 +456,34 @@ TEST_F(Window_, FrameBlendingReachesTheOpenGlPresenterFromTheEnvironmentNotFromO
   out = run.output();
   EXPECT_NE(out.find("morvathen: GL temporal frame blending enabled: 120.0 presents/s from "), std::string::npos) << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+}
+
+// With blending on, a frame of the demo's movie (MDEC output; frame 81 of
+// the run is the first VBlank of a new movie picture) is presented as it is:
+// the window shows the display read-out scaled 2x, not a mix with the
+// picture before, and the blending presenter does not take it over.
+TEST_F(Window_, WithFrameBlendingOnTheMovieIsShownUnblended) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=81", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                     "LIBGL_ALWAYS_SOFTWARE=1", "PSX_FRAME_INTERPOLATION=1", "PSX_FRAME_INTERPOLATION_FPS=120"},
+                    {"--renderer", "opengl"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: GL temporal frame blending enabled: 120.0 presents/s from "), std::string::npos) << out;
+  EXPECT_NE(out.find("demo: movie played, 8 frames"), std::string::npos) << out;
+  Picture shown, display;
+  ASSERT_TRUE(load(t / "present_000081.png", shown)) << out;
+  ASSERT_TRUE(load(t / "display_000081.png", display));
+  ASSERT_EQ(shown.w, 2 * display.w);
+  ASSERT_EQ(shown.h, 2 * display.h);
+  size_t differ = 0, movie = 0;
+  for (int y = 0; y < shown.h; y++)
+    for (int x = 0; x < shown.w; x++) {
+      const int d = c15(display, x / 2, y / 2);
+      differ += c15(shown, x, y) != d;
+      movie += d != 0;
+    }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(movie, 4000u);  // the movie's picture, not a black frame
 }
 
 // 2 x 2 blocks of a picture whose pixels are not all one colour.

@@ -1,5 +1,7 @@
 // GP1 commands, GPUSTAT and the display description, with values from the
 // console's documented register layouts and display timing.
+#include <string>
+
 #include "core/psx_video_timing.h"
 #include "tests/gpu/gpu_fixture.h"
 
@@ -97,6 +99,37 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
     EXPECT_EQ(d.frame_height, c.frame) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
     EXPECT_EQ(d.screen_offset_y, c.offset) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
   }
+}
+
+// The display area of the full-screen ranges official software sets, per
+// standard and horizontal mode: ((X2 - X1) / clocks per pixel + 2) rounded
+// down to a multiple of 4 (10, 8, 7, 5 and 4 clocks a pixel; the spans are
+// 2560 clocks, 2688 in the 368 mode, so that mode shows 2688 / 7 + 2 -> 384),
+// by Y2 - Y1 lines, twice as many in interlaced 480-line mode. NTSC lines
+// 10h-100h, PAL A3h -+ 120.
+TEST_F(Gp1, DisplayAreaOfEachStandardAndMode) {
+  const struct {
+    u32 hmode;  // GP1(08h) bits 0-1 and 6
+    u32 ntsc_x1, ntsc_x2, pal_x1, pal_x2, width;
+  } widths[] = {
+      {0x00, 590, 3150, 610, 3170, 256}, {0x01, 600, 3160, 624, 3184, 320}, {0x40, 539, 3227, 560, 3248, 384},
+      {0x02, 615, 3175, 635, 3195, 512}, {0x03, 620, 3180, 640, 3200, 640},
+  };
+  for (const bool pal : {false, true})
+    for (const u32 lines : {240u, 480u})
+      for (const auto &w : widths) {
+        SCOPED_TRACE(std::string(pal ? "PAL " : "NTSC ") + std::to_string(w.width) + "x" + std::to_string(lines));
+        const u32 mode = w.hmode | (pal ? 0x08u : 0u) | (lines == 480 ? 0x24u : 0u);
+        const u32 y1 = pal ? 0xA3 - 120 : 0x10, y2 = pal ? 0xA3 + 120 : 0x100;
+        gpu_write_gp1(0x08000000u | mode);
+        gpu_write_gp1(0x06000000u | (pal ? w.pal_x1 | w.pal_x2 << 12 : w.ntsc_x1 | w.ntsc_x2 << 12));
+        gpu_write_gp1(0x07000000u | y1 | y2 << 10);
+        const GpuDisplayInfo d = info();
+        EXPECT_EQ(d.width, w.width);
+        EXPECT_EQ(d.height, lines);
+        EXPECT_EQ(d.frame_height, lines);
+      }
+  gpu_write_gp1(0x08000000u);
 }
 
 // The picture as the console places it, for ranges of the documented kinds:

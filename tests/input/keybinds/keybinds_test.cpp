@@ -3,6 +3,8 @@
 // scancodes (USB HID usage ids: A 4, X 27, Up 82, Return 40, Right Shift
 // 229) and 513-517 for the mouse buttons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,37 @@ TEST_F(Keybinds, UnusableLinesAreReportedAndLeftInTheFile) {
         at + "9: not a player section, line left as it is: [player9]",
         at + "10: outside a player section, line left as it is: square = A"})
     EXPECT_NE(err.find("[Keybinds] " + want + "\n"), std::string::npos) << want << "\n" << err;
+}
+
+TEST_F(Keybinds, AByteOrderMarkIsNoComplaint) {
+  write("\xEF\xBB\xBF[player1]\r\ncross = Z\r\n");
+  EXPECT_EQ(load(), "");
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 29);
+}
+
+TEST_F(Keybinds, ANameThatIsNoRegularFileIsReportedKeptAndNotLoaded) {
+  alarm(30);  // a blocking open fails the test instead of hanging it
+  const struct {
+    const char *what, *says;
+    void (*make)(const fs::path &);
+  } cases[] = {
+      {"a FIFO", "it is not a regular file", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", "it is not a regular file", [](const fs::path &p) { fs::create_symlink("/dev/zero", p); }},
+      {"a directory", "it is a directory", [](const fs::path &p) { fs::create_directory(p); }},
+  };
+  for (const auto &c : cases) {
+    fs::remove_all(ini());
+    c.make(ini());
+    const fs::file_type before = fs::symlink_status(ini()).type();
+    ::testing::internal::CaptureStdout();
+    const std::string err = load();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "[Keybinds] cannot read " + ini().string() + ": " + c.says + "\n") << c.what;
+    EXPECT_EQ(out, "") << c.what;  // neither "Loaded" nor "Wrote"
+    EXPECT_EQ(fs::symlink_status(ini()).type(), before) << c.what;
+    EXPECT_EQ(psx_keybinds_get_button(1, kCross), 27) << c.what;  // the defaults
+  }
+  alarm(0);
 }
 
 TEST_F(Keybinds, APlayerLeftWithoutBindingsGetsTheDefaults) {

@@ -256,6 +256,36 @@ TEST_F(DisplayModel, ClampsAndGates) {
   EXPECT_STREQ(launcher_model_fmv_filter_label(nullptr), "Bicubic");
 }
 
+/* Geometry correction flips; it cannot show at the native resolution of the
+   host's list, or below 2x supersampling without one. */
+TEST_F(DisplayModel, GeometryCorrectionTogglesAndSaysWhenItCannotShow) {
+  PelmoraLauncherCGameInfo gi = display_game();
+  PelmoraLauncherCSettings s{};
+  s.internal_resolution = 1;
+  init(&s, &gi);
+  EXPECT_EQ(launcher_model_geometry_correction_inert(m.get()), 0);  // off
+  EXPECT_EQ(launcher_model_toggle_geometry_correction(m.get()), 1);
+  EXPECT_EQ(m->settings.geometry_correction, 1);
+  EXPECT_EQ(launcher_model_geometry_correction_inert(m.get()), 1);  // native
+  launcher_model_set_internal_resolution(m.get(), 720);
+  EXPECT_EQ(launcher_model_geometry_correction_inert(m.get()), 0);
+  EXPECT_EQ(launcher_model_toggle_geometry_correction(m.get()), 0);
+  EXPECT_EQ(launcher_model_geometry_correction_inert(m.get()), 0);
+  // Without a resolution list the supersampling factor decides.
+  const struct {
+    int supersampling, inert;
+  } cases[] = {{1, 1}, {2, 0}, {4, 0}};
+  gi.internal_resolution_offered = 0;
+  for (const auto &c : cases) {
+    s.geometry_correction = 1;
+    s.supersampling = c.supersampling;
+    init(&s, &gi);
+    EXPECT_EQ(launcher_model_geometry_correction_inert(m.get()), c.inert) << c.supersampling;
+  }
+  EXPECT_EQ(launcher_model_toggle_geometry_correction(nullptr), 0);
+  EXPECT_EQ(launcher_model_geometry_correction_inert(nullptr), 0);
+}
+
 /* A shader needs the OpenGL presenter: choosing one selects the second
    renderer (and its id when the host names more than one). */
 TEST_F(DisplayModel, AShaderChoiceSelectsTheOpenGlPresenter) {

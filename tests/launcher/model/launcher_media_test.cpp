@@ -186,8 +186,37 @@ TEST_F(Media, CachedMediumIsRestoredFromTheSidecar) {
   const std::string disc = t.write("sub/game.cue", "FILE x").string();
   t.write("disc.cfg", disc + "\r\n");
   PelmoraLauncherCGameInfo gi = psx();
-  init(nullptr, &gi, "/no/such/disc.cue");
+  init(nullptr, &gi, nullptr);
   EXPECT_STREQ(m->medium_path, disc.c_str());
+  EXPECT_EQ(m->medium_missing, 0);
+  // A disc the host passes wins over the remembered one, even when it is missing.
+  init(nullptr, &gi, "/no/such/disc.cue");
+  EXPECT_STREQ(m->medium_path, "/no/such/disc.cue");
+  EXPECT_EQ(m->medium_missing, 1);
+}
+
+// A second copy started from another copy's folder: the sidecars there are
+// neither read nor written; its own, beside it, are.
+TEST_F(Media, SidecarsOfTheWorkingFolderAreNotTheInstalls) {
+  const std::string other = t.write("other/game.cue", "FILE x").string();
+  t.write("other/disc.cfg", other + "\n");
+  t.write("other/rom.cfg", other + "\n");
+  const std::string mine = t.write("mine/game.cue", "FILE y").string();
+  std::filesystem::current_path(t / "other");
+  launcher_set_exe_dir((t / "mine").c_str());
+  PelmoraLauncherCGameInfo gi = psx();
+  init(nullptr, &gi, nullptr);
+  EXPECT_STREQ(m->medium_path, "");
+  init(nullptr, &gi, "/no/such/disc.cue");
+  EXPECT_STREQ(m->medium_path, "/no/such/disc.cue");
+  EXPECT_EQ(m->medium_missing, 1);
+  launcher_model_set_rom(m.get(), mine.c_str());
+  lm_persist_setup_sidecars(m.get());
+  EXPECT_EQ(read_file(t / "other/disc.cfg"), other + "\n");
+  EXPECT_EQ(read_file(t / "other/rom.cfg"), other + "\n");
+  EXPECT_EQ(read_file(t / "mine/disc.cfg"), mine + "\n");
+  init(nullptr, &gi, nullptr);
+  EXPECT_STREQ(m->medium_path, mine.c_str());
 }
 
 }  // namespace

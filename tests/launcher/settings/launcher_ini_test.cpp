@@ -5,6 +5,8 @@
 #include "launcher/launcher_ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -117,6 +119,32 @@ TEST(LauncherIni, SectionAndKeyRemovals) {
   TempDir t;
   EXPECT_EQ(launcher_ini_remove((t / "none.ini").c_str(), "x", nullptr), 1);
   EXPECT_FALSE(std::filesystem::exists(t / "none.ini")) << "a missing file is left missing";
+}
+
+TEST(LauncherIni, AFileThatCannotBeReadIsKept) {
+  alarm(30);  // a blocking open fails the test instead of hanging it
+  TempDir dir;
+  const std::filesystem::path fifo = dir / "input.ini", folder = dir / "config.ini",
+                              big = dir.write("keybinds.ini", std::string((1 << 20) + 1, '#'));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder);
+  for (const std::filesystem::path &p : {fifo, folder, big}) {
+    const std::filesystem::file_type before = std::filesystem::status(p).type();
+    EXPECT_EQ(launcher_ini_kv_write(p.c_str(), "KeyMap", "Turbo", "T"), 0) << p;
+    EXPECT_EQ(launcher_ini_remove(p.c_str(), "KeyMap", nullptr), 0) << p;
+    EXPECT_EQ(std::filesystem::status(p).type(), before) << p;
+  }
+  EXPECT_EQ(std::filesystem::file_size(big), (1u << 20) + 1);
+  alarm(0);
+}
+
+TEST(LauncherIni, AByteOrderMarkIsDroppedAndTheLinesKept) {
+  TempDir dir;
+  const std::filesystem::path p = dir.write("config.ini", "\xEF\xBB\xBF[KeyMap]\r\nTurbo = T\r\n");
+  EXPECT_EQ(launcher_ini_kv_write(p.c_str(), "KeyMap", "Pause", "P"), 1);
+  std::ifstream in(p, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "[KeyMap]\nTurbo = T\nPause = P\n");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // whose profile lists it and that offers it (typing names the player), the
 // solar-sensor panel on the settings page of a host with the sensor
 // ("Fixed" holds a level), and the input panel of a four-player PlayStation game, whose "Multitap" switch
-// flips the multitap. None of them, nor the transfer-pak panel, is drawn
+// flips the multitap, and the display panel's "Geometry correction" switch.
+// None of the first three, nor the transfer-pak panel, is drawn
 // where the host lacks its subject.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,20 @@ TEST_F(LauncherAccessoryPanels, TheMultitapSwitchFlipsTheMultitap) {
     const std::string err = click_then("settings", "multitap", "wait:2");
     EXPECT_GE(at(err, "panel_input").first, 0) << err;
     EXPECT_EQ(after.multitap, 1 - before);
+  }
+}
+
+/* The Video page's "Geometry correction" switch flips the setting PLAY saves. */
+TEST_F(LauncherAccessoryPanels, TheGeometryCorrectionSwitchFlipsIt) {
+  for (const int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    host("PLAYSTATION", 1);
+    gi.system_id = "psx";
+    gi.perspective_offered = 1;
+    settings.geometry_correction = before;
+    const std::string err = click_then("settings", "geometry_correction", "wait:2");
+    EXPECT_TRUE(clicked(err, "geometry_correction")) << err;
+    EXPECT_EQ(after.geometry_correction, 1 - before);
   }
 }
 

@@ -66,21 +66,56 @@ class LauncherWindow : public LauncherProgram {
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
+  /* The launcher shows and waits; SIGTERM then ends the run as a close
+     does, before the game starts. */
+  void sigterm_ends_the_launcher() {
+    ASSERT_FALSE(launcher_window().empty()) << program.output();
+    ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0) << program.output();
+    EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+    EXPECT_FALSE(says("tty: demo")) << program.output();
+  }
+
   /* A real click on PLAY once the launcher takes it (PLAY waits for the
      disc's verdict); false when the launcher never hands over to the game. */
   bool play(const std::string &window) { return click_play(program, xdo, server.display(), window); }
+
+  /* PLAY in the launcher window, the demo's start, then SIGTERM: the run ends in order. */
+  void play_until_the_demo_starts() {
+    const std::string w = launcher_window();
+    ASSERT_FALSE(w.empty()) << program.output();
+    ASSERT_TRUE(play(w)) << program.output();
+    EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  }
 };
 
 TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
   start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
-  const std::string w = launcher_window();
-  ASSERT_FALSE(w.empty()) << program.output();
-  ASSERT_TRUE(play(w)) << program.output();
-  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  play_until_the_demo_starts();
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(says("launcher closed")) << program.output();
   EXPECT_TRUE(fs::exists(t / "settings.toml")) << "Play writes the choices back";
+}
+
+/* Play writes the multitap's analog choice (on unless settings.toml says
+   otherwise) into the game's own game.toml as a text edit: the hand-written
+   line is replaced and every other byte stays. */
+TEST_F(LauncherWindow, PlayWritesTheMultitapAnalogChoiceIntoGameToml) {
+  std::string text = read_file(SHIPPED_GAME_TOML);
+  const std::string shipped = "multitap_analog = true\n", by_hand = "  multitap_analog=false  # set by hand\n";
+  const size_t at = text.find(shipped);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, shipped.size(), by_hand);
+  t.write("game.toml", text);
+  start({"--launcher"}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
+  play_until_the_demo_starts();
+  if (HasFatalFailure()) return;
+  std::string expected = text;
+  expected.replace(at, by_hand.size(), shipped);
+  EXPECT_EQ(read_file(t / "game.toml"), expected);
 }
 
 /* A press and its release sent at once (a fast click or a touchpad tap) can
@@ -114,12 +149,14 @@ TEST_F(LauncherWindow, FastClicksActWheneverTheyCome) {
    also once it only waits for events. */
 TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
   start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
-  ASSERT_FALSE(launcher_window().empty()) << program.output();
-  ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
-  EXPECT_FALSE(says("tty: demo")) << program.output();
+  sigterm_ends_the_launcher();
+}
+
+/* The option typed on the command line wins over the environment that
+   skips the launcher. */
+TEST_F(LauncherWindow, TheLauncherOptionShowsItOverPsxNoLauncher) {
+  start({"--launcher"}, {"PSX_NO_LAUNCHER=1", "PSX_LAUNCHER_BOOT_TIMING=1"});
+  sigterm_ends_the_launcher();
 }
 
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {

@@ -516,3 +516,23 @@ TEST(Chd, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+namespace {
+
+// chdman's header with any one of its bits flipped (codec slots in use or
+// not, the sizes, map and metadata offsets, digests) is refused by name.
+TEST(Chd, EveryFlippedHeaderBitIsRefused) {
+  TempDir d;
+  const std::vector<uint8_t> good = slurp(fx(chd_name("cdlz")));
+  ASSERT_GE(good.size(), 124u);
+  for (int at = 0; at < 124; ++at)
+    for (const uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
+      std::vector<uint8_t> f = good;
+      f[std::size_t(at)] ^= bit;
+      spit(d / "flip.chd", f);
+      ISOReader r;
+      EXPECT_FALSE(r.Open(d / "flip.chd")) << "byte " << at << " bit " << int(bit);
+      EXPECT_NE(r.LastError().find("flip.chd"), std::string::npos) << "byte " << at << ": " << r.LastError();
+    }
+}
+
+}  // namespace

@@ -293,3 +293,48 @@ TEST(Iso9660, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One flipped bit in a field the volume descriptor stores twice, or in one
+// of the two path tables, is named by the volume check.
+TEST(Iso9660, FlippedVolumeDescriptorAndPathTableBitsAreNamed) {
+  TempDir d;
+  const std::vector<uint8_t> good = slurp((tree_images() / "geniso.iso").string());
+  ISOReader clean;
+  ASSERT_TRUE(clean.Open((tree_images() / "geniso.iso").string()));
+  std::string error;
+  ASSERT_TRUE(clean.CheckVolume(&error)) << error;
+  const uint8_t *pvd = &good[16 * 2048];
+  const std::size_t l_table = std::size_t(ISOReader::Read733(pvd + 140)) * 2048;
+  const uint32_t m_lba = uint32_t(pvd[148]) << 24 | uint32_t(pvd[149]) << 16 | uint32_t(pvd[150]) << 8 | pvd[151];
+  const std::size_t m_table = std::size_t(m_lba) * 2048;
+  const struct {
+    const char *what;
+    std::size_t at;
+    uint8_t bit;
+    const char *says;
+  } cases[] = {
+      {"volume space size, little-endian half", 16 * 2048 + 80, 0x04, "volume space size reads"},
+      {"volume space size, big-endian half", 16 * 2048 + 87, 0x01, "volume space size reads"},
+      {"logical block size", 16 * 2048 + 129, 0x10, "logical block size reads"},
+      {"path table size", 16 * 2048 + 132, 0x02, "path table size reads"},
+      {"root directory extent", 16 * 2048 + 158, 0x01, "root directory extent reads"},
+      {"root directory size", 16 * 2048 + 171, 0x40, "root directory size reads"},
+      {"the L path table's root extent", l_table + 2, 0x01, "differs between the two path tables"},
+      {"the M path table's second record name", m_table + 10 + 8, 0x20, "differs between the two path tables"},
+  };
+  for (const auto &c : cases) {
+    std::vector<uint8_t> img = good;
+    img[c.at] ^= c.bit;
+    spit(d / "flip.iso", img);
+    ISOReader r;
+    ASSERT_TRUE(r.Open(d / "flip.iso")) << c.what;
+    EXPECT_FALSE(r.CheckVolume(&error)) << c.what;
+    EXPECT_EQ(error.rfind(std::string(d / "flip.iso") + ": the ISO 9660 volume descriptor is damaged (", 0), 0u)
+        << c.what << ": " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+}  // namespace

@@ -127,7 +127,20 @@ def slip(name):
     return archive([("manifest.toml", MANIFEST), (name, b"escaped")])
 
 
+def twice(first, second):
+    # zipfile writes a repeated name with a warning.
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return archive([("manifest.toml", MANIFEST), first, second])
+
+
 CASES = {
+    "twice-manifest.zip": lambda: twice(("docs/", b""), ("manifest.toml", MANIFEST.replace(b"py-pack", b"other-id"))),
+    "twice-data.zip": lambda: twice(("data/a.bin", b"first"), ("data/a.bin", b"second")),
+    "case-collision.zip": lambda: twice(("Data/A.bin", b"first"), ("data/a.bin", b"second")),
+    "case-manifest.zip": lambda: twice(("docs/", b""), ("MANIFEST.TOML", b"id = 'x'")),
+    "file-and-folder.zip": lambda: twice(("docs", b"file"), ("docs/", b"")),
     "good.zip": good,
     "comment-max.zip": lambda: with_comment(65535),
     "slip-dotdot.zip": lambda: slip("../escaped.txt"),

@@ -182,7 +182,6 @@ TEST(RbAbort, ARefusalRealignsWhereTheSnapshotsAndTheWireAllow) {
   struct Case {
     const char *what;
     uint32_t load, frontier, live;
-    int applied;
     World world;
     bool ring;
     int path;
@@ -190,32 +189,30 @@ TEST(RbAbort, ARefusalRealignsWhereTheSnapshotsAndTheWireAllow) {
     int32_t cooldown;
     int hole;
   } const cases[] = {
-      {"the peer's frontier reaches the load: it is ahead", 100, 112, 130, 1, {{96, 104, 112, 120}, {}}, true,
+      {"the peer's frontier reaches the load: it is ahead", 100, 112, 130, {{96, 104, 112, 120}, {}}, true,
        PSX_RB_NACK_PEER_AHEAD, 112, 1, 0, 112, 0, 0},
-      {"ahead, nothing loaded: no local rewind", 100, 112, 130, 0, {{96, 104, 112}, {}}, true, PSX_RB_NACK_PEER_AHEAD,
-       112, 1, 0, 0, 0, 0},
-      {"behind, nothing loaded, far behind live: keep live", 100, 90, 140, 0, {{88, 96}, {}}, true, PSX_RB_NACK_DEEP,
-       88, 1, 0, 0, 0, 0},
-      {"behind, a clean wire: realign to the demote tick", 100, 90, 105, 1, {{88, 96}, {}}, true,
+      {"behind, a clean wire: realign to the demote tick", 100, 90, 105, {{88, 96}, {}}, true,
        PSX_RB_NACK_REALIGN, 88, 0, 88, 88, 0, 0},
-      {"no frontier: the tick before the load, lowered to a snapshot", 100, 0, 105, 1, {{96}, {}}, true,
+      {"no frontier: the tick before the load, lowered to a snapshot", 100, 0, 105, {{96}, {}}, true,
        PSX_RB_NACK_REALIGN, 96, 0, 96, 96, 0, 0},
-      {"a closed hole after the demote tick: realign at its end", 100, 90, 110, 1,
+      {"a closed hole after the demote tick: realign at its end", 100, 90, 110,
        {{88, 96, 100, 104}, {92, 93, 94, 95, 96, 97, 98}}, true, PSX_RB_NACK_REALIGN, 88, 0, 100, 100, 0, 1},
-      {"a closed hole after every snapshot: the newest", 100, 90, 110, 1, {{88}, {92, 93, 94}}, true,
+      {"a closed hole after every snapshot: the newest", 100, 90, 110, {{88}, {92, 93, 94}}, true,
        PSX_RB_NACK_REALIGN, 88, 0, 88, 88, 0, 1},
-      {"inputs missing only at the tip are no hole", 100, 90, 110, 1, {{88, 96}, {108, 109, 110}}, true,
+      {"inputs missing only at the tip are no hole", 100, 90, 110, {{88, 96}, {108, 109, 110}}, true,
        PSX_RB_NACK_REALIGN, 88, 0, 88, 88, 0, 0},
-      {"nothing loaded, live not past the load: the peer realigns", 100, 90, 100, 0, {{88, 96}, {}}, true,
-       PSX_RB_NACK_KEEP, 88, 0, 88, 0, 0, 0},
-      {"a NACK past the ring: keep live, cooldown 24", 100, 40, 105, 1, {{88, 96}, {}}, true, PSX_RB_NACK_KEEP, 40,
+      {"far behind live: realign to the demote tick too", 100, 90, 140, {{88, 96}, {}}, true, PSX_RB_NACK_REALIGN, 88,
+       0, 88, 88, 0, 0},
+      {"live not yet past the load: realign too", 100, 90, 100, {{88, 96}, {}}, true, PSX_RB_NACK_REALIGN, 88, 0, 88,
+       88, 0, 0},
+      {"a NACK past the ring: keep live, cooldown 24", 100, 40, 105, {{88, 96}, {}}, true, PSX_RB_NACK_KEEP, 40,
        1, 0, 0, 24, 0},
-      {"no ring at all", 100, 90, 105, 1, {{}, {}}, false, PSX_RB_NACK_KEEP, 90, 1, 0, 0, 24, 0},
+      {"no ring at all", 100, 90, 105, {{}, {}}, false, PSX_RB_NACK_KEEP, 90, 1, 0, 0, 24, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     World w = c.world;
-    PsxRbNackView v{c.load, c.frontier, c.live, c.applied, c.ring ? snap_has : nullptr,
+    PsxRbNackView v{c.load, c.frontier, c.live, c.ring ? snap_has : nullptr,
                     w.snaps.empty() ? 0u : *w.snaps.rbegin(), input_has, &w};
     const PsxRbNackPlan p = psx_rb_nack_plan(&v);
     EXPECT_EQ(p.path, c.path);

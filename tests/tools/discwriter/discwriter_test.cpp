@@ -168,6 +168,19 @@ TEST_F(Writer, AnIsoImageThatCannotBootIsWrappedWithAWarning) {
   }
 }
 
+TEST_F(Writer, AFlippedBitInTheVolumeDescriptorIsSaid) {
+  std::string out;
+  ASSERT_EQ(run("genisoimage -quiet -o " + q(d / "good.iso") + " " + q(d / "tree"), &out), 0) << out;
+  std::vector<uint8_t> img = slurp(d / "good.iso");
+  img[16 * 2048 + 80] ^= 0x08;  // the volume space size's little-endian half
+  spit(d / "flip.iso", img);
+  ASSERT_EQ(disc("--iso " + q(d / "flip.iso"), &out), 0) << out;
+  EXPECT_NE(out.find("psxdisc: warning: " + (d / "flip.iso") +
+                     ": the ISO 9660 volume descriptor is damaged (volume space size reads "),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(Writer, XaFileMixesForm1AndForm2Sectors) {
   // Four XA records: Form 1, Form 2 (audio), Form 2, Form 1 with end of file.
   std::vector<uint8_t> xa;

@@ -69,6 +69,26 @@ TEST(RunnerOptions, AcceptsEveryOption) {
   EXPECT_TRUE(o.frame_digests);
 }
 
+TEST(RunnerOptions, OutputsNameWhatTheRunWritesAtItsEnd) {
+  const struct {
+    std::vector<const char *> args;
+    bool digests, pictures;
+  } cases[] = {
+      {{"--bios", "b"}, true, true},
+      {{"--bios", "b", "--outputs", "none"}, false, false},
+      {{"--bios", "b", "--outputs", "digests"}, true, false},
+      {{"--bios", "b", "--outputs", "pictures"}, false, true},
+      {{"--bios", "b", "--outputs", "pictures,digests"}, true, true},
+  };
+  for (const auto &c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, o, error)) << error;
+    EXPECT_EQ(o.exit_digests, c.digests) << c.args.size();
+    EXPECT_EQ(o.exit_pictures, c.pictures) << c.args.size();
+  }
+}
+
 TEST(RunnerOptions, RefusesBadArgumentsNamingThem) {
   const struct {
     std::vector<const char *> args;
@@ -87,6 +107,9 @@ TEST(RunnerOptions, RefusesBadArgumentsNamingThem) {
       {{"--bios", "b", "--headless"}, "unknown argument --headless"},
       {{"--bios", "b", "--out", ""}, "--out names no folder"},
       {{"--bios", "b", "--stop-on-tty", ""}, "--stop-on-tty needs a text to look for"},
+      {{"--bios", "b", "--outputs", "digests,png"}, "--outputs takes none or a comma list of digests and pictures"},
+      {{"--bios", "b", "--outputs", ""}, "--outputs takes none or a comma list"},
+      {{"--bios", "b", "--outputs", "digests,"}, "--outputs takes none or a comma list"},
   };
   for (const auto &c : cases) {
     Options o;

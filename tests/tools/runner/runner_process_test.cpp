@@ -152,6 +152,20 @@ TEST(RunnerProcess, FrameCountStopsTheRunWithPicturesAtTheInterval) {
   EXPECT_TRUE(has(r.output, "psxrun: sha256 vram " + res.at("sha256_vram")));
 }
 
+TEST(RunnerProcess, OutputsNoneWritesTheTextOutputsAlone) {
+  const fs::path out = scratch("outputs_none");
+  const Ran r = run({runner_for("display_scanout").string(), "--bios", kBios.string(), "--exe",
+                     exe_of("display_scanout").string(), "--frames", "5", "--outputs", "none", "--out", out.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto res = result_of(out);
+  EXPECT_EQ(res.at("exit"), "frames");
+  for (const char *key : {"sha256_ram", "sha256_vram", "sha256_spu_ram"}) EXPECT_EQ(res.count(key), 0u) << key;
+  EXPECT_TRUE(fs::exists(out / "tty.txt"));
+  EXPECT_FALSE(fs::exists(out / "display.png"));
+  EXPECT_FALSE(fs::exists(out / "vram.png"));
+  EXPECT_FALSE(has(r.output, "psxrun: sha256")) << r.output;
+}
+
 TEST(RunnerProcess, EmbeddedBootLeavesTheDriveEmpty) {
   const fs::path out = scratch("embedded");
   const Ran r = run({runner_for("cdrom_nodisc").string(), "--bios", kBios.string(), "--exe",

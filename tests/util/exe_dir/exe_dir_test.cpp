@@ -73,3 +73,28 @@ TEST(StartupSettings, BrokenFileMovedAsideAndUserTold) {
   EXPECT_EQ(load_startup_user_settings(path).renderer.value, 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+namespace {
+
+// Paths kept in the install's files: inside the install relative to it,
+// elsewhere as they are; read back against the install.
+TEST(InstallPaths, InsideIsRelativeOutsideIsAbsolute) {
+  const struct {
+    const char *path, *within;
+  } cases[] = {
+      {"/opt/game/card1.mcd", "card1.mcd"},
+      {"/opt/game/cards/../saves/card2.mcd", "saves/card2.mcd"},
+      {"/opt/game", "."},
+      {"/opt/gamer/card1.mcd", "/opt/gamer/card1.mcd"},
+      {"/opt/card1.mcd", "/opt/card1.mcd"},
+      {"saves/card1.mcd", "saves/card1.mcd"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(path_within_install(c.path, "/opt/game"), std::filesystem::path(c.within)) << c.path;
+  EXPECT_EQ(path_from_install("card1.mcd", "/srv/moved"), std::filesystem::path("/srv/moved/card1.mcd"));
+  EXPECT_EQ(path_from_install("saves/../card2.mcd", "/srv/moved"), std::filesystem::path("/srv/moved/card2.mcd"));
+  EXPECT_EQ(path_from_install("/opt/card1.mcd", "/srv/moved"), std::filesystem::path("/opt/card1.mcd"));
+  EXPECT_EQ(path_from_install(".", "/srv/moved"), std::filesystem::path("/srv/moved"));
+  EXPECT_EQ(path_from_install("", "/srv/moved"), std::filesystem::path());
+}
+
+}  // namespace

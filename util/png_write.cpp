@@ -1,4 +1,4 @@
-#include "frontend/png_write.h"
+#include "util/png_write.h"
 
 #include <png.h>
 
@@ -11,8 +11,9 @@
 
 namespace {
 
-void set_err(PsxError *err, const char *path, const char *what) {
-  psx_error_set(err, "%s: %s", path, what);
+bool fail(std::string *error, const char *path, const char *what) {
+  if (error) *error = std::string(path) + ": " + what;
+  return false;
 }
 
 void append(png_structp png, png_bytep data, png_size_t size) {
@@ -47,29 +48,14 @@ bool encode(const uint8_t *rgb, int width, int height, std::string &out) {
 
 }  // namespace
 
-extern "C" int png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, PsxError *err) {
-  if (!path || !*path) {
-    set_err(err, "(no path)", "no file name given");
-    return 0;
-  }
-  if (!rgb || width < 1 || height < 1) {
-    set_err(err, path, "no picture to write");
-    return 0;
-  }
+bool png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, std::string *error) {
+  if (!path || !*path) return fail(error, "(no path)", "no file name given");
+  if (!rgb || width < 1 || height < 1) return fail(error, path, "no picture to write");
   std::string png;
   try {
-    if (!encode(rgb, width, height, png)) {
-      set_err(err, path, "PNG encoding failed");
-      return 0;
-    }
+    if (!encode(rgb, width, height, png)) return fail(error, path, "PNG encoding failed");
   } catch (const std::bad_alloc &) {
-    set_err(err, path, "out of memory");
-    return 0;
+    return fail(error, path, "out of memory");
   }
-  std::string why;
-  if (!MorvathenV4::write_file_atomically(path, png, &why)) {
-    psx_error_set(err, "%s", why.c_str());
-    return 0;
-  }
-  return 1;
+  return MorvathenV4::write_file_atomically(path, png, error);
 }

@@ -1,0 +1,66 @@
+/* A run's start-up as a plan and a run. plan_launch reads the command line,
+   game.toml, settings.toml, the environment and the launcher's choices and
+   settles everything the machine boots with (settings, BIOS, netplay seat,
+   mods, the one disc), opening no window and starting no machine; run_plan
+   boots the machine with it, opens the host media and runs the guest, again
+   after every match that returns to its lobby. */
+#ifndef MORV_FRONTEND_LAUNCH_PLAN_H
+#define MORV_FRONTEND_LAUNCH_PLAN_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "config/game_config.h"
+#include "config/user_settings.h"
+#include "frontend/command_line.h"
+#include "frontend/launcher_handoff.h"
+#include "frontend/startup_values.h"
+#include "frontend/startup_video.h"
+#include "media/disc_identity.h"
+#include "netplay/psx_netplay.h"
+
+/* The disc a run boots, resolved once. */
+struct LaunchDisc {
+  std::filesystem::path image;         // the image chosen and checked; empty: the build's embedded program
+  std::filesystem::path mounted;       // what the drive mounts: `image`, or a committed mod's derived disc
+  MorvathenV4::DiscIdentity identity;  // what the check read of `image`
+  bool bootable = false;
+};
+
+/* Where a plan gets what is not in files: the launcher door (the window
+   hand-off; a stand-in answers it in tests). */
+struct LaunchFiles {
+  LauncherOutcome (*launcher)(bool wanted, const LauncherStartState &state) = launcher_handoff;
+};
+
+struct LaunchPlan {
+  int exit_status = -1;  // 0 or more: start-up ends here with this status
+  const char *argv0 = "morvathen";
+  std::filesystem::path exe_dir;
+  LaunchOptions options;
+  PsxNetplayConfig netplay{};
+  std::optional<MorvathenV4::GameConfig> game;
+  MorvathenV4::UserSettings settings;
+  StartupValues values;
+  VideoChoices video;
+  bool launcher_on = false;
+  PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last
+  bool debug_server = false;
+  std::filesystem::path bios;
+  LaunchDisc disc;
+};
+
+LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files = {});
+
+/* What the launcher is filled from for this plan (it points into `plan`). */
+LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan);
+
+/* Commits the mods for the plan's disc (clears them for netplay) and sets
+   the disc the drive mounts; false (logged) when play must not start. */
+bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch);
+
+/* Boots, runs and shuts down; the process exit status. */
+int run_plan(LaunchPlan &plan);
+
+#endif

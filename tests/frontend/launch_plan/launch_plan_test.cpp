@@ -1,0 +1,190 @@
+// Start-up plans: arguments and the files of a scratch install in, the plan
+// out (settings, BIOS, netplay seat, mods and the one disc).
+#include <cstring>
+
+#include "tests/frontend/launch_plan/plan_fixture.h"
+
+namespace {
+
+struct PlanCase {
+  const char *name;
+  std::vector<std::string> args;  // after the program; "{dir}" is the install, "{demo}" the demo disc
+  std::vector<std::pair<std::string, std::string>> files;  // beside the program
+  LauncherOutcome answer;                                  // the launcher's ("{dir}/x" paths allowed)
+  std::string settings_on_play;                            // settings.toml the launcher's Play writes
+  int exit_status;                                         // -1: the plan runs
+  std::string image;                                       // expected disc image ("{demo}", "" none)
+  std::string bios;                                        // expected BIOS, relative to the install
+  int netplay_enabled;
+  int netplay_slot;
+  std::string serial;     // the identity's boot serial
+  std::string says = {};  // a line start-up writes
+};
+
+std::string expand(std::string s) {
+  for (const auto &[key, value] :
+       {std::pair<std::string, std::string>{"{dir}", g_install.string()}, {"{demo}", std::string(DEMO_DISC)}})
+    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+  return s;
+}
+
+LaunchPlan plan_for(const PlanCase &c, const TempDir &t) {
+  g_install = t.path();
+  t.write("bios/OpenBIOS.BIN", kOpen);
+  for (const auto &[rel, content] : c.files) t.write(rel, expand(content));
+  g_answer = c.answer;
+  g_answer.disc = expand(c.answer.disc.string());
+  g_answer.bios = expand(c.answer.bios.string());
+  g_settings_written = c.settings_on_play;
+  std::vector<std::string> words = {(t / "morvathen").string(), "--headless"};
+  for (const std::string &a : c.args) words.push_back(expand(a));
+  return plan_of(words);
+}
+
+PelmoraLauncherCNetplayLaunch lan_seat(int slot) {
+  PelmoraLauncherCNetplayLaunch l{};
+  l.valid = 1;
+  l.local_slot = slot;
+  l.input_player = -1;
+  std::strcpy(l.bind, "127.0.0.1:7101");
+  std::strcpy(l.peer, "127.0.0.1:7100");
+  l.session_id = 4242;
+  l.slots = 2;
+  l.seat_count = 2;
+  l.lan = 1;
+  return l;
+}
+
+LauncherOutcome played(const char *disc, const char *bios, PelmoraLauncherCNetplayLaunch seat = {}) {
+  LauncherOutcome o;
+  o.disc = disc;
+  o.bios = bios;
+  o.netplay = seat;
+  return o;
+}
+
+LauncherOutcome closed() {
+  LauncherOutcome o;
+  o.quit = true;
+  return o;
+}
+
+class LaunchPlanTable : public ::testing::TestWithParam<PlanCase> {
+ protected:
+  static void SetUpTestSuite() {
+    psx_bios_register(&g_open);
+    psx_bios_register(&g_retail);
+  }
+};
+
+TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
+  const PlanCase &c = GetParam();
+  TempDir t;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  g_launcher_calls = 0;
+  const LaunchPlan plan = plan_for(c, t);
+  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_launcher_calls, 1) << "the hand-off is asked once";
+  ASSERT_EQ(plan.exit_status, c.exit_status) << out;
+  EXPECT_NE(out.find(expand(c.says)), std::string::npos) << out;
+  if (c.exit_status >= 0) return;
+  EXPECT_EQ(plan.disc.image, fs::path(expand(c.image))) << out;
+  EXPECT_EQ(plan.disc.mounted, plan.disc.image) << out;
+  EXPECT_TRUE(plan.disc.bootable);
+  EXPECT_EQ(plan.disc.identity.serial, c.serial);
+  EXPECT_EQ(plan.disc.identity.opened, !c.image.empty());
+  EXPECT_EQ(plan.bios, t / c.bios) << out;
+  EXPECT_EQ(plan.netplay.enabled, c.netplay_enabled) << out;
+  if (c.netplay_enabled) {
+    EXPECT_EQ(plan.netplay.slot, c.netplay_slot) << out;
+  }
+  if (!c.settings_on_play.empty()) {
+    EXPECT_TRUE(plan.settings.skip_launcher.present && plan.settings.skip_launcher.value);
+  }
+}
+
+const PlanCase kCases[] = {
+    {"NoDiscRunsTheEmbeddedProgram", {}, {}, {}, "", -1, "", "bios/OpenBIOS.BIN", 0, 0, ""},
+    {"TheCommandLinesDisc", {"--disc", "{demo}"}, {}, {}, "", -1, "{demo}", "bios/OpenBIOS.BIN", 0, 0, "SLUS-00743"},
+    // The launcher's Play: its disc and BIOS over the start-up choices, and
+    // the settings it wrote are those the run starts from.
+    {"TheLauncherPlaysItsDiscAndBios",
+     {},
+     {{"dumps/retail.bin", kRetail}},
+     played("{demo}", "{dir}/dumps/retail.bin"),
+     "[launcher]\nskip_launcher = true\n",
+     -1,
+     "{demo}",
+     "dumps/retail.bin",
+     0,
+     0,
+     "SLUS-00743",
+     "morvathen: BIOS {dir}/dumps/retail.bin ("},
+    {"TheLauncherClosed",
+     {"--disc", "{demo}"},
+     {},
+     closed(),
+     "",
+     0,
+     "",
+     "",
+     0,
+     0,
+     "",
+     "morvathen: launcher closed; exiting.\n"},
+    // A seat on the command line, and one a LAN lobby's match hands over.
+    {"ANetplaySeatOnTheCommandLine",
+     {"--disc", "{demo}", "--net-slot", "1", "--net-peer", "127.0.0.1:7100"},
+     {},
+     {},
+     "",
+     -1,
+     "{demo}",
+     "bios/OpenBIOS.BIN",
+     1,
+     1,
+     "SLUS-00743"},
+    {"TheLobbysSeat",
+     {"--disc", "{demo}"},
+     {},
+     played("", "", lan_seat(1)),
+     "",
+     -1,
+     "{demo}",
+     "bios/OpenBIOS.BIN",
+     1,
+     1,
+     "SLUS-00743"},
+    // Bad discs end start-up: a missing one, and an image that opens but
+    // holds no file system to boot from.
+    {"AMissingDisc",
+     {"--disc", "{dir}/no/such.cue"},
+     {},
+     {},
+     "",
+     1,
+     "",
+     "",
+     0,
+     0,
+     "",
+     "morvathen: no disc image selected; exiting.\n"},
+    {"ADiscThatCannotBoot",
+     {"--disc", "{dir}/blank.iso"},
+     {{"blank.iso", std::string(2048 * 32, '\0')}},
+     {},
+     "",
+     1,
+     "",
+     "",
+     0,
+     0,
+     "",
+     "Disc Image Not Bootable: {dir}/blank.iso cannot boot: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchPlanTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlanCase> &i) { return std::string(i.param.name); });
+
+}  // namespace

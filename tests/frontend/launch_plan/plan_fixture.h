@@ -1,0 +1,68 @@
+// Start-up plans over scratch installs: a stand-in BIOS backend (CRC-32
+// values from zlib) and a stand-in launcher answering the hand-off.
+#ifndef MORV_TESTS_FRONTEND_LAUNCH_PLAN_PLAN_FIXTURE_H
+#define MORV_TESTS_FRONTEND_LAUNCH_PLAN_PLAN_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/psx_bios_backend.h"
+#include "frontend/launch_plan.h"
+#include "tests/config/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRom = 524288;
+
+inline std::string rom_bytes(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string v(kRom, '\0');
+  for (char &b : v) b = char(rng());
+  return v;
+}
+
+inline uint32_t zcrc(const std::string &v) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(v.data()), uInt(v.size())));
+}
+
+const std::string kOpen = rom_bytes(1), kRetail = rom_bytes(2);
+PsxBiosImage g_open_image = {0, 0, 0, 0, 0, kRom, zcrc(kOpen), 0, "", "OPENBIOS", 1};
+PsxBiosImage g_retail_image = {0, 0, 0, 0, 0, kRom, zcrc(kRetail), 0, "", "SCPH-1001", 0};
+const PsxBiosBackend g_open = {&g_open_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
+const PsxBiosBackend g_retail = {&g_retail_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
+
+// What the stand-in launcher answers; `{dir}` in its paths is the install.
+LauncherOutcome g_answer;
+fs::path g_install;
+std::string g_settings_written;  // written as settings.toml on Play when not empty
+int g_launcher_calls = 0;
+
+inline LauncherOutcome stand_in_launcher(bool, const LauncherStartState &state) {
+  g_launcher_calls++;
+  LauncherOutcome o = g_answer;
+  if (!g_settings_written.empty()) {
+    std::ofstream(state.settings_path, std::ios::binary) << g_settings_written;
+    o.settings_written = true;
+  }
+  return o;
+}
+
+// The plan of the program at `words[0]` with the stand-in launcher.
+inline LaunchPlan plan_of(std::vector<std::string> words) {
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  LaunchFiles files;
+  files.launcher = stand_in_launcher;
+  return plan_launch(int(words.size()), argv.data(), files);
+}
+
+}  // namespace
+
+#endif
