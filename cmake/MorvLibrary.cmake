@@ -61,7 +61,7 @@ function(morv_link_runtime target)
   endif()
   # The front end fills the launcher's records and model, the mod provider among them.
   if(psx_frontend IN_LIST libs AND TARGET psx_launcher)
-    list(APPEND libs psx_launcher)
+    list(APPEND libs psx_launcher psx_input)
     if(TARGET psx_mods)
       list(APPEND libs psx_mods)
     endif()

@@ -6,91 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "config/env_variables.h"
 #include "config/host_options.h"
+#include "config/screen_kind.h"
 #include "config/settings_table.h"
-#include "gpu/color_lut.h"
-#include "netplay/psx_netplay.h"
 
 namespace {
 
-/* The three readings of a switch's text. */
-int first_is_one(const char *v) {
-  return v[0] == '1';
-}
-int on_unless_zero(const char *v) {
-  return v[0] != '0';
-}
-int not_zero(const char *v) {
-  return v[0] && v[0] != '0';
-}
-
-template <class T>
-T clamp(T v, T lo, T hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-
-/* A decimal that is the whole text. */
-bool whole_decimal(const char *v, long long *out) {
-  char *end = nullptr;
-  *out = std::strtoll(v, &end, 10);
-  return *v && !*end;
-}
-
-/* An unsigned decimal that is the whole text. */
-bool whole_unsigned(const char *v, unsigned long long *out) {
-  char *end = nullptr;
-  *out = std::strtoull(v, &end, 10);
-  return *v && !*end;
-}
-
-/* A whole decimal sets the flag to n != 0; any other text leaves it. */
-template <class Flag>
-void flag_of_decimal(Flag &flag, const char *v) {
-  long long n;
-  if (whole_decimal(v, &n)) flag = n != 0;
-}
-
-/* The whole decimal in lo..hi, else `fallback`. */
-int ranged(const char *v, long long lo, long long hi, int fallback) {
-  long long n;
-  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
-}
-
-/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
-int clamped_decimal(const char *v, long lo, long hi) {
-  long n = std::strtol(v, nullptr, 10);
-  if (n < 0 || n > hi) n = hi;
-  return int(n < lo ? lo : n);
-}
-
-/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
-unsigned leading_u32(const char *v) {
-  char *end = nullptr;
-  const unsigned long long n = std::strtoull(v, &end, 10);
-  if (end == v) return 0;
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
-}
-
-/* A leading decimal as a 32-bit integer, 0 when there is none. */
-int32_t leading_i32(const char *v) {
-  return int32_t(std::strtol(v, nullptr, 10));
-}
-
-/* A port 1..65535 from a leading decimal, else 0. */
-int port_of(const char *v) {
-  const unsigned long long n = std::strtoull(v, nullptr, 10);
-  return n >= 1 && n <= 65535 ? int(n) : 0;
-}
-
-/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
-int names_yes(const char *v) {
-  std::string t = v;
-  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
-  if (a == std::string::npos) return 0;
-  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
-  for (char &c : t) c = char(std::tolower((unsigned char)c));
-  return t == "1" || t == "true" || t == "yes" || t == "on";
-}
+using namespace env_text;
 
 /* A save-state slot 0..11 in at most three digits, else -1. */
 int load_slot_of(const char *v) {
@@ -107,25 +30,6 @@ int load_slot_of(const char *v) {
 int fast_forward_speed_of(const char *v) {
   if (!std::strcmp(v, "max") || !std::strcmp(v, "MAX") || !std::strcmp(v, "0")) return -1;
   return ranged(v, 2, 16, 4);
-}
-
-template <std::size_t N>
-void copy_text(char (&field)[N], const char *v) {
-  std::snprintf(field, N, "%s", v);
-}
-
-/* An environment variable and how its text sets a record's members; the
-   reader calls `apply` only when the variable is set (even empty). */
-template <class Record>
-struct EnvVariable {
-  const char *name;
-  void (*apply)(Record &o, const char *value);
-};
-
-template <class Record, std::size_t N>
-void apply_variables(const EnvVariable<Record> (&table)[N], Record &record) {
-  for (const EnvVariable<Record> &var : table)
-    if (const char *v = std::getenv(var.name)) var.apply(record, v);
 }
 
 const EnvVariable<PsxRunOptions> kRunVariables[] = {
@@ -500,72 +404,7 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
      }},
 };
 
-const EnvVariable<PsxNetplayConfig> kNetplayVariables[] = {
-    {env_key("PSX_NETPLAY"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (not_zero(v)) c.enabled = 1;
-     }},
-    {env_key("PSX_NET_SLOT"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.slot = leading_i32(v);
-     }},
-    {env_key("PSX_NET_SLOTS"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.slots = leading_i32(v);
-     }},
-    {env_key("PSX_NET_INPUT_PLAYER"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.input_player = leading_i32(v);
-     }},
-    {env_key("PSX_NET_DELAY"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.delay = leading_i32(v);
-     }},
-    {env_key("PSX_NET_PREDICTION"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.prediction = leading_i32(v);
-     }},
-    {env_key("PSX_NET_SESSION_ID"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.session_id = uint32_t(std::strtoul(v, nullptr, 10));
-     }},
-    {env_key("PSX_NET_BIND"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) copy_text(c.bind, v);
-     }},
-    {env_key("PSX_NET_PEER"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) copy_text(c.peer, v);
-     }},
-    {env_key("PSX_NET_TRANSPORT"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (!std::strcmp(v, "ice") || !std::strcmp(v, "ICE")) c.transport = 1;
-       if (!std::strcmp(v, "lan") || !std::strcmp(v, "LAN")) c.transport = 2;
-     }},
-    {env_key("PSX_NET_FORCE_TURN"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (not_zero(v)) c.force_turn = 1;
-     }},
-    {env_key("PSX_NET_MODE"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (!std::strcmp(v, "rollback") || !std::strcmp(v, "rb")) c.rollback = 1;
-       if (!std::strcmp(v, "delay") || !std::strcmp(v, "delay-sync")) c.rollback = 0;
-     }},
-    {env_key("PSX_NET_GUEST_MEMCARD"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.guest_memcard = on_unless_zero(v);
-     }},
-    {env_key("PSX_NET_HOST_SPECTATES"),
-     [](PsxNetplayConfig &c, const char *v) {
-       if (*v) c.host_spectates = on_unless_zero(v);
-     }},
-};
-
 }  // namespace
-
-extern "C" void psx_netplay_config_from_env(PsxNetplayConfig *config) {
-  if (config) apply_variables(kNetplayVariables, *config);
-}
 
 extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
   if (options) apply_variables(kHostVariables, *options);

@@ -348,7 +348,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_REWIND_FMV_INTERVAL", SETTING_INT, "1..16 frames", "4", "PsxHostOptions::rewind_fmv_interval", "snapshots/psx_rewind.cpp"),
     setting_env("PSX_REWIND_DEPTH", SETTING_INT, "4..200 states (nearest offered)", "as [video] rewind_depth", "PsxHostOptions::rewind_depth", "snapshots/psx_rewind.cpp"),
     setting_env("HOME", SETTING_PATH, "an absolute path", "none (no state folder)", nullptr, "config/user_state_dir.cpp"),
-    setting_env("APPIMAGE", SETTING_PATH, "the packed program's path", "unset", nullptr, "frontend/exe_dir.cpp"),
+    setting_env("APPIMAGE", SETTING_PATH, "the packed program's path", "unset", nullptr, "util/exe_dir.cpp"),
     setting_env("PSX_NETPLAY", SETTING_BOOL, "set, not 0", "off", "PsxNetplayConfig::enabled", "frontend/netplay_entry.cpp"),
     setting_env("PSX_NET_SLOT", SETTING_INT, "", "0", "PsxNetplayConfig::slot", "frontend/netplay_entry.cpp"),
     setting_env("PSX_NET_SLOTS", SETTING_INT, "", "2", "PsxNetplayConfig::slots", "frontend/netplay_entry.cpp"),

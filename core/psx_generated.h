@@ -7,11 +7,13 @@
 #define MORV_CORE_PSX_GENERATED_H
 
 #include "core/cpu_state.h"
+#include "core/gte_entry.h"
 #include "core/interrupts.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_cyc_run.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_icache.h"
+#include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_unit_tables.h"
 #include "core/ws_sites.h" /* widened results at widescreen sites */
@@ -49,18 +51,6 @@ void psx_unaligned_access(CPUState *ctx, u32 address, u32 pc);
 int psx_game_text_native_ok(u32 address);
 u32 psx_cyc_load_byte(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
 u32 psx_cyc_lwc2_read(CPUState *ctx, u32 address);
-u32 psx_mult_latency_s(s32 rs_value);
-u32 psx_mult_latency_u(u32 rs_value);
-void psx_muldiv_set(CPUState *ctx, u32 latency);
-void psx_muldiv_stall(CPUState *ctx);
-void psx_gte_stall(CPUState *ctx);
-void psx_gte_read(CPUState *ctx, u32 rt);
-void gte_execute(CPUState *ctx, u32 command);
-u32 gte_read_data(CPUState *ctx, u32 reg);
-u32 gte_read_ctrl(CPUState *ctx, u32 reg);
-void gte_write_data(CPUState *ctx, u32 reg, u32 value);
-void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value);
-void gte_precision_store_word(u32 address, u32 reg);
 int psx_syscall(CPUState *ctx, u32 code);
 __attribute__((noreturn)) void psx_break(CPUState *ctx, u32 code, u32 pc);
 __attribute__((noreturn)) void psx_arith_overflow(CPUState *ctx);

@@ -1,25 +1,17 @@
 /* Geometry coprocessor (COP2): register file in the CPU record and the command
-   engine. The C entry points work on CPUState's gte_data/gte_ctrl words, kept
+   engine. The C entry points (core/gte_entry.h) work on CPUState's gte_data/gte_ctrl words, kept
    in canonical form (narrow registers sign- or zero-extended, SXYP == SXY2,
    IRGB/ORGB/LZCR derived from their sources). */
 #ifndef MORV_DEVICES_GTE_H
 #define MORV_DEVICES_GTE_H
 
 #include "core/cpu_state.h"
+#include "core/gte_entry.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* MFC2 / SWC2 read half; pure. 0 for a register above 31. */
-u32 gte_read_data(CPUState *ctx, u32 reg);
-/* CFC2; pure. 0 for a register above 31. */
-u32 gte_read_ctrl(CPUState *ctx, u32 reg);
-/* MTC2 / LWC2 and CTC2 with every register's write rule; above 31 ignored. */
-void gte_write_data(CPUState *ctx, u32 reg, u32 value);
-void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value);
-/* Runs one command (COP2 instruction AND 0x1FFFFFF), then reports its busy time. */
-void gte_execute(CPUState *ctx, u32 command);
 /* After a machine state was copied into the record: canonical words again,
    precise shadows and the precision timeline invalidated.
    state: the register file, saved with the CPU record; derived: the

@@ -8,6 +8,7 @@
 #define MORV_DEVICES_GTE_HOOKS_H
 
 #include "core/cpu_state.h"
+#include "core/gte_entry.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,8 +50,6 @@ void gte_hook_note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
 void gte_hook_note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled);
 void gte_hook_timeline_invalidate(void);
 void gte_hook_sxy_written(u32 reg, u32 value);
-/* Generated code calls this one by name after every SWC2. Absent: nothing. */
-void gte_precision_store_word(u32 address, u32 reg);
 
 #ifdef __cplusplus
 }

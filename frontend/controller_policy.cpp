@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frontend/controller_map.h"
-#include "frontend/keybinds.h"
-#include "frontend/key_state.h"
+#include "input/controller_map.h"
+#include "input/keybinds.h"
+#include "input/key_state.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 
 ModControllerPolicy g_mod_controller_policy[3];
 

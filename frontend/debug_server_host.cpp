@@ -19,7 +19,7 @@
 #include "frontend/mod_setters.h"
 #include "frontend/present_shot.h"
 #include "frontend/presenter.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "frontend/startup_widescreen.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/vblank_host.h"

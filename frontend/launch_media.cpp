@@ -1,7 +1,7 @@
 #include "frontend/launch_media.h"
 
 #include "frontend/bios_not_used.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/host_warning.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"

@@ -15,7 +15,7 @@
 #include "debug/parity_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
@@ -28,7 +28,7 @@
 #include "frontend/netplay_identity.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_bios_hle.h"
@@ -42,6 +42,7 @@
 #include "machine/bios_hle_startup.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
+#include "netplay/netplay_env.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "config/game_config.h"
 #include "config/host_options.h"
 #include "config/user_settings.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"

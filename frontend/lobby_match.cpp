@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"

@@ -8,7 +8,7 @@
 
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_launch.h"
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "net/psx_lobby.h"
 
 namespace {

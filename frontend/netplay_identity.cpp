@@ -1,7 +1,7 @@
 #include "frontend/netplay_identity.h"
 
 #include "config/user_settings.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/lan/lan_state.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_account.h"

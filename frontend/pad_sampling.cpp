@@ -10,10 +10,10 @@
 #include "netplay/psx_selfcheck.h"
 #include "netplay/psx_netplay_start_trace.h"
 #include "frontend/controller_policy.h"
-#include "frontend/key_state.h"
-#include "frontend/keybinds.h"
+#include "input/key_state.h"
+#include "input/keybinds.h"
 #include "frontend/player_input.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 
 int g_offline_pad_count = 2;

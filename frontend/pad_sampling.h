@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "core/psx_net_pad.h"
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 
 struct HostGamepad;
 struct PlayerInput;

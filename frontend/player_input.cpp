@@ -8,9 +8,9 @@
 #include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 #include "frontend/controller_policy.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 
 PlayerInput g_players[kLocalPlayers];
 
@@ -184,4 +184,8 @@ void refresh_player_devices() {
 
 void close_player_gamepads() {
   for (PlayerInput &p : g_players) close_gamepad(p);
+}
+
+const ControllerMap &controller_map_for(const PlayerInput &player) {
+  return controller_map_for_guid(player.guid);
 }

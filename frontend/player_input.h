@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "input/controller_map.h"
+
 namespace MorvathenV4 {
 struct RuntimeConfig;
 struct UserSettings;
@@ -70,5 +72,7 @@ bool rumble_call_for(uint8_t small, uint8_t large, const PlayerInput &player, Ru
 void update_controller_rumble();
 // Closes every player's gamepad (stopping its rumble); ids become -1.
 void close_player_gamepads();
+// The controller map of the player's gamepad (controller_map_for_guid).
+const ControllerMap &controller_map_for(const PlayerInput &player);
 
 #endif

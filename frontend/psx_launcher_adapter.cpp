@@ -17,7 +17,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
 #include "devices/memcard.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/host_osd.h"
 #include "frontend/netplay_table.h"
 #include "frontend/player_input.h"

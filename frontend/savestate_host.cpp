@@ -9,7 +9,7 @@
 #include "core/psx_mod_hooks.h"
 #include "core/psx_snapshot_hooks.h"
 #include "frontend/depth24_stage.h"
-#include "frontend/host_keymap.h"
+#include "input/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/load_accel.h"
 #include "frontend/pad_sampling.h"

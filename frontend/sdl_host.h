@@ -145,16 +145,6 @@ int host_peek_close_or_escape(void);
 
 uint64_t host_ticks_ms(void);
 void host_delay_ms(uint32_t ms);
-/* SDL's scancode for a key name (any case), 0 when SDL knows none; the name
-   of a scancode, "" when it has none. The comma key is "Comma" both ways. */
-int host_scancode_from_name(const char *name);
-const char *host_scancode_name(int scancode);
-/* SDL's keycode for a key name, 0 when unknown; SDL's name of a keycode
-   ("Comma" for the comma key, as above). */
-int host_keycode_from_name(const char *name);
-const char *host_keycode_name(int keycode);
-/* The current modifier state, as HostEvent.modstate. */
-int host_mod_state(void);
 /* A warning box (no parent window); 0 when shown. */
 int host_message_box(const char *title, const char *text);
 

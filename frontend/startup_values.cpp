@@ -5,7 +5,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
 #include "machine/host.h"

@@ -27,7 +27,6 @@ typedef struct ColorLut ColorLut;
 
 #define COLOR_LUT_BYTES 98305u
 
-int screen_kind_from_name(const char *name, u32 *kind, int fallback);
 ColorLut *color_lut_create(const ColorLutConfig *config);
 void color_lut_destroy(ColorLut *table);
 int color_lut_is_passthrough(const ColorLut *table);

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/controller_map.h"
-#include "frontend/host_keymap.h"
-#include "frontend/keybinds.h"
-#include "frontend/sdl_host.h"
+#include "input/controller_map.h"
+#include "input/host_keymap.h"
+#include "input/keybinds.h"
+#include "input/host_key_names.h"
 #include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_binds_pads.h"
 #include "launcher/launcher_ini.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/controller_map.h"
-#include "frontend/host_text.h"
+#include "input/controller_map.h"
+#include "input/host_text.h"
 #include "launcher/binds_file.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"

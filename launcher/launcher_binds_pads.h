@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 #include "launcher/launcher_model.h"
 
 /* A player number of the facade: 1..8. */

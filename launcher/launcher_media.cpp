@@ -13,7 +13,7 @@
 #include <string>
 
 #include "util/small_file.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_clamp.h"

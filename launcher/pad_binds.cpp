@@ -12,7 +12,7 @@
 
 #include "util/atomic_file.h"
 #include "util/small_file.h"
-#include "frontend/host_text.h"
+#include "input/host_text.h"
 #include "launcher/launcher_text.h"
 
 namespace {

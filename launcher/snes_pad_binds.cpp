@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/host_text.h"
+#include "input/host_text.h"
 #include "launcher/pad_binds.h"
 #include "launcher/snes_gamepad_map.h"
 

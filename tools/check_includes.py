@@ -46,7 +46,12 @@ RULES = {
     "devices": DEVICE_FORBIDS + ("media/",),
     "media": DEVICE_FORBIDS,
     "machine": RUNTIME_FORBIDS,
-    "config": RUNTIME_FORBIDS,
+    # The launcher and the front end share input/; the launcher reaches
+    # nothing of the front end.
+    "input": RUNTIME_FORBIDS + ("launcher/",),
+    "launcher": ("frontend/",),
+    # Configuration sits below the GPU and netplay, which read its records.
+    "config": RUNTIME_FORBIDS + ("gpu/", "netplay/"),
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,
     "debug": RUNTIME_FORBIDS,
@@ -66,7 +71,7 @@ NOT_SOURCE = ("build", "tests")
 # core/'s layers from the bottom, by module name.
 CORE_LAYERS = (
     ("base", (
-        "cpu_state", "device_services", "dma_context", "frame_counter", "guest_tty", "interrupts_diag",
+        "cpu_state", "device_services", "dma_context", "frame_counter", "gte_entry", "guest_tty", "interrupts_diag",
         "memory_diag", "psx_cyc_inline", "psx_debug_hooks", "psx_device_hooks", "psx_hook_call", "psx_mod_hooks",
         "psx_netplay_hooks", "psx_overlay_hooks", "psx_snapshot_hooks", "psx_unit_tables", "psx_zero",
         "psx_error", "run_options", "state",

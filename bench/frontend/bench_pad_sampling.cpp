@@ -8,11 +8,11 @@
 
 #include "bench_common.h"
 #include "devices/sio.h"
-#include "frontend/controller_map.h"
-#include "frontend/key_state.h"
+#include "input/controller_map.h"
+#include "input/key_state.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 
 int main() {

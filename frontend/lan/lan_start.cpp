@@ -7,7 +7,7 @@
 
 #include "config/host_options.h"
 #include "core/psx_bios_backend.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "frontend/lan/lan_discovery.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"

@@ -14,7 +14,7 @@
 
 #include "util/atomic_file.h"
 #include "util/small_file.h"
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
 

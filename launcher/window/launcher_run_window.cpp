@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_files.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 #include "media/disc_run.h"
 #include "tests/fuzz/fuzz_scratch.h"
 

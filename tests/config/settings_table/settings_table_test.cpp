@@ -52,6 +52,7 @@ const Reader kReaders[] = {
     {SETTING_GAME_TOML, "config/config_loader.cpp", "game_key(\""},
     {SETTING_USER_TOML, "config/user_settings.cpp", "user_key(\""},
     {SETTING_ENVIRONMENT, "config/run_options_env.cpp", "env_key(\""},
+    {SETTING_ENVIRONMENT, "netplay/netplay_env.cpp", "env_key(\""},
     {SETTING_OPTION, "frontend/command_line.cpp", "option_key(\""},
 };
 
@@ -151,18 +152,22 @@ TEST(SettingsTable, PrecedenceIsGameThenSettingsThenEnvironmentThenCommandLine) 
 TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
   const std::regex variable("\"([A-Z][A-Z0-9]*(_[A-Z0-9]+)+)\"");
   int files = 0;
+  const auto check = [&](const std::filesystem::path &path) {
+    ++files;
+    const std::string text = source_text(std::filesystem::relative(path, MORV_SOURCE_DIR).string());
+    for (std::sregex_iterator v(text.begin(), text.end(), variable), end; v != end; ++v)
+      EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[1].str()))
+          << path.filename().string() << " reads " << (*v)[1] << ", which the table lacks";
+  };
   for (const char *folder : {"config", "frontend"}) {
     for (const auto &entry :
          std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
       const std::string ext = entry.path().extension().string();
-      if (ext != ".cpp" && ext != ".h") continue;
-      ++files;
-      const std::string text = source_text(std::filesystem::relative(entry.path(), MORV_SOURCE_DIR).string());
-      for (std::sregex_iterator v(text.begin(), text.end(), variable), end; v != end; ++v)
-        EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[1].str()))
-            << entry.path().filename().string() << " reads " << (*v)[1] << ", which the table lacks";
+      if (ext == ".cpp" || ext == ".h") check(entry.path());
     }
   }
+  // The netplay configuration's reader.
+  check(std::filesystem::path(MORV_SOURCE_DIR) / "netplay/netplay_env.cpp");
   EXPECT_GE(files, 100);
 }
 
@@ -171,7 +176,7 @@ TEST(SettingsTable, EveryVariableTheProgramReadsIsARow) {
   const std::regex read("(getenv|env_[a-z0-9_]+|switch_on|switch_set)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
   int reads = 0;
   for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "overlays", "netplay", "net",
-                             "debug", "launcher", "config", "frontend"}) {
+                             "debug", "launcher", "config", "frontend", "input", "util"}) {
     for (const auto &entry :
          std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
       const std::string ext = entry.path().extension().string();

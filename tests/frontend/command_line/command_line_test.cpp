@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "frontend/host_text.h"
+#include "input/host_text.h"
 #include "frontend/host_warning.h"
 #include "tests/config/temp_files.h"
 

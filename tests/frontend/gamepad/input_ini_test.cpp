@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 #include "tests/config/temp_files.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/key_state.h"
-#include "frontend/keybinds.h"
+#include "input/key_state.h"
+#include "input/keybinds.h"
 #include "frontend/player_input.h"
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"

@@ -1,5 +1,6 @@
 // Screen colour tables: pass-through expansion and the three screen kinds at
 // black, white and a saturated primary.
+#include "config/screen_kind.h"
 #include "gpu/color_lut.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "frontend/controller_map.h"
-#include "frontend/host_keymap.h"
-#include "frontend/keybinds.h"
+#include "input/controller_map.h"
+#include "input/host_keymap.h"
+#include "input/keybinds.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/window/launcher_capture_input.h"
 #include "tests/launcher/model/model_fixture.h"

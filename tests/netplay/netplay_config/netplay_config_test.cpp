@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/run_options_env.h"
+#include "netplay/netplay_env.h"
 #include "netplay/psx_netplay.h"
 
 namespace {

@@ -3,8 +3,8 @@
    there), the tests the event handling applies to key-downs and held keys,
    the short labels the menus show, and player 1's gamepad hotkey codes.
    Main thread only. */
-#ifndef MORV_FRONTEND_HOST_KEYMAP_H
-#define MORV_FRONTEND_HOST_KEYMAP_H
+#ifndef MORV_INPUT_HOST_KEYMAP_H
+#define MORV_INPUT_HOST_KEYMAP_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -64,8 +64,6 @@ int host_keymap_down(int action, const uint8_t *keyboard_state, int modstate);
 /* The first binding as "Ctrl+Alt+Shift+KEY"; returns `buffer` ("" for no
    buffer). */
 const char *host_keymap_label(int action, char *buffer, size_t size);
-/* The gamepad hotkey code held on player 1's gamepad. */
-int hotkey_pad_binding_down(int code);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,4 @@
-#include "frontend/controller_map.h"
+#include "input/controller_map.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,9 +8,8 @@
 
 #include "util/atomic_file.h"
 #include "util/small_file.h"
-#include "frontend/host_text.h"
-#include "frontend/player_input.h"
-#include "frontend/sdl_gamepad.h"
+#include "input/host_text.h"
+#include "input/sdl_gamepad.h"
 
 ControllerMap controller_map;
 std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
@@ -263,10 +262,6 @@ const KnownPad *controller_known_pad(const char *guid) {
   for (const KnownPad &k : controller_known_pads)
     if (k.guid == key) return &k;
   return nullptr;
-}
-
-const ControllerMap &controller_map_for(const PlayerInput &player) {
-  return controller_map_for_guid(player.guid);
 }
 
 const std::string &input_config_default_text() {

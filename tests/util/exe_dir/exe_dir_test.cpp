@@ -1,6 +1,6 @@
 // The executable's directory (with the AppImage rule), the path sidecars, and
 // reading "settings.toml" at start-up.
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 
 #include <gtest/gtest.h>
 

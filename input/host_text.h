@@ -1,6 +1,6 @@
-// Small text helpers of the front end.
-#ifndef MORV_FRONTEND_HOST_TEXT_H
-#define MORV_FRONTEND_HOST_TEXT_H
+// Small text helpers of the binding and settings files.
+#ifndef MORV_INPUT_HOST_TEXT_H
+#define MORV_INPUT_HOST_TEXT_H
 
 #include <stdint.h>
 

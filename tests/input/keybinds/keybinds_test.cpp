@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/keybinds.h"
-#include "frontend/key_state.h"
+#include "input/keybinds.h"
+#include "input/key_state.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 /* Which keys and mouse buttons are held, as the window's events tell: one
    byte per SDL scancode (the shape of SDL's keyboard state array) and the
    five mouse buttons. Fed by the event drain; read by the pad sampling. */
-#ifndef MORV_FRONTEND_KEY_STATE_H
-#define MORV_FRONTEND_KEY_STATE_H
+#ifndef MORV_INPUT_KEY_STATE_H
+#define MORV_INPUT_KEY_STATE_H
 
 #include <stdint.h>
 

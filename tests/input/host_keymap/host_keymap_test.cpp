@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/host_keymap.h"
+#include "input/host_keymap.h"
+#include "frontend/hotkey_pad.h"
 #include "frontend/sdl_host.h"
 #include "tests/config/temp_files.h"
 

@@ -1,7 +1,7 @@
 // SDL2 gamepads behind the front end's gamepad calls. SDL3's SDL_Gamepad
 // calls map one to one onto SDL_GameController; SDL2's instance ids start at
 // 0, so the host ids add one.
-#include "frontend/sdl_gamepad.h"
+#include "input/sdl_gamepad.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 // The directory beside the executable, where every per-install file lives
 // (settings, bindings, sidecars, saves, logs), and the "bios.cfg" / "disc.cfg"
 // sidecars there that remember the last BIOS and disc image chosen.
-#ifndef MORV_FRONTEND_EXE_DIR_H
-#define MORV_FRONTEND_EXE_DIR_H
+#ifndef MORV_UTIL_EXE_DIR_H
+#define MORV_UTIL_EXE_DIR_H
 
 #include <filesystem>
 #include <string>

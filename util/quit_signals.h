@@ -1,8 +1,8 @@
 /* SIGINT and SIGTERM during a run ask for the orderly exit: the next VBlank
    runs the shutdown and ends the process with status 0. A second signal
    before that goes to the crash trace's handler (an immediate exit). */
-#ifndef MORV_FRONTEND_QUIT_SIGNALS_H
-#define MORV_FRONTEND_QUIT_SIGNALS_H
+#ifndef MORV_UTIL_QUIT_SIGNALS_H
+#define MORV_UTIL_QUIT_SIGNALS_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,4 @@
-#include "frontend/quit_signals.h"
+#include "util/quit_signals.h"
 
 #include <signal.h>
 

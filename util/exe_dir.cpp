@@ -1,4 +1,4 @@
-#include "frontend/exe_dir.h"
+#include "util/exe_dir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "frontend/host_text.h"
+#include "input/host_text.h"
 
 #include <cctype>
 #include <charconv>

@@ -3,8 +3,8 @@
    with the defaults when missing). Binding codes: 0 unbound, 1 to 511 an SDL
    scancode, 513 to 517 mouse buttons 1 to 5. Lines the loader cannot use are
    reported on standard error and left in the file. Main thread only. */
-#ifndef MORV_FRONTEND_KEYBINDS_H
-#define MORV_FRONTEND_KEYBINDS_H
+#ifndef MORV_INPUT_KEYBINDS_H
+#define MORV_INPUT_KEYBINDS_H
 
 #include <stdint.h>
 

@@ -7,8 +7,8 @@
    and numbers the launcher keeps (an SDL pad name may hold either). Lines
    of this reader's sections that it cannot use are reported on standard
    error and left in the file. Main thread only. */
-#ifndef MORV_FRONTEND_CONTROLLER_MAP_H
-#define MORV_FRONTEND_CONTROLLER_MAP_H
+#ifndef MORV_INPUT_CONTROLLER_MAP_H
+#define MORV_INPUT_CONTROLLER_MAP_H
 
 #include <stdint.h>
 
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/keybinds.h"
+#include "input/keybinds.h"
 
 enum { SOURCE_BUTTON = 1, SOURCE_AXIS_POSITIVE = 2, SOURCE_AXIS_NEGATIVE = 3 };
 
@@ -73,11 +73,8 @@ std::vector<ControllerSource> parse_source_list(const std::string &text);
 /* The default map's control `name` gets the sources of `text`; an unknown
    name changes nothing. */
 void apply_sources_to_map(const std::string &name, const std::string &text);
-/* The map of a player: its gamepad GUID's own map when there is one, else
-   the default map. */
-struct PlayerInput;
-const ControllerMap &controller_map_for(const PlayerInput &player);
-/* The map of a GUID text, the default map when it has none. */
+/* The map of a GUID text: its own map when there is one, else the default
+   map. */
 const ControllerMap &controller_map_for_guid(const char *guid);
 /* The path of the last load ("" before). */
 const std::string &input_config_path();

@@ -1,4 +1,4 @@
-#include "frontend/keybinds.h"
+#include "input/keybinds.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 #include "util/atomic_file.h"
 #include "util/small_file.h"
-#include "frontend/host_text.h"
-#include "frontend/key_state.h"
-#include "frontend/sdl_host.h"
+#include "input/host_text.h"
+#include "input/key_state.h"
+#include "input/host_key_names.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
    axis numbers are SDL's gamepad numbers (0 south ... 14 D-pad right; axes
    0 left X, 1 left Y, 2 right X, 3 right Y, 4 and 5 the triggers). Main
    thread only. */
-#ifndef MORV_FRONTEND_SDL_GAMEPAD_H
-#define MORV_FRONTEND_SDL_GAMEPAD_H
+#ifndef MORV_INPUT_SDL_GAMEPAD_H
+#define MORV_INPUT_SDL_GAMEPAD_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "frontend/key_state.h"
+#include "input/key_state.h"
 
 #include <cstring>
 
