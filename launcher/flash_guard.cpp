@@ -1,10 +1,11 @@
 #include "launcher/flash_guard.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "launcher/frame_history.h"
-#include "launcher/frame_rows.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ struct Averages {
   int32_t b, g, r;
 };
 
-int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+int32_t iabs(int32_t v) {
+  return v < 0 ? -v : v;
+}
 
 /* Sums of blue, green and red over the sample grid: every fourth pixel of
    every second row. */
@@ -52,40 +55,20 @@ void add_tail_sample(Sums *s, uint32_t p) {
   s->n++;
 }
 
-template <bool Stream, bool Sample>
-void copy_quads(uint32_t *dst, const uint32_t *src, int quads, QuadSums *sums) {
-  for (int i = 0; i < quads * 4; i += 4) {
-    const __m128i q = frame_quad_load(src + i);
-    frame_quad_store<Stream>(dst + i, q);
-    if (Sample) sums->add(q);
-  }
-}
-
-/* The frame into `copy` (rows packed) in one pass, measured on the way. */
+/* The frame into `copy` (rows packed) row by row, each sampled row measured
+   while it is still in the cache. */
 Averages measure_into(uint32_t *copy, uint32_t *pixels, int width, int height, size_t pitch_bytes) {
   Sums s;
   const int quads = width / 4, tail = quads * 4;
   for (int y = 0; y < height; y++) {
     const uint32_t *row = frame_row(pixels, pitch_bytes, y);
-    uint32_t *dst = copy + (size_t)y * (size_t)width;
-    const bool stream = frame_rows_aligned(row, dst);
-    if (y & 1) {
-      if (stream)
-        copy_quads<true, false>(dst, row, quads, nullptr);
-      else
-        copy_quads<false, false>(dst, row, quads, nullptr);
-    } else {
-      QuadSums q;
-      if (stream)
-        copy_quads<true, true>(dst, row, quads, &q);
-      else
-        copy_quads<false, true>(dst, row, quads, &q);
-      q.into(&s, quads);
-      if (tail < width) add_tail_sample(&s, row[tail]);
-    }
-    for (int x = tail; x < width; x++) dst[x] = row[x];
+    std::memcpy(copy + (size_t)y * (size_t)width, row, (size_t)width * 4);
+    if (y & 1) continue;
+    QuadSums q;
+    for (int x = 0; x < tail; x += 4) q.add(_mm_loadu_si128((const __m128i *)(row + x)));
+    q.into(&s, quads);
+    if (tail < width) add_tail_sample(&s, row[tail]);
   }
-  frame_rows_fence();
   return s.mean();
 }
 
@@ -115,12 +98,13 @@ uint32_t ease_pixel(uint32_t c, uint32_t h, int32_t k) {
   return out;
 }
 
-template <bool Stream, bool Sample>
+template <bool Sample>
 void ease_quads(uint32_t *row, uint32_t *hist, int quads, __m128i k128, QuadSums *sums) {
   for (int i = 0; i < quads * 4; i += 4) {
-    const __m128i out = ease_quad(frame_quad_load(row + i), frame_quad_load(hist + i), k128);
-    frame_quad_store<Stream>(row + i, out);
-    frame_quad_store<Stream>(hist + i, out);
+    const __m128i out =
+        ease_quad(_mm_loadu_si128((const __m128i *)(row + i)), _mm_loadu_si128((const __m128i *)(hist + i)), k128);
+    _mm_storeu_si128((__m128i *)(row + i), out);
+    _mm_storeu_si128((__m128i *)(hist + i), out);
     if (Sample) sums->add(out);
   }
 }
@@ -133,24 +117,16 @@ Averages ease(PelmoraFlashGuard *g, uint32_t *pixels, size_t pitch_bytes, int32_
   const int quads = g->width / 4, tail = quads * 4;
   for (int y = 0; y < g->height; y++) {
     uint32_t *row = frame_row(pixels, pitch_bytes, y), *hist = g->history + (size_t)y * (size_t)g->width;
-    const bool stream = frame_rows_aligned(row, hist);
-    QuadSums q;
     if (y & 1) {
-      if (stream)
-        ease_quads<true, false>(row, hist, quads, k128, nullptr);
-      else
-        ease_quads<false, false>(row, hist, quads, k128, nullptr);
+      ease_quads<false>(row, hist, quads, k128, nullptr);
     } else {
-      if (stream)
-        ease_quads<true, true>(row, hist, quads, k128, &q);
-      else
-        ease_quads<false, true>(row, hist, quads, k128, &q);
+      QuadSums q;
+      ease_quads<true>(row, hist, quads, k128, &q);
       q.into(&s, quads);
     }
     for (int x = tail; x < g->width; x++) row[x] = hist[x] = ease_pixel(row[x], hist[x], k);
     if (!(y & 1) && tail < g->width) add_tail_sample(&s, row[tail]);
   }
-  frame_rows_fence();
   return s.mean();
 }
 

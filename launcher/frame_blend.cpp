@@ -1,9 +1,10 @@
 #include "launcher/frame_blend.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 
 #include "launcher/frame_history.h"
-#include "launcher/frame_rows.h"
 
 namespace {
 
@@ -18,27 +19,20 @@ bool fit(PelmoraFrameBlend *fb, int width, int height) {
   return true;
 }
 
-template <bool Stream, bool Keep>
-void blend_quads(uint32_t *row, uint32_t *hist, int quads) {
-  const __m128i low7 = _mm_set1_epi32(0x7F7F7F7F);
-  for (int i = 0; i < quads * 4; i += 4) {
-    const __m128i a = frame_quad_load(row + i), b = frame_quad_load(hist + i);
-    const __m128i sum = _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi32(_mm_xor_si128(a, b), 1), low7));
-    frame_quad_store<Stream>(row + i, sum);
-    if (!Keep) frame_quad_store<Stream>(hist + i, a);
-  }
-}
-
-/* One row blended with its history row; with `Keep` clear the history row
-   takes the unblended pixels. */
+/* One row blended with its history row four pixels a step (SSE2, part of
+   every x86-64); with `Keep` clear the history row takes the unblended
+   pixels. */
 template <bool Keep>
 void blend_row(uint32_t *row, uint32_t *hist, int width) {
-  const int quads = width / 4;
-  if (frame_rows_aligned(row, hist))
-    blend_quads<true, Keep>(row, hist, quads);
-  else
-    blend_quads<false, Keep>(row, hist, quads);
-  for (int x = quads * 4; x < width; x++) {
+  const __m128i low7 = _mm_set1_epi32(0x7F7F7F7F);
+  const int tail = width / 4 * 4;
+  for (int x = 0; x < tail; x += 4) {
+    const __m128i a = _mm_loadu_si128((const __m128i *)(row + x)), b = _mm_loadu_si128((const __m128i *)(hist + x));
+    const __m128i sum = _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi32(_mm_xor_si128(a, b), 1), low7));
+    _mm_storeu_si128((__m128i *)(row + x), sum);
+    if (!Keep) _mm_storeu_si128((__m128i *)(hist + x), a);
+  }
+  for (int x = tail; x < width; x++) {
     const uint32_t a = row[x];
     row[x] = pelmora_blend_pixels(a, hist[x]);
     if (!Keep) hist[x] = a;
@@ -49,7 +43,6 @@ template <bool Keep>
 void blend_frame(PelmoraFrameBlend *fb, uint32_t *pixels, size_t pitch_bytes) {
   for (int y = 0; y < fb->height; y++)
     blend_row<Keep>(frame_row(pixels, pitch_bytes, y), fb->history + (size_t)y * (size_t)fb->width, fb->width);
-  frame_rows_fence();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The frame filters a host runs on every presented frame: the flash guard
-// (measuring one pixel in eight, then keeping the frame) and the two-frame
-// blend on a 1920 x 1080 ARGB frame of a slowly changing scene, the cost of
-// one frame of both in plain copies of such a frame timed just before it
-// (the guard keeps a copy of each frame it presents and the blend reads and
-// writes two frames; the median frame's), and as a share of a 16.7 ms frame. After the first
-// frame neither allocates: their histories keep their addresses and size.
+// (measuring one pixel in eight while it keeps a copy of the frame) and the
+// two-frame blend on a 1920 x 1080 ARGB frame of a slowly changing scene.
+// The cost of both is counted in plain copies of such a frame, each frame's
+// against the copy timed just before it, the median frame's reported (the
+// guard copies each frame it presents and the blend reads and writes two
+// frames), and as a share of a 16.7 ms frame. After the first frame neither
+// allocates: their histories keep their addresses and size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

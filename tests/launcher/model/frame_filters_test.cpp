@@ -135,9 +135,8 @@ TEST(FlashGuard, AResetMakesTheNextFrameAFreshStart) {
   pelmora_flash_guard_destroy(g);
 }
 
-
 /* Layouts that take the filters' four-pixel steps, their tails (a width
-   past a multiple of four) and rows that are or are not 16-byte aligned. */
+   past a multiple of four) and pitches wider than a row or not. */
 struct Layout {
   int width, height, pitch_pixels;
 };
@@ -151,7 +150,8 @@ struct Picture {
   Picture(const Layout &layout, uint32_t sample, uint32_t other)
       : l(layout), px(size_t(layout.pitch_pixels) * layout.height + 4, 0xDEADBEEFu) {
     for (int y = 0; y < l.height; y++)
-      for (int x = 0; x < l.width; x++) px[size_t(y) * l.pitch_pixels + x] = (y % 2 == 0 && x % 4 == 0) ? sample : other;
+      for (int x = 0; x < l.width; x++)
+        px[size_t(y) * l.pitch_pixels + x] = (y % 2 == 0 && x % 4 == 0) ? sample : other;
   }
   uint32_t at(int x, int y) const { return px[size_t(y) * l.pitch_pixels + x]; }
   size_t pitch() const { return size_t(l.pitch_pixels) * 4; }
@@ -168,7 +168,8 @@ TEST(FrameBlend, EveryPixelOfEveryLayoutIsTheByteWiseAverage) {
     EXPECT_EQ(pelmora_frame_blend_apply(fb, b.px.data(), l.width, l.height, b.pitch()), 1);
     for (int y = 0; y < l.height; y++)
       for (int x = 0; x < l.width; x++)
-        EXPECT_EQ(b.at(x, y), b.sample(x, y) ? 0x21887F01u : 0x7F7F7F7Fu) << l.width << "x" << l.height << " " << x << "," << y;
+        EXPECT_EQ(b.at(x, y), b.sample(x, y) ? 0x21887F01u : 0x7F7F7F7Fu)
+            << l.width << "x" << l.height << " " << x << "," << y;
     for (int y = 0; y < l.height; y++)
       for (int x = l.width; x < l.pitch_pixels; x++) EXPECT_EQ(b.at(x, y), 0xDEADBEEFu);
     /* The history took b unblended: b again blends to itself. */
