@@ -646,9 +646,15 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   const u32 stop_pc = rules.stop;
   InterpPageMode mode = interp_page_mode(pc, rules.quiet);
   /* The page a transfer was last followed to and how: a target on it needs
-     only the stop, alignment, entry and game-start tests. */
+     only the stop, alignment, entry and game-start tests. Where entries hand
+     back there, the page's physical offset less its address; the game entry
+     when the page is followed as game text. The last target taken there, and
+     the entry bits' generation it was taken under: the same target under the
+     same bits needs no test. */
   InterpPageMode followed_mode = kInterpPageExit;
-  u32 followed_page = 0;
+  u32 followed_page = 0, followed_phys = 0, followed_game = kInterpNoGameEntry;
+  u32 followed_last = 0, followed_gen = 0;
+  bool followed_exits = false;
   InterpCheckAhead check_ahead;
   u32 check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
   /* The physical offset of pc while the run goes straight on in RAM (the
@@ -734,19 +740,23 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      InterpPageMode m = kInterpPageExit;
-      if (followed_mode != kInterpPageExit && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u) &&
-          !(interp_entry_exits(rules, followed_mode) && interp_entry_at(interp_phys_of(pc))) &&
-          !(followed_mode == kInterpPageText && (pc & 0x1FFFFFFFu) == rules.game_entry))
-        m = followed_mode;
-      else
+      InterpPageMode m = followed_mode;
+      const bool again = m != kInterpPageExit && pc == followed_last && g_interp_entry.bits_gen == followed_gen;
+      if (!again && (m == kInterpPageExit || ((pc ^ followed_page) & ~0xFFFu) || pc == stop_pc || (pc & 3u) ||
+                     (followed_exits && interp_entry_at(pc + followed_phys)) || (pc & 0x1FFFFFFFu) == followed_game)) {
         m = interp_follow_transfer(rules, pc);
-      if (m == kInterpPageExit) {
-        run->exit = PSX_INTERP_EXIT_TRANSFER;
-        break;
+        if (m == kInterpPageExit) {
+          run->exit = PSX_INTERP_EXIT_TRANSFER;
+          break;
+        }
+        followed_page = pc;
+        followed_mode = m;
+        followed_exits = interp_entry_exits(rules, m);
+        followed_phys = interp_phys_of(pc) - pc;
+        followed_game = m == kInterpPageText ? rules.game_entry : kInterpNoGameEntry;
       }
-      followed_page = pc;
-      followed_mode = m;
+      followed_last = pc;
+      followed_gen = g_interp_entry.bits_gen;
       if (count >= kInterpGuard) {
         run->exit = PSX_INTERP_EXIT_GUARD;
         break;

@@ -1,5 +1,7 @@
 #include "launcher/flash_guard.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -13,37 +15,59 @@ struct Averages {
   int32_t b, g, r;
 };
 
-int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+int32_t iabs(int32_t v) {
+  return v < 0 ? -v : v;
+}
 
 /* Sums of blue, green and red over the sample grid: every fourth pixel of
    every second row. */
 struct Sums {
   uint64_t b = 0, g = 0, r = 0, n = 0;
-  void add(uint32_t p) {
-    b += p & 0xFF;
-    g += (p >> 8) & 0xFF;
-    r += (p >> 16) & 0xFF;
-    n++;
-  }
   Averages mean() const {
     const uint64_t d = n ? n : 1;
     return {(int32_t)(b / d), (int32_t)(g / d), (int32_t)(r / d)};
   }
 };
 
-Averages measure(uint32_t *pixels, int width, int height, size_t pitch_bytes) {
+/* The channel sums of lane 0 of each quad, the sample of a row (a row of
+   under 67 million pixels fits in 32 bits). */
+struct QuadSums {
+  __m128i b = _mm_setzero_si128(), g = _mm_setzero_si128(), r = _mm_setzero_si128();
+  void add(__m128i q) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    b = _mm_add_epi32(b, _mm_and_si128(q, byte));
+    g = _mm_add_epi32(g, _mm_and_si128(_mm_srli_epi32(q, 8), byte));
+    r = _mm_add_epi32(r, _mm_and_si128(_mm_srli_epi32(q, 16), byte));
+  }
+  void into(Sums *s, int quads) const {
+    s->b += (uint32_t)_mm_cvtsi128_si32(b);
+    s->g += (uint32_t)_mm_cvtsi128_si32(g);
+    s->r += (uint32_t)_mm_cvtsi128_si32(r);
+    s->n += (uint64_t)quads;
+  }
+};
+
+/* The pixels of a row past its last whole quad; the first is a sample. */
+void add_tail_sample(Sums *s, uint32_t p) {
+  s->b += p & 0xFF;
+  s->g += (p >> 8) & 0xFF;
+  s->r += (p >> 16) & 0xFF;
+  s->n++;
+}
+
+/* The frame into `copy` (rows packed) row by row, each sampled row measured
+   while it is still in the cache. */
+Averages measure_into(uint32_t *copy, uint32_t *pixels, int width, int height, size_t pitch_bytes) {
   Sums s;
-  for (int y = 0; y < height; y += 2) {
+  const int quads = width / 4, tail = quads * 4;
+  for (int y = 0; y < height; y++) {
     const uint32_t *row = frame_row(pixels, pitch_bytes, y);
-    uint32_t rb = 0, rg = 0, rr = 0; /* a row of under 67 million pixels fits */
-    int x = 0;
-    for (; x < width; x += 4) {
-      const uint32_t p = row[x];
-      rb += p & 0xFF;
-      rg += (p >> 8) & 0xFF;
-      rr += (p >> 16) & 0xFF;
-    }
-    s.b += rb, s.g += rg, s.r += rr, s.n += (uint64_t)(x / 4);
+    std::memcpy(copy + (size_t)y * (size_t)width, row, (size_t)width * 4);
+    if (y & 1) continue;
+    QuadSums q;
+    for (int x = 0; x < tail; x += 4) q.add(_mm_loadu_si128((const __m128i *)(row + x)));
+    q.into(&s, quads);
+    if (tail < width) add_tail_sample(&s, row[tail]);
   }
   return s.mean();
 }
@@ -52,29 +76,80 @@ void hold_down(PelmoraFlashGuard *g) {
   if (g->hold > 0) g->hold--;
 }
 
+/* Each colour byte of four pixels a k/256 step from the history towards the
+   frame: (2d * 128k) >> 16 is (d * k) >> 8 rounded down, in 16-bit lanes;
+   the frame's alpha stays. */
+__m128i ease_quad(__m128i c, __m128i h, __m128i k128) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+  const __m128i hlo = _mm_unpacklo_epi8(h, zero), hhi = _mm_unpackhi_epi8(h, zero);
+  const __m128i lo = _mm_add_epi16(hlo, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(clo, hlo), 1), k128));
+  const __m128i hi = _mm_add_epi16(hhi, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(chi, hhi), 1), k128));
+  const __m128i alpha = _mm_set1_epi32((int)0xFF000000u);
+  return _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(c, alpha));
+}
+
+uint32_t ease_pixel(uint32_t c, uint32_t h, int32_t k) {
+  uint32_t out = c & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int32_t cc = (int32_t)((c >> shift) & 0xFF), hh = (int32_t)((h >> shift) & 0xFF);
+    out |= (uint32_t)(hh + (((cc - hh) * k) >> 8)) << shift;
+  }
+  return out;
+}
+
+template <bool Sample>
+void ease_quads(uint32_t *row, uint32_t *hist, int quads, __m128i k128, QuadSums *sums) {
+  for (int i = 0; i < quads * 4; i += 4) {
+    const __m128i out =
+        ease_quad(_mm_loadu_si128((const __m128i *)(row + i)), _mm_loadu_si128((const __m128i *)(hist + i)), k128);
+    _mm_storeu_si128((__m128i *)(row + i), out);
+    _mm_storeu_si128((__m128i *)(hist + i), out);
+    if (Sample) sums->add(out);
+  }
+}
+
 /* Every colour byte a k/256 step from the history towards the frame, into
    both; the frame's alpha stays. The averages of the written frame. */
 Averages ease(PelmoraFlashGuard *g, uint32_t *pixels, size_t pitch_bytes, int32_t k) {
   Sums s;
+  const __m128i k128 = _mm_set1_epi16((short)(k << 7));
+  const int quads = g->width / 4, tail = quads * 4;
   for (int y = 0; y < g->height; y++) {
     uint32_t *row = frame_row(pixels, pitch_bytes, y), *hist = g->history + (size_t)y * (size_t)g->width;
-    const int sample_step = (y & 1) ? 0 : 4;
-    int next_sample = sample_step ? 0 : -1;
-    for (int x = 0; x < g->width; x++) {
-      const uint32_t c = row[x], h = hist[x];
-      uint32_t out = c & 0xFF000000u;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int32_t cc = (int32_t)((c >> shift) & 0xFF), hh = (int32_t)((h >> shift) & 0xFF);
-        out |= (uint32_t)(hh + (((cc - hh) * k) >> 8)) << shift;
-      }
-      row[x] = hist[x] = out;
-      if (x == next_sample) {
-        s.add(out);
-        next_sample += sample_step;
-      }
+    if (y & 1) {
+      ease_quads<false>(row, hist, quads, k128, nullptr);
+    } else {
+      QuadSums q;
+      ease_quads<true>(row, hist, quads, k128, &q);
+      q.into(&s, quads);
     }
+    for (int x = tail; x < g->width; x++) row[x] = hist[x] = ease_pixel(row[x], hist[x], k);
+    if (!(y & 1) && tail < g->width) add_tail_sample(&s, row[tail]);
   }
   return s.mean();
+}
+
+/* Room for the history and its spare at width x height; false with nothing
+   changed when memory runs out. Both live in one block at the lower of the
+   two pointers. */
+bool fit_histories(PelmoraFlashGuard *g, int width, int height) {
+  const size_t need = (size_t)width * (size_t)height;
+  if (g->history && g->capacity >= need) return true;
+  uint32_t *block = (uint32_t *)std::malloc(need * 2 * sizeof(uint32_t));
+  if (!block) return false;
+  std::free(g->history < g->spare ? g->history : g->spare);
+  g->history = block;
+  g->spare = block + need;
+  g->capacity = need;
+  return true;
+}
+
+/* The spare, which holds the frame just measured, becomes the history. */
+void keep_measured(PelmoraFlashGuard *g) {
+  uint32_t *const last = g->history;
+  g->history = g->spare;
+  g->spare = last;
 }
 
 }  // namespace
@@ -89,7 +164,7 @@ PelmoraFlashGuard *pelmora_flash_guard_create(void) {
 
 void pelmora_flash_guard_destroy(PelmoraFlashGuard *g) {
   if (!g) return;
-  std::free(g->history);
+  std::free(g->history < g->spare ? g->history : g->spare);
   std::free(g);
 }
 
@@ -112,17 +187,17 @@ void pelmora_flash_guard_reset(PelmoraFlashGuard *g) {
 int pelmora_flash_guard_apply(PelmoraFlashGuard *g, uint32_t *pixels, int width, int height, size_t pitch_bytes) {
   if (!frame_args_ok(g, pixels, width, height, pitch_bytes) || g->limit == 0) return 0;
   if (!g->history || g->width != width || g->height != height) {
-    if (!frame_history_fit(&g->history, &g->capacity, width, height)) return 0;
+    if (!fit_histories(g, width, height)) return 0;
     g->width = width;
     g->height = height;
     pelmora_flash_guard_reset(g);
   }
   g->frames++;
-  const Averages in = measure(pixels, width, height, pitch_bytes);
+  const Averages in = measure_into(g->spare, pixels, width, height, pitch_bytes);
   if (!g->valid) {
     hold_down(g);
     g->prev_b = in.b, g->prev_g = in.g, g->prev_r = in.r;
-    frame_history_store(g->history, pixels, width, height, pitch_bytes);
+    keep_measured(g);
     g->out_b = in.b, g->out_g = in.g, g->out_r = in.r;
     g->valid = 1;
     g->limited_run = 0;
@@ -161,7 +236,7 @@ int pelmora_flash_guard_apply(PelmoraFlashGuard *g, uint32_t *pixels, int width,
     return 1;
   }
   g->limited_run = 0;
-  frame_history_store(g->history, pixels, width, height, pitch_bytes);
+  keep_measured(g);
   g->out_b = in.b, g->out_g = in.g, g->out_r = in.r;
   return 0;
 }

@@ -3,8 +3,8 @@
    sample grid (every fourth pixel of every second row), counts flashes (a
    large brightness change reversing the previous one) and, when a frame
    moves too far from the last presented one, presents a partial step
-   towards it instead. Frames are changed in place; the history grows on the
-   first frame of a size and is reused after. */
+   towards it instead. Frames are changed in place; the history (and its
+   spare) grows on the first frame of a size and is reused after. */
 #ifndef MORV_LAUNCHER_FLASH_GUARD_H
 #define MORV_LAUNCHER_FLASH_GUARD_H
 
@@ -17,7 +17,8 @@ extern "C" {
 
 typedef struct PelmoraFlashGuard {
   uint32_t *history; /* the last presented frame, rows packed */
-  size_t capacity;
+  uint32_t *spare;   /* as large: the next frame is copied there while it is measured */
+  size_t capacity;   /* pixels of each */
   int32_t width, height;
   int32_t valid;
   int32_t limit; /* largest average channel change per frame, 0..255; 0 off */

@@ -1,13 +1,12 @@
 #include "launcher/frame_blend.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
-#include <cstring>
 
 #include "launcher/frame_history.h"
 
 namespace {
-
-typedef uint32_t PixelQuad __attribute__((vector_size(16)));
 
 /* A frame of another size (or the first one) starts the history again;
    false when it cannot grow. */
@@ -20,24 +19,30 @@ bool fit(PelmoraFrameBlend *fb, int width, int height) {
   return true;
 }
 
-/* One row blended with its history row four pixels at a time; with `keep`
-   clear the history row takes the unblended pixels. */
-void blend_row(uint32_t *row, uint32_t *hist, int width, bool keep) {
-  const PixelQuad low7 = {0x7F7F7F7Fu, 0x7F7F7F7Fu, 0x7F7F7F7Fu, 0x7F7F7F7Fu};
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    PixelQuad a, b;
-    std::memcpy(&a, row + x, sizeof a);
-    std::memcpy(&b, hist + x, sizeof b);
-    const PixelQuad out = (a & b) + (((a ^ b) >> 1) & low7);
-    std::memcpy(row + x, &out, sizeof out);
-    if (!keep) std::memcpy(hist + x, &a, sizeof a);
+/* One row blended with its history row four pixels a step (SSE2, part of
+   every x86-64); with `Keep` clear the history row takes the unblended
+   pixels. */
+template <bool Keep>
+void blend_row(uint32_t *row, uint32_t *hist, int width) {
+  const __m128i low7 = _mm_set1_epi32(0x7F7F7F7F);
+  const int tail = width / 4 * 4;
+  for (int x = 0; x < tail; x += 4) {
+    const __m128i a = _mm_loadu_si128((const __m128i *)(row + x)), b = _mm_loadu_si128((const __m128i *)(hist + x));
+    const __m128i sum = _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi32(_mm_xor_si128(a, b), 1), low7));
+    _mm_storeu_si128((__m128i *)(row + x), sum);
+    if (!Keep) _mm_storeu_si128((__m128i *)(hist + x), a);
   }
-  for (; x < width; x++) {
+  for (int x = tail; x < width; x++) {
     const uint32_t a = row[x];
     row[x] = pelmora_blend_pixels(a, hist[x]);
-    if (!keep) hist[x] = a;
+    if (!Keep) hist[x] = a;
   }
+}
+
+template <bool Keep>
+void blend_frame(PelmoraFrameBlend *fb, uint32_t *pixels, size_t pitch_bytes) {
+  for (int y = 0; y < fb->height; y++)
+    blend_row<Keep>(frame_row(pixels, pitch_bytes, y), fb->history + (size_t)y * (size_t)fb->width, fb->width);
 }
 
 }  // namespace
@@ -64,8 +69,7 @@ int pelmora_frame_blend_apply(PelmoraFrameBlend *fb, uint32_t *pixels, int width
   if (!blended) {
     frame_history_store(fb->history, pixels, width, height, pitch_bytes);
   } else {
-    for (int y = 0; y < height; y++)
-      blend_row(frame_row(pixels, pitch_bytes, y), fb->history + (size_t)y * (size_t)width, width, false);
+    blend_frame<false>(fb, pixels, pitch_bytes);
   }
   fb->valid = 1;
   return blended;
@@ -80,8 +84,7 @@ int pelmora_frame_blend_apply_holding(PelmoraFrameBlend *fb, uint32_t *pixels, i
     return 0;
   }
   if (!fb->valid) return 0;
-  for (int y = 0; y < height; y++)
-    blend_row(frame_row(pixels, pitch_bytes, y), fb->history + (size_t)y * (size_t)width, width, true);
+  blend_frame<true>(fb, pixels, pitch_bytes);
   return 1;
 }
 

@@ -1,7 +1,8 @@
 // Guest code outside the generated units through the runner: the speed
 // programs (drawing, CPU, mixed) for 600 frames on the default path, each
-// beside its --interp run, then the outside conformance programs gte-latency
-// and dma on the default path (skipped when their folder is absent). Speeds
+// beside its --interp run (five rounds, the fastest of each), then the
+// outside conformance programs gte-latency and dma on the default path
+// (skipped when their folder is absent). Speeds
 // are emulated seconds per CPU second of the runner process (user and
 // system time, which a busy machine disturbs less than wall time).
 #include <sys/resource.h>
@@ -21,6 +22,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kRounds = 5;
 
 struct Run {
   bool ok = false;
@@ -92,8 +95,18 @@ int main(int argc, char **argv) {
     const std::vector<std::string> args = {"--bios", bios, "--exe", exe, "--frames", "600", "--time-limit", "600"};
     std::vector<std::string> interp_args = args;
     interp_args.push_back("--interp");
-    const Run d = run(runner, args, fs::path(out) / name / "default");
-    const Run i = run(runner, interp_args, fs::path(out) / name / "interp");
+    /* Turn about, the least CPU time of each path: a busy machine only adds. */
+    Run d, i;
+    for (int round = 0; round < kRounds; round++) {
+      const Run rd = run(runner, args, fs::path(out) / name / "default");
+      const Run ri = run(runner, interp_args, fs::path(out) / name / "interp");
+      if (!rd.ok || !ri.ok) {
+        d.ok = false;
+        break;
+      }
+      if (round == 0 || rd.cpu < d.cpu) d = rd;
+      if (round == 0 || ri.cpu < i.cpu) i = ri;
+    }
     if (!d.ok || !i.ok) {
       failed = 1;
       continue;
@@ -104,7 +117,7 @@ int main(int argc, char **argv) {
     bench::report((std::string("outside_") + name).c_str(), sd, "emulated seconds per CPU second, default path",
                   "min", 3.0);
     bench::report((std::string("outside_") + name + "_vs_interp").c_str(), sd / si,
-                  "default path speed over --interp speed", "min", 0.9);
+                  "default path speed over --interp speed", "min", 0.95);
   }
   if (conformance.empty() || !fs::is_directory(conformance)) {
     std::printf("bench_outside_code: no conformance programs at '%s', skipped\n", conformance.c_str());

@@ -135,4 +135,88 @@ TEST(FlashGuard, AResetMakesTheNextFrameAFreshStart) {
   pelmora_flash_guard_destroy(g);
 }
 
+/* Layouts that take the filters' four-pixel steps, their tails (a width
+   past a multiple of four) and pitches wider than a row or not. */
+struct Layout {
+  int width, height, pitch_pixels;
+};
+const Layout kLayouts[] = {{8, 4, 8}, {9, 3, 12}, {9, 3, 9}, {8, 5, 10}, {3, 2, 3}};
+
+/* A frame of a layout: `sample` on the guard's sample grid (every fourth
+   pixel of every second row), `other` elsewhere, 0xDEADBEEF past the rows. */
+struct Picture {
+  Layout l;
+  std::vector<uint32_t> px;
+  Picture(const Layout &layout, uint32_t sample, uint32_t other)
+      : l(layout), px(size_t(layout.pitch_pixels) * layout.height + 4, 0xDEADBEEFu) {
+    for (int y = 0; y < l.height; y++)
+      for (int x = 0; x < l.width; x++) px[size_t(y) * l.pitch_pixels + x] = is_sample(x, y) ? sample : other;
+  }
+  static bool is_sample(int x, int y) { return y % 2 == 0 && x % 4 == 0; }
+  uint32_t at(int x, int y) const { return px[size_t(y) * l.pitch_pixels + x]; }
+  size_t pitch() const { return size_t(l.pitch_pixels) * 4; }
+  /* Every pixel as a Picture(l, sample, other), the pitch's padding untouched. */
+  void expect(uint32_t sample, uint32_t other) const {
+    for (int y = 0; y < l.height; y++)
+      for (int x = 0; x < l.pitch_pixels; x++)
+        EXPECT_EQ(at(x, y), x >= l.width      ? 0xDEADBEEFu
+                            : is_sample(x, y) ? sample
+                                              : other)
+            << l.width << "x" << l.height << " pitch " << l.pitch_pixels << " at " << x << "," << y;
+  }
+};
+
+/* Pixels that differ in each byte; (a + b) / 2 byte by byte:
+   0x10F08001 and 0x33207F02 give 0x21887F01, alpha included. */
+TEST(FrameBlend, EveryPixelOfEveryLayoutIsTheByteWiseAverage) {
+  for (const Layout &l : kLayouts) {
+    PelmoraFrameBlend *fb = pelmora_frame_blend_create();
+    Picture a(l, 0x10F08001u, 0xFFFFFFFFu), b(l, 0x33207F02u, 0x00000000u);
+    EXPECT_EQ(pelmora_frame_blend_apply(fb, a.px.data(), l.width, l.height, a.pitch()), 0);
+    EXPECT_EQ(pelmora_frame_blend_apply(fb, b.px.data(), l.width, l.height, b.pitch()), 1);
+    b.expect(0x21887F01u, 0x7F7F7F7Fu);
+    /* The history took b unblended: b again blends to itself. */
+    Picture again(l, 0x33207F02u, 0x00000000u);
+    EXPECT_EQ(pelmora_frame_blend_apply_holding(fb, again.px.data(), l.width, l.height, again.pitch()), 1);
+    again.expect(0x33207F02u, 0x00000000u);
+    pelmora_frame_blend_destroy(fb);
+  }
+}
+
+struct GuardFrame {
+  uint32_t sample, other;
+  int changed;
+  uint32_t shown_sample, shown_other;
+};
+
+/* Each case's frames through one guard on every layout. Near-black kept
+   (samples 5 away: under the limit), then white: 250 away, k = 3072 / 250
+   = 12, eased from the kept frame, not the black one: samples
+   5 + (250 * 12 >> 8) = 16; elsewhere from 0x11C08020 red
+   192 + (63 * 12 >> 8) = 194, green 128 + (127 * 12 >> 8) = 133, blue
+   32 + (223 * 12 >> 8) = 42, the alpha the white frame's. White, then black
+   samples (alpha 0x80) among 0x40C08020: 255 away, k = 12, steps rounded
+   down: samples 255 + (-255 * 12 >> 8) = 243; elsewhere red
+   255 + (-63 * 12 >> 8) = 252, green 255 - 6 = 249, blue
+   255 + (-223 * 12 >> 8) = 244. */
+TEST(FlashGuard, EveryPixelOfEveryLayoutIsEasedFromTheFrameShownLast) {
+  const std::vector<std::vector<GuardFrame>> cases = {
+      {{0xFF000000u, 0xFF000000u, 0, 0xFF000000u, 0xFF000000u},
+       {0x00050505u, 0x11C08020u, 0, 0x00050505u, 0x11C08020u},
+       {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0xFF101010u, 0xFFC2852Au}},
+      {{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+       {0x80000000u, 0x40C08020u, 1, 0x80F3F3F3u, 0x40FCF9F4u}},
+  };
+  for (const auto &frames : cases)
+    for (const Layout &l : kLayouts) {
+      PelmoraFlashGuard *g = pelmora_flash_guard_create();
+      for (const GuardFrame &f : frames) {
+        Picture p(l, f.sample, f.other);
+        EXPECT_EQ(pelmora_flash_guard_apply(g, p.px.data(), l.width, l.height, p.pitch()), f.changed);
+        p.expect(f.shown_sample, f.shown_other);
+      }
+      pelmora_flash_guard_destroy(g);
+    }
+}
+
 }  // namespace
