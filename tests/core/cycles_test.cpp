@@ -56,16 +56,18 @@ TEST_F(Cycles, BlockDeferKeepsTheWholeBlockInOneBatch) {
 }
 
 TEST_F(Cycles, CatchUpStopsOnEveryTimerEvent) {
-  // Counter 2, system clock, target 5, reset at target, repeat: one IRQ per 5 cycles.
+  // Counter 2, system clock, target 5, reset at target, repeat: one IRQ per 5
+  // cycles, the first a cycle late as the mode write holds the count at 0 for
+  // two cycles.
   timers_write(0x1F801128, 5);
   timers_write(0x1F801124, 0x0058);
   psx_devices_service_to_now();
-  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + 5);
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + 6);
   g_psx_cyc.bb_defer = 1;
   psx_cyc_charge(100);
   psx_cyc_bb_defer_end();
   EXPECT_EQ(psx_cycle_count, 100u);
-  EXPECT_EQ(timers_read(0x1F801120), 0u);
+  EXPECT_EQ(timers_read(0x1F801120), 4u);  // 99 counted cycles since the write
   EXPECT_TRUE(interrupts_get_i_stat() & (1u << PSX_IRQ_TIMER2));
   EXPECT_EQ(psx_devices_synced_cycle(), 100u);
 }
@@ -152,16 +154,17 @@ TEST_F(Cycles, InterruptStatusReadSeesAnEventAWriteBroughtForward) {
 // counter moves it, and a video standard change moves the VBlank.
 TEST_F(Cycles, ServicePointFollowsEveryAccessThatMovesAnEvent) {
   psx_devices_service_to_now();
-  // Counter 2, system clock, target 5000, IRQ at target, set at cycle 0.
+  // Counter 2, system clock, target 5000, IRQ at target, set at cycle 0 (the
+  // count holds 0 for two cycles after the mode write: it reads c - 1 at c).
   psx_write_word(0x1F801128, 5000);
   psx_write_word(0x1F801124, 0x0058);
   psx_cycle_count += 10;
   psx_read_half(0x1F801044); /* SIO status */
-  EXPECT_EQ(psx_next_service_cycle, 5000u);
+  EXPECT_EQ(psx_next_service_cycle, 5001u);
   psx_cycle_count += 10;
   psx_write_word(0x1F801128, 100);
   psx_read_half(0x1F801044);
-  EXPECT_EQ(psx_next_service_cycle, 100u);
+  EXPECT_EQ(psx_next_service_cycle, 101u);
   psx_write_word(0x1F801124, 0);
   psx_read_half(0x1F801044);
   EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);

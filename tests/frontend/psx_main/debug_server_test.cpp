@@ -308,11 +308,9 @@ TEST_F(DebugProgram, AFatalStopWritesTheFreezeDumpBesideTheReports) {
   const std::string dump = read_file(dumps[0]);
   EXPECT_NE(dump.find("\"frame_count\":60,"), std::string::npos) << dump.substr(0, 200);
   // The frame history holds the 60 frames recorded, oldest first.
-  const size_t history = dump.find("\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[");
+  const size_t history = dump.find("\"frame_history\":[");
   ASSERT_NE(history, std::string::npos) << dump;
-  const size_t after = dump.find("}],\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
-                                 "\"dirty_block\":[],\"main_stack\":[],",
-                                 history);
+  const size_t after = dump.find("}],\"sio_pc_trace\":", history);
   ASSERT_NE(after, std::string::npos) << dump;
   const std::string frames = dump.substr(history, after - history);
   EXPECT_NE(frames.find("[{\"frame\":0,\"verify\":-1,"), std::string::npos) << frames.substr(0, 300);
