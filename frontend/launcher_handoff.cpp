@@ -49,7 +49,7 @@ void log_model(const LauncherModel &m) {
   psx_game_codegen_relaunch_or_exit(*chosen ? chosen : medium.c_str());
 }
 
-/* The window: on Play the user's choices written back and returned; false when no window could open. */
+/* The window: the user's choices written back, and on Play returned; false when no window could open. */
 bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings, const PelmoraLauncherCGameInfo *gi,
                 const std::string &medium, LauncherModel *model, LauncherOutcome *out) {
   char chosen[1024] = "";
@@ -59,17 +59,18 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   if (r == LAUNCHER_RUN_NO_WINDOW) return false;
   launcher_model_wait_verdict(model, kVerdictWaitMs);
   log_model(*model);
-  if (r == LAUNCHER_RUN_RELAUNCH) relaunch(chosen, medium);
-  out->quit = r != LAUNCHER_RUN_PLAY;
-  if (out->quit) return true;
+  /* The choices are kept however the window ended: Play, Quit, a close or a relaunch. */
   std::string error;
   out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
-  host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   /* The multitap's analog choice belongs to the game's own file. */
   if (st.game && !st.game->config_path.empty() && !g_force_digital_pads &&
       !MorvathenV4::upsert_game_toml_controller_bool(st.game->config_path, "multitap_analog", model->settings.multitap_analog != 0))
     std::fprintf(stderr, "morvathen: %s not updated with the multitap choice\n", st.game->config_path.c_str());
+  if (r == LAUNCHER_RUN_RELAUNCH) relaunch(chosen, medium);
+  out->quit = r != LAUNCHER_RUN_PLAY;
+  if (out->quit) return true;
+  host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   out->netplay = settings->netplay_launch;

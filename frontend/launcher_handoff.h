@@ -38,7 +38,7 @@ struct LauncherStartState {
 // (empty: keep the start-up choice).
 struct LauncherOutcome {
   bool quit = false;
-  bool settings_written = false;  // Play wrote settings.toml: the run reads it again
+  bool settings_written = false;  // settings.toml was written: a Play run reads it again
   std::filesystem::path disc;
   std::filesystem::path bios;
   PelmoraLauncherCNetplayLaunch netplay{};  // valid: a lobby's match starts
@@ -46,7 +46,7 @@ struct LauncherOutcome {
 
 // The hand-off: when the launcher was wanted, builds its records and model
 // and runs the window; after it closed the model is logged as "[launcher] ..."
-// lines. Play writes the choices back (settings.toml and the sidecars); a
+// lines. Every ending writes the choices back (settings.toml and the sidecars); a
 // relaunch after a rebuild replaces the process by the rebuilt executable.
 // A window that cannot open leaves the start-up choices as they were.
 LauncherOutcome launcher_handoff(bool wanted, const LauncherStartState &state);

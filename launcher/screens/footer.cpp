@@ -8,6 +8,7 @@
 #include "launcher/screens/ui_marks.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/mod_pages.h"
 #include "launcher/screens/netplay_screens.h"
 
 namespace {
@@ -43,6 +44,24 @@ void footer_focus_keys() {
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false) ||
       io.NavInputs[ImGuiNavInput_Cancel] > 0.0f || io.NavInputs[ImGuiNavInput_Menu] > 0.0f)
     ImGui::SetKeyboardFocusHere();
+}
+
+/* PLAY: the ROM patch prepared and the mod selection committed for the
+   medium before the window closes; a failure stays in the launcher, on the
+   Mods view with its message. */
+void footer_play(LauncherModel *m) {
+  if (!launcher_model_prepare_rom_patch(m)) {
+    if (m->game.rom_patch_offered && m->settings.rom_patch_enabled) launcher_model_set_view(m, LAUNCHER_VIEW_MODS);
+    return;
+  }
+  const PelmoraLauncherCModProvider *mods = m->mod_provider;
+  if (mods && mods->commit && !mods->commit(mods->user_data, launcher_model_effective_rom_path(m))) {
+    mod_note_error(m);
+    std::printf("[launcher] PLAY stopped by the mod selection: %s\n", m->mod_message);
+    launcher_model_set_view(m, LAUNCHER_VIEW_MODS);
+    return;
+  }
+  m->action = 1;
 }
 
 }  // namespace
@@ -87,7 +106,7 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
     if (launcher_model_bios_blocks_play(m))
       launcher_model_bios_play_prompt(m);
     else
-      m->action = 1;
+      footer_play(m);
   }
   char reason[160];
   if (!enabled) ImGuiCompat::SetItemTooltip(play_blocked_reason(m, reason, sizeof reason));

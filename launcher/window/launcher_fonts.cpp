@@ -6,27 +6,35 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "launcher/launcher_emoji_text.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
-/* Font files of the Debian packages fonts-lato, fonts-noto-cjk and fonts-noto-core. */
-constexpr const char *kMainFont = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
-constexpr const char *kJapaneseFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-constexpr const char *kSymbolsFont = "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf";
+/* Font files shipped beside the executable (the build copies them from
+   Debian's fonts-lato, fonts-noto-cjk and fonts-noto-core). */
+constexpr const char *kMainFont = "assets/fonts/LatoLatin-Regular.ttf";
+constexpr const char *kJapaneseFont = "assets/fonts/NotoSansCJK-Regular.ttc";
+constexpr const char *kSymbolsFont = "assets/fonts/NotoSansSymbols2-Regular.ttf";
 
 /* Latin with the punctuation the screens use (dashes, ellipsis). */
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
 const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0, 0x25FF,
                                  0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 
-/* The file when it is there; else one line saying it is skipped. */
-bool present(const char *path) {
+/* The font file `name` beside the executable, said once to be found or
+   skipped; empty when it is not there. */
+std::string font_file(const char *name) {
+  const std::string path = asset(name);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return true;
-  std::printf("[launcher] font %s not found; skipped\n", path);
-  return false;
+  const bool found = std::filesystem::is_regular_file(path, ec);
+  static std::set<std::string> told;
+  if (told.insert(path).second)
+    std::printf(found ? "[launcher] font %s found\n" : "[launcher] font %s not found; skipped\n", path.c_str());
+  return found ? path : std::string();
 }
 
 ImFontConfig config(bool merge) {
@@ -73,16 +81,18 @@ void launcher_fonts_load(float size) {
   ImGuiIO &io = ImGui::GetIO();
   io.Fonts->Clear();
   ImFontConfig main = config(false);
-  ImFont *font = present(kMainFont) ? io.Fonts->AddFontFromFileTTF(kMainFont, size, &main, kRanges) : nullptr;
+  const std::string main_path = font_file(kMainFont);
+  ImFont *font = main_path.empty() ? nullptr : io.Fonts->AddFontFromFileTTF(main_path.c_str(), size, &main, kRanges);
   if (!font) {
     main.SizePixels = size;
     font = io.Fonts->AddFontDefault(&main);
   }
   ImFontConfig japanese = config(true);
   japanese.PixelSnapH = false;
-  if (present(kJapaneseFont))
-    io.Fonts->AddFontFromFileTTF(kJapaneseFont, size, &japanese, io.Fonts->GetGlyphRangesJapanese());
+  if (const std::string path = font_file(kJapaneseFont); !path.empty())
+    io.Fonts->AddFontFromFileTTF(path.c_str(), size, &japanese, io.Fonts->GetGlyphRangesJapanese());
   ImFontConfig symbols = config(true);
-  if (present(kSymbolsFont)) io.Fonts->AddFontFromFileTTF(kSymbolsFont, size, &symbols, kSymbolRanges);
+  if (const std::string path = font_file(kSymbolsFont); !path.empty())
+    io.Fonts->AddFontFromFileTTF(path.c_str(), size, &symbols, kSymbolRanges);
   add_emoji_sprites(font, size);
 }

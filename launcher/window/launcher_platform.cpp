@@ -9,6 +9,7 @@
 #include <string>
 
 #include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_texture.h"
 
 namespace {
 
@@ -169,6 +170,19 @@ void launcher_platform_refresh_metrics(LauncherPlatform *p) {
     const int k = (int)((float)ww / s);
     if (k > 0) p->layout_ratio = (float)ww / (float)k;
   }
+}
+
+void launcher_platform_set_icon(LauncherPlatform *p, const char *path) {
+  if (!p || !p->window || !path || !*path) return;
+  int w = 0, h = 0;
+  unsigned char *rgba = launcher_image_load_rgba(path, &w, &h);
+  if (!rgba) return;
+  SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba, w, h, 32, 4 * w, SDL_PIXELFORMAT_ABGR8888);
+  if (icon) {
+    SDL_SetWindowIcon(p->window, icon);
+    SDL_FreeSurface(icon);
+  }
+  launcher_image_free(rgba);
 }
 
 void launcher_platform_present(LauncherPlatform *p) {

@@ -26,6 +26,8 @@ void launcher_platform_set_quit_sdl(int quit_sdl);
 /* 1 on success; a null title means "Launcher". The record is zeroed first. */
 int launcher_platform_open(LauncherPlatform *p, const char *title, int width, int height);
 void launcher_platform_refresh_metrics(LauncherPlatform *p);
+/* The window's icon from the picture at `path`; an unreadable one leaves it as it was. */
+void launcher_platform_set_icon(LauncherPlatform *p, const char *path);
 void launcher_platform_present(LauncherPlatform *p);
 void launcher_platform_close(LauncherPlatform *p);
 /* Shows a local folder (an absolute path) in the desktop's file manager;

@@ -99,6 +99,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   EventPointer pointer;
   bool swapped = false;
   bool idle = false; /* waiting for events with nothing to draw */
+  float font_scale = 1.0f; /* the scale the font atlas was built for */
   /* A smoke run draws this many frames, then closes as the window would. */
   const char *smoke_env = std::getenv("ZOZ_SMOKE_FRAMES");
   const int smoke = smoke_env ? std::atoi(smoke_env) : 0;
@@ -147,17 +148,29 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     launcher_capture_frame(m);
     launcher_platform_refresh_metrics(p);
     const double now = SDL_GetTicks64() / 1000.0;
-    if (emoji_atlas_rebuild_due(now)) { /* new emoji sprites, at most twice a second */
-      launcher_fonts_load(theme.font_px);
+    const float scale = p->display_scale > 0.0f ? p->display_scale : 1.0f;
+    /* New emoji sprites (at most twice a second) or a new scale: the
+       glyphs are drawn again at the scale's pixel density. */
+    const bool sprites = emoji_atlas_rebuild_due(now);
+    if (sprites || scale != font_scale) {
+      font_scale = scale;
+      launcher_fonts_load(theme.font_px * scale);
+      ImGui::GetIO().FontGlobalScale = 1.0f / scale;
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
-      emoji_atlas_built(now);
+      if (sprites) emoji_atlas_built(now);
     }
     ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
     if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO &io = ImGui::GetIO();
     if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
+    if (p->layout_ratio != 1.0f) { /* a scale the window system does not apply: laid out smaller, drawn denser */
+      io.DisplaySize = ImVec2((float)p->width, (float)p->height);
+      io.DisplayFramebufferScale = ImVec2(scale, scale);
+      if (io.MousePos.x != -FLT_MAX)
+        io.MousePos = ImVec2(io.MousePos.x / p->layout_ratio, io.MousePos.y / p->layout_ratio);
+    }
     if (generic_binds_walk_running()) /* the walk's pad presses are bindings, not moves */
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     else
@@ -211,6 +224,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
     launcher_platform_close(&platform);
     return LAUNCHER_RUN_NO_WINDOW;
   }
+  launcher_platform_set_icon(&platform, game_info ? game_info->icon_path : nullptr);
   launcher_model_init(model, settings, game_info, rom_path);
   pelmora_moderation_load(launcher_exe_dir());
   ui_item_marks_reset();

@@ -43,14 +43,11 @@ bool gl_calls(GlTextureCalls *c) {
    negative, and uploaded. */
 LauncherTexture load(const char *path, int tolerance) {
   LauncherTexture t = {0, 0, 0};
-  FILE *f = path && *path ? MorvathenV4::open_regular_stream(path) : nullptr;
-  if (!f) return t;
-  int w = 0, h = 0, n = 0;
-  unsigned char *pixels = stbi_load_from_file(f, &w, &h, &n, 4);
-  std::fclose(f);
+  int w = 0, h = 0;
+  unsigned char *pixels = launcher_image_load_rgba(path, &w, &h);
   GlTextureCalls gl;
   if (!pixels || !gl_calls(&gl)) {
-    stbi_image_free(pixels);
+    launcher_image_free(pixels);
     return t;
   }
   if (tolerance >= 0) launcher_colorkey_rgba(pixels, w, h, tolerance);
@@ -64,7 +61,7 @@ LauncherTexture load(const char *path, int tolerance) {
   gl.param(kTexture2d, kWrapT, (int)kClampToEdge);
   gl.image(kTexture2d, 0, (int)kRgba, w, h, 0, kRgba, kUnsignedByte, pixels);
   gl.bind(kTexture2d, 0);
-  stbi_image_free(pixels);
+  launcher_image_free(pixels);
   t = {id, w, h};
   return t;
 }
@@ -72,6 +69,25 @@ LauncherTexture load(const char *path, int tolerance) {
 }  // namespace
 
 extern "C" {
+
+unsigned char *launcher_image_load_rgba(const char *path, int *out_w, int *out_h) {
+  FILE *f = path && *path ? MorvathenV4::open_regular_stream(path) : nullptr;
+  if (!f) return nullptr;
+  int w = 0, h = 0, n = 0;
+  unsigned char *pixels = stbi_load_from_file(f, &w, &h, &n, 4);
+  std::fclose(f);
+  if (pixels && (w <= 0 || h <= 0)) {
+    stbi_image_free(pixels);
+    pixels = nullptr;
+  }
+  if (out_w) *out_w = pixels ? w : 0;
+  if (out_h) *out_h = pixels ? h : 0;
+  return pixels;
+}
+
+void launcher_image_free(unsigned char *pixels) {
+  stbi_image_free(pixels);
+}
 
 void launcher_colorkey_rgba(unsigned char *rgba, int width, int height, int tolerance) {
   if (!rgba || width <= 0 || height <= 0) return;

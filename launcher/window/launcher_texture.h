@@ -15,6 +15,11 @@ typedef struct LauncherTexture {
   int32_t width, height;
 } LauncherTexture;
 
+/* The picture at `path` (any format stb_image reads) as 8-bit RGBA rows,
+   top to bottom; null when it cannot be read or decoded. Freed with
+   launcher_image_free (null allowed). */
+unsigned char *launcher_image_load_rgba(const char *path, int *out_w, int *out_h);
+void launcher_image_free(unsigned char *pixels);
 /* The picture at `path`; {0, 0, 0} when it cannot be read or decoded. */
 LauncherTexture launcher_texture_load(const char *path);
 /* The same with every pixel whose red, green and blue are each within

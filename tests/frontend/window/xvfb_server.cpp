@@ -1,5 +1,6 @@
 #include "tests/frontend/window/xvfb_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -117,6 +118,27 @@ bool resize_window_named(const std::string &display, const char *title, int widt
   }
   XCloseDisplay(d);
   return w != 0;
+}
+
+bool window_icon_size_named(const std::string &display, const char *title, long *w, long *h) {
+  *w = *h = 0;
+  Display *d = open_display(display);
+  if (!d) return false;
+  const Window win = find_window(d, DefaultRootWindow(d), title);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char *data = nullptr;
+  if (win && XGetWindowProperty(d, win, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type,
+                                &format, &items, &after, &data) == Success &&
+      data && format == 32 && items == 2) {
+    const long *v = reinterpret_cast<const long *>(data);  // 32-bit items come as longs
+    *w = v[0];
+    *h = v[1];
+  }
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return *w > 0 && *h > 0;
 }
 
 bool close_window_named(const std::string &display, const char *title) {

@@ -35,6 +35,10 @@ std::vector<uint32_t> window_pixels_named(const std::string &display, const char
 // at once); false when there is no such window.
 bool resize_window_named(const std::string &display, const char *title, int width, int height);
 
+// The size of the first picture in the _NET_WM_ICON of the window named
+// `title`; false (0 x 0) when it has no icon or there is no such window.
+bool window_icon_size_named(const std::string &display, const char *title, long *w, long *h);
+
 // Sends the window named `title` on `display` what a window manager sends
 // when the user closes it; false when there is no such window.
 bool close_window_named(const std::string &display, const char *title);

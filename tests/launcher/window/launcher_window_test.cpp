@@ -1,9 +1,10 @@
 // bin/morvathen on a private X server: with a display the 1100 x 880 launcher
 // window opens by default (and --no-launcher, PSX_NO_LAUNCHER or
 // skip_launcher skip it); a real click on PLAY starts the demo (its TTY
-// runs), a click on QUIT or closing the window ends the run with status 0;
-// a ZOZ_SCRIPT drives a hidden window and saves screenshots; a smoke run
-// (ZOZ_SMOKE_FRAMES) closes by itself; choices made in Settings act in the
+// runs), a click on QUIT or closing the window ends the run with status 0
+// and keeps the choices in settings.toml; a ZOZ_SCRIPT drives a hidden
+// window and saves screenshots; a smoke run (ZOZ_SMOKE_FRAMES) closes by
+// itself; choices made in Settings act in the
 // game that PLAY starts.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -167,7 +168,7 @@ TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
   EXPECT_FALSE(says("tty: demo")) << program.output();
-  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
+  EXPECT_TRUE(fs::exists(t / "settings.toml")) << "quitting keeps the choices";
 }
 
 TEST_F(LauncherWindow, ClosingTheWindowQuits) {
@@ -185,7 +186,7 @@ TEST_F(LauncherWindow, SmokeFramesEndAsAClose) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
   EXPECT_FALSE(says("tty: demo")) << program.output();
-  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
+  EXPECT_TRUE(fs::exists(t / "settings.toml")) << "closing keeps the choices";
   const std::string out = program.output();
   size_t at = 0;
   for (const char *mark :
