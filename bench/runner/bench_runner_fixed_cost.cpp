@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "runner/runner_bench_args.h"
 
 extern char **environ;
 
@@ -55,15 +56,9 @@ double median_run(const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string runner, bios, exe, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i];
-    (k == "--runner" ? runner : k == "--bios" ? bios : k == "--exe" ? exe : out) = argv[i + 1];
-  }
-  if (runner.empty() || bios.empty() || exe.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: %s --runner FILE --bios FILE --exe FILE --out DIR\n", argv[0]);
-    return 2;
-  }
+  bench::RunnerArgs args;
+  if (!bench::parse_runner_args(argc, argv, args)) return 2;
+  const std::string &runner = args.runner, &bios = args.bios, &exe = args.exe, &out = args.out;
   const std::vector<std::string> base = {runner, "--bios", bios, "--exe", exe, "--out", out};
   std::vector<std::string> bare = base;
   bare.insert(bare.end(), {"--outputs", "none"});

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_common.h"
+#include "runner/runner_bench_args.h"
 
 namespace {
 
@@ -61,15 +62,9 @@ Run run_frames(const std::string &runner, const std::string &bios, const std::st
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string runner, bios, exe, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i];
-    (k == "--runner" ? runner : k == "--bios" ? bios : k == "--exe" ? exe : out) = argv[i + 1];
-  }
-  if (runner.empty() || bios.empty() || exe.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: %s --runner FILE --bios FILE --exe FILE --out DIR\n", argv[0]);
-    return 2;
-  }
+  bench::RunnerArgs args;
+  if (!bench::parse_runner_args(argc, argv, args)) return 2;
+  const std::string &runner = args.runner, &bios = args.bios, &exe = args.exe, &out = args.out;
   std::error_code ec;
   std::filesystem::create_directories(out, ec); /* the runs' logs go beside their folders */
   if (ec) {
