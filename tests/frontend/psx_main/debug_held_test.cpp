@@ -9,8 +9,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class DebugHeld : public DebugProgram {
  protected:
   // The exit status once the program ended within limit_s, else -2 (the
@@ -109,22 +107,27 @@ TEST_F(DebugHeld, FunctionTracingArmedFromTheEnvironmentTracesFromBoot) {
       << log();
 }
 
+// Whether a frame waited on the wall-clock pacer is in the latency ring (its
+// "paced" stamp is -1.0 when it did not), so the check does not depend on how
+// fast a busy machine runs either way.
 TEST_F(DebugWindow, TurboRunsTheMachineUnpaced) {
   MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
   start({}, {"LIBGL_ALWAYS_SOFTWARE=1"});
-  run_to(100);  // past the loading, whose frames may run fast anyway
-  auto seconds_a_frame = [&](uint64_t to) {
-    const uint64_t from = std::stoull(field(ask("frame"), "frame"));
-    const auto t0 = Clock::now();
-    run_to(to);
-    return std::chrono::duration<double>(Clock::now() - t0).count() / double(to - from);
+  auto unpaced_of_last_20 = [&]() {
+    const std::string r = ask("latency", "\"raw\":1,\"count\":20");
+    size_t frames = 0, unpaced = 0;
+    for (size_t at = r.find("{\"f\":"); at != std::string::npos; at = r.find("{\"f\":", at + 1)) frames++;
+    for (size_t at = r.find("\"paced\":-1.0,"); at != std::string::npos; at = r.find("\"paced\":-1.0,", at + 1))
+      unpaced++;
+    EXPECT_EQ(frames, 20u) << r;
+    return unpaced;
   };
-  const double paced = seconds_a_frame(160);  // about 60 a second
-  EXPECT_GE(paced, 0.015);
+  run_to(160);  // past the loading, whose frames may be paced otherwise
+  EXPECT_EQ(unpaced_of_last_20(), 0u);
   EXPECT_EQ(ask("turbo", "\"enabled\":1"), "{\"id\":5,\"ok\":true,\"enabled\":1}\n");
-  const double turbo = seconds_a_frame(190);
-  EXPECT_LT(turbo, paced);
-  EXPECT_EQ(field(ask("frame"), "frame"), "190");
+  run_to(200);
+  EXPECT_EQ(unpaced_of_last_20(), 20u);
+  EXPECT_EQ(field(ask("frame"), "frame"), "200");
   EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
   EXPECT_EQ(finish(), 0) << log();
 }
