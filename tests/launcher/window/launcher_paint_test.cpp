@@ -1,0 +1,71 @@
+// bin/morvathen's launcher on a private X server draws what it shows without
+// any input: the first frames after start show the whole dashboard, the
+// memory-card tiles included, as they look once the pointer has moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/launcher_driver.h"
+
+namespace {
+
+class LauncherPaint : public LauncherProgram {
+ protected:
+  /* The launcher window's pixels once it has gone idle `idles` times. */
+  std::vector<uint32_t> idle_pixels(size_t idles, int *w, int *h) {
+    for (int i = 0; i < 600 && output_count(program, "zel:idle\n") < idles; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(output_count(program, "zel:idle\n"), idles) << program.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return window_pixels_named(server.display(), kLauncherTitle, w, h);
+  }
+};
+
+/* The rows of `pixels` (`w` wide) from `top` to `bottom` that differ between two shots. */
+int differing_rows(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int w, int top, int bottom) {
+  int rows = 0;
+  for (int y = top; y < bottom; y++)
+    for (int x = 0; x < w; x++)
+      if (a[size_t(y) * w + x] != b[size_t(y) * w + x]) {
+        rows++;
+        break;
+      }
+  return rows;
+}
+
+TEST_F(LauncherPaint, TheFirstFramesWithoutInputShowTheWholeCards) {
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(), t / "out.txt"));
+  const std::string window = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(window.empty()) << program.output();
+  const auto [card_x, card_y] = marked_item(program, "memcard_browse_0");
+  ASSERT_GT(card_y, 0) << program.output();
+  int w = 0, h = 0;
+  const std::vector<uint32_t> first = idle_pixels(1, &w, &h);
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(h, 880);
+  /* The Browse button of the first card, 32 px tall: its face is drawn,
+     unlike the card's inside just above the button row. */
+  const uint32_t face = first[size_t(card_y) * w + card_x - 30];
+  const uint32_t inside = first[size_t(card_y - 24) * w + card_x - 30];
+  EXPECT_NE(face, inside) << "the card's Browse button is not drawn";
+
+  /* The pointer moved onto the window's empty right edge: the cards look the same. */
+  const size_t idles = output_count(program, "zel:idle\n");
+  xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(w - 3), std::to_string(card_y)});
+  int w2 = 0, h2 = 0;
+  const std::vector<uint32_t> moved = idle_pixels(idles + 1, &w2, &h2);
+  ASSERT_EQ(w2, w);
+  ASSERT_EQ(h2, h);
+  EXPECT_EQ(differing_rows(first, moved, w, std::max(0, card_y - 260), card_y + 20), 0) << "the cards changed once the pointer moved";
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+}  // namespace
