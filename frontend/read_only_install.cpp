@@ -39,7 +39,7 @@ std::string read_only_install_note(const MorvathenV4::SettingsLocation &where, c
     if (!note.empty()) note += " ";
     note += cards == 3 ? "Memory cards 1 and 2 cannot be saved" : cards == 1 ? "Memory card 1 cannot be saved"
                                                                              : "Memory card 2 cannot be saved";
-    note += " where they are: choose New for a card in a folder you can write.";
+    note += " there: use New in a folder you can write.";
   }
   return note;
 }
