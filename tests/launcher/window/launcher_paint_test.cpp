@@ -1,11 +1,13 @@
 // bin/morvathen's launcher on a private X server draws what it shows without
 // any input: the first frames after start show the whole dashboard, the
-// memory-card tiles included, as they look once the pointer has moved.
+// memory-card tiles included, as they look once the pointer has moved; the
+// card row ends where the player row above it does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -40,6 +42,18 @@ int differing_rows(const std::vector<uint32_t> &a, const std::vector<uint32_t> &
   return rows;
 }
 
+/* The x of the first pixel left of the window's right edge on row `y` that
+   stands out from the page's background there (a panel's border). */
+int right_edge(const std::vector<uint32_t> &p, int w, int y) {
+  const uint32_t bg = p[size_t(y) * w + w - 3];
+  for (int x = w - 3; x > 0; x--) {
+    const uint32_t c = p[size_t(y) * w + x];
+    for (int shift : {0, 8, 16})
+      if (std::abs(int(c >> shift & 0xFF) - int(bg >> shift & 0xFF)) > 12) return x;
+  }
+  return -1;
+}
+
 TEST_F(LauncherPaint, TheFirstFramesWithoutInputShowTheWholeCards) {
   ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(), t / "out.txt"));
   const std::string window = wait_for_launcher(program, "1100x880");
@@ -55,6 +69,10 @@ TEST_F(LauncherPaint, TheFirstFramesWithoutInputShowTheWholeCards) {
   const uint32_t face = first[size_t(card_y) * w + card_x - 30];
   const uint32_t inside = first[size_t(card_y - 24) * w + card_x - 30];
   EXPECT_NE(face, inside) << "the card's Browse button is not drawn";
+  const int player_y = marked_item(program, "configure_0").second;
+  const int card_edge = right_edge(first, w, card_y), player_edge = right_edge(first, w, player_y);
+  EXPECT_GT(player_edge, w / 2);
+  EXPECT_NEAR(card_edge, player_edge, 1) << "the card row is as wide as the player row";
 
   /* The pointer moved onto the window's empty right edge: the cards look the same. */
   const size_t idles = output_count(program, "zel:idle\n");
