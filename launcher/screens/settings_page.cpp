@@ -21,7 +21,7 @@ bool settings_panel_begin(const char *id) {
   }
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::Dummy(ImVec2(0.0f, pad / 2.0f));
+  ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, pad / 2.0f)); /* the panel spans its cell */
   return true;
 }
 
