@@ -63,7 +63,7 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   out->quit = r != LAUNCHER_RUN_PLAY;
   if (out->quit) return true;
   std::string error;
-  out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
+  out->settings_written = psx_launcher_write_back(model, st.settings_path, &error, exe_dir_from_argv(st.argv0));
   host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   read_only_install_osd(MorvathenV4::locate_user_settings(exe_dir_from_argv(st.argv0)), out->settings_written,
