@@ -322,7 +322,10 @@ void draw_mod_features(LauncherModel *m, const LauncherTheme &t) {
   ImGui::SetNextItemWidth(300.0f);
   ImGui::InputTextWithHint("##mod_search", launcher_i18n_text("Search features, groups, packages..."), m->mod_search,
                            sizeof m->mod_search);
-  if (m->mod_message[0]) draw_wrapped(m->mod_message, t.warn);
+  if (m->mod_message[0]) {
+    draw_wrapped(m->mod_message, t.warn);
+    ui_item_mark("mod_message");
+  }
   ImGui::Spacing();
 
   std::vector<ModFeatureListItem> rows;

@@ -12,6 +12,7 @@
 #include "launcher/launcher_mods.h"
 #include "launcher/launcher_text.h"
 #include "launcher/screens/mod_pages.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void draw_mod_packages(LauncherModel *m, const LauncherTheme &t) {
   if (m->mod_message[0]) {
     ImGui::SameLine();
     ImGui::TextColored(t.warn, "%s", m->mod_message);
+    ui_item_mark("mod_message");
   }
   ImGui::Spacing();
   draw_list(m, t);
