@@ -463,7 +463,7 @@ bool save_user_settings(const std::filesystem::path &path, const UserSettings &s
   return write_file_atomically(path, format_user_settings(settings));
 }
 
-std::string set_aside_broken_settings(const std::filesystem::path &path) {
+std::string set_aside_broken_settings(const std::filesystem::path &path, bool launcher) {
   std::filesystem::path bad = path;
   bad += ".bad";
   // rename() replaces an older ".bad" in one step, so nothing is lost if the
@@ -475,9 +475,10 @@ std::string set_aside_broken_settings(const std::filesystem::path &path) {
       "paths, everything).\n\n";
   message +=
       ec ? "The broken file was left at:\n" + path.string() : "The broken file was preserved as:\n" + bad.string();
-  message +=
-      "\n\nFix the syntax error and rename the file back to settings.toml; until then every setting has its "
-      "default. Nothing writes a new settings.toml for you.";
+  message += launcher ? "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a "
+                        "fresh settings.toml will be written)."
+                      : "\n\nFix the syntax error and rename the file back to settings.toml; until then every "
+                        "setting has its default.";
   return message;
 }
 

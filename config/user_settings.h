@@ -118,8 +118,9 @@ std::string format_user_settings(const UserSettings &settings);
 bool save_user_settings(const std::filesystem::path &path, const UserSettings &settings);
 
 // Moves a settings file that did not parse aside to its name with ".bad"
-// appended (replacing an older one) and returns the text to show the user.
-std::string set_aside_broken_settings(const std::filesystem::path &path);
+// appended (replacing an older one) and returns the text to show the user;
+// `launcher` when the run can show the launcher, whose PLAY writes a new file.
+std::string set_aside_broken_settings(const std::filesystem::path &path, bool launcher);
 
 // The title of that warning.
 inline constexpr const char *kSettingsIgnoredTitle = "Settings file ignored";

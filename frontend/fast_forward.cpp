@@ -12,17 +12,19 @@ int g_manual_turbo_latched = 0;
 namespace {
 
 int s_turbo_skip;
-bool s_turbo_was_down;
 bool s_presentation_fast_forward;
 bool s_pad_toggle_was_down;
 
-void show_speed(int m, const char *suffix) {
+/* How long the mark outlasts the last fast frame. */
+constexpr int kMarkMs = 400;
+
+void show_speed(int m, const char *suffix, int duration_ms = 900) {
   char text[64];
   if (m == FAST_FORWARD_MAX)
     std::snprintf(text, sizeof text, "Fast forward: max%s", suffix);
   else
     std::snprintf(text, sizeof text, "Fast forward: %dx%s", m, suffix);
-  host_osd_push(text, 900);
+  host_osd_push(text, duration_ms);
 }
 
 }  // namespace
@@ -58,12 +60,11 @@ int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *p
   s_presentation_fast_forward = held || g_manual_turbo_latched;
   if (!s_presentation_fast_forward) {
     s_turbo_skip = 0;
-    s_turbo_was_down = false;
     return 0;
   }
   const int divisor = m == FAST_FORWARD_MAX || m > 4 ? 4 : 2;
-  if (!s_turbo_was_down && !g_manual_turbo_latched) show_speed(m, "");
-  s_turbo_was_down = true;
+  /* The mark stays on screen for as long as fast forward runs. */
+  show_speed(m, g_manual_turbo_latched ? " (locked)" : "", kMarkMs);
   if (m != FAST_FORWARD_MAX && period_ms > 0) *wait_ms = period_ms / m;
   s_turbo_skip = (s_turbo_skip + 1) % divisor;
   *present = s_turbo_skip == 0;
@@ -76,7 +77,6 @@ int psx_presentation_fast_forward(void) { return s_presentation_fast_forward ? 1
 
 void fast_forward_reset(void) {
   s_turbo_skip = 0;
-  s_turbo_was_down = false;
   s_presentation_fast_forward = false;
 }
 

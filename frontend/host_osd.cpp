@@ -1,6 +1,7 @@
 #include "frontend/host_osd.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "snapshots/font8x8.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr uint32_t kBackground = 0xFF202020u, kWhite = 0xFFFFFFFFu, kFrame = 0xFFE0E0E0u;
 constexpr int kTextChars = 64, kTextW = 16 * kTextChars + 8, kTextH = 24;
-constexpr int kBarW = 32, kBarH = 240;
+constexpr int kBarW = 32, kBarH = 240, kBarDigitsY = 8;
 
 uint32_t host_clock() {
   return (uint32_t)host_ticks_ms();
@@ -100,6 +101,20 @@ void render_bar() {
   const int f = (clamp_percent(s.bar_percent) * 232 + 50) / 100;
   for (int y = 236 - f; y < 236; ++y)
     for (int x = 4; x < 28; ++x) s.bar[y * kBarW + x] = kWhite;
+  /* The percentage at the top, centred, in the colour that stands out from
+     what lies under each pixel (the fill or the background). */
+  char digits[4];
+  const int n = std::snprintf(digits, sizeof digits, "%d", clamp_percent(s.bar_percent));
+  const int left = 4 + (24 - 8 * n) / 2;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t *g = psx_font8x8_glyph((uint32_t)(unsigned char)digits[i]);
+    for (int r = 0; r < 8; ++r)
+      for (int k = 0; k < 8; ++k) {
+        if (!(g[r] >> k & 1)) continue;
+        uint32_t &px = s.bar[(kBarDigitsY + r) * kBarW + left + 8 * i + k];
+        px = px == kWhite ? kBackground : kWhite;
+      }
+  }
   s.bar_dirty = false;
 }
 
@@ -113,10 +128,13 @@ extern "C" {
 
 void host_osd_push(const char *text, int duration_ms) {
   if (!text || !*text) return;
-  store(s.toast, text);
+  char next[HOST_OSD_TEXT_MAX + 1];
+  store(next, text);
+  /* The same toast again only lasts longer: nothing to draw anew. */
+  if (!s.toast_active || std::strcmp(next, s.toast) != 0) s.text_dirty = true;
+  std::memcpy(s.toast, next, sizeof next);
   s.toast_active = true;
   s.toast_expiry = s.now() + (uint32_t)(duration_ms < 1 ? HOST_OSD_DEFAULT_MS : duration_ms);
-  s.text_dirty = true;
 }
 
 void host_osd_set_status(const char *text) {

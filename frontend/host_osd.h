@@ -17,7 +17,8 @@ extern "C" {
 #define HOST_OSD_TEXT_MAX 63
 #define HOST_OSD_DEFAULT_MS 2000
 
-/* A toast for `duration_ms` (2000 below 1); NULL or "" leaves the current one. */
+/* A toast for `duration_ms` (2000 below 1); NULL or "" leaves the current
+   one. The toast already showing, pushed again, only lasts longer. */
 void host_osd_push(const char *text, int duration_ms);
 /* The status line; NULL or "" clears it. */
 void host_osd_set_status(const char *text);

@@ -7,6 +7,7 @@
 #include "config/host_options.h"
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
+#include "config/settings_location.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/psx_bios_backend.h"
@@ -203,7 +204,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   }
   const LaunchOptions opt_given = plan.options;
   const StartupValues values_given = plan.values;
-  g_lnch_settings_path = plan.exe_dir / "settings.toml";
+  g_lnch_settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
   plan.settings = load_startup_user_settings(g_lnch_settings_path);
   plan.video = apply_user_settings(plan.settings, plan.game, plan.options, plan.values);
   if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);

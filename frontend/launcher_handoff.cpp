@@ -8,6 +8,7 @@
 #include "config/controller_writeback.h"
 #include "config/game_config.h"
 #include "config/host_options.h"
+#include "config/settings_location.h"
 #include "config/user_settings.h"
 #include "util/exe_dir.h"
 #include "frontend/host_media.h"
@@ -16,6 +17,7 @@
 #include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
+#include "frontend/read_only_install.h"
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_run_window.h"
 
@@ -61,7 +63,7 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   log_model(*model);
   /* The choices are kept however the window ended: Play, Quit, a close or a relaunch. */
   std::string error;
-  out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
+  out->settings_written = psx_launcher_write_back(model, st.settings_path, &error, exe_dir_from_argv(st.argv0));
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   /* The multitap's analog choice belongs to the game's own file. */
   if (st.game && !st.game->config_path.empty() && !g_force_digital_pads &&
@@ -71,6 +73,8 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   out->quit = r != LAUNCHER_RUN_PLAY;
   if (out->quit) return true;
   host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
+  read_only_install_osd(MorvathenV4::locate_user_settings(exe_dir_from_argv(st.argv0)), out->settings_written,
+                        model->settings);
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   out->netplay = settings->netplay_launch;
@@ -127,6 +131,10 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   PelmoraLauncherCSettings defaults;
   psx_launcher_defaults_for(settings, exe_dir_from_argv(st.argv0), &defaults);
   gi.defaults = &defaults;
+  static std::string save_note;  // read by the window as long as it is open
+  const MorvathenV4::SettingsLocation where = MorvathenV4::locate_user_settings(exe_dir_from_argv(st.argv0));
+  save_note = where.file == st.settings_path ? read_only_install_note(where, settings) : std::string();
+  gi.save_note = save_note.empty() ? nullptr : save_note.c_str();
   /* The disc the program would mount: the command line's, settings.toml's, the remembered one, the roster's. */
   std::string medium = st.disc.string();
   if (medium.empty() && st.settings->disc_path.present) medium = st.settings->disc_path.value.string();

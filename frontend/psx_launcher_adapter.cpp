@@ -564,7 +564,8 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
     u.language.set(g_lnch_language_codes[(size_t)s.language]);
 }
 
-bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path, std::string *error) {
+bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path, std::string *error,
+                             const fs::path &install_dir) {
   PelmoraLauncherCSettings record;
   launcher_model_commit(model, &record);
   MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(settings_path);
@@ -576,7 +577,7 @@ bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path
     psx_launcher_settings_to_user(record, user);
     /* Cards inside the install are kept relative to it: a copied or moved
        install then uses its own. */
-    const fs::path install = settings_path.parent_path();
+    const fs::path install = install_dir.empty() ? settings_path.parent_path() : install_dir;
     for (MorvathenV4::Setting<fs::path> *card : {&user.memcard_dir, &user.card1_path, &user.card2_path})
       if (card->present) card->value = path_within_install(card->value, install);
     ok = MorvathenV4::save_user_settings(settings_path, user);

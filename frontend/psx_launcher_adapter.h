@@ -81,8 +81,10 @@ void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const st
 /* The record's choices into the user's settings, as the program reads them. */
 void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &record, MorvathenV4::UserSettings &user);
 /* After a commit: "settings.toml" (when its last read did not fail) and the
-   BIOS and disc sidecars. False with `error` when settings.toml was not written. */
+   BIOS and disc sidecars. False with `error` when settings.toml was not written.
+   Cards inside `install` (empty: the settings file's folder) are written
+   relative to it. */
 bool psx_launcher_write_back(LauncherModel *model, const std::filesystem::path &settings_path,
-                             std::string *error);
+                             std::string *error, const std::filesystem::path &install = {});
 
 #endif

@@ -23,6 +23,7 @@
 #include "frontend/host_warning.h"
 #include "input/key_state.h"
 #include "frontend/load_accel.h"
+#include "frontend/memcard_loss_notice.h"
 #include "frontend/mod_frame_hooks.h"
 #include "frontend/modal_menus.h"
 #include "frontend/movie_skip.h"
@@ -174,6 +175,7 @@ void sdl_vblank_present(void *) {
     return;
   }
   vblank_host_input();
+  memcard_loss_notice_frame();
   selfcheck_frame(skipping);
   if (skipping) movie_skip_apply();
   refresh_host_display_cadence(0, 0);
@@ -241,6 +243,7 @@ void vblank_host_reset(void) {
   s_frame_pacer = 0;
   s_load_run = 0;
   fast_forward_reset();
+  memcard_loss_notice_reset();
   load_accel_reset();
   movie_skip_reset();
   audio_gate_reset();

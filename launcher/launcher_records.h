@@ -231,6 +231,9 @@ typedef struct PelmoraLauncherCGameInfo {
   /* The game's cover picture (TGA; a relative path lies under the
      executable's directory); null or empty: "assets/img/boxart.tga". */
   const char *boxart_path;
+  /* Where the choices PLAY saves go when that is not beside the program, or
+     that they cannot be saved; null: nothing to say. Shown in the footer. */
+  const char *save_note;
 } PelmoraLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -64,6 +64,18 @@ void footer_play(LauncherModel *m) {
   m->action = 1;
 }
 
+/* Where PLAY's choices go when not beside the program, in `warn`, wrapped
+   between `left` and `right` over the buttons' 46 px row. */
+void save_note(const char *note, const LauncherTheme &t, float left, float right, float row_y) {
+  ImGui::SetCursorPos(ImVec2(left, row_y - 4.0f));
+  ImGui::PushTextWrapPos(right);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+  ImGui::TextColored(t.warn, "%s", note);
+  ImGui::PopStyleVar();
+  ImGui::PopTextWrapPos();
+  ui_item_mark("save_note");
+}
+
 }  // namespace
 
 void draw_footer(LauncherModel *m, const LauncherTheme &t) {
@@ -94,6 +106,7 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
     if (marked_button(launcher_i18n_text("Restore Defaults"), ImVec2(150.0f, 34.0f), "restore_defaults"))
       launcher_model_request_restore_defaults(m);
   }
+  if (m->game.save_note && m->game.save_note[0]) save_note(m->game.save_note, t, x0 + 250.0f, right - 404.0f, row_y);
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button(launcher_i18n_text("QUIT"), ImVec2(170.0f, 46.0f))) m->action = 2;
   ui_item_mark("quit");

@@ -139,5 +139,12 @@ void launcher_theme_apply(const LauncherTheme &t) {
       c[ImGuiCol_ButtonHovered] = c[ImGuiCol_Header] = c[ImGuiCol_HeaderHovered] = t.control_hover;
   c[ImGuiCol_CheckMark] = c[ImGuiCol_ButtonActive] = c[ImGuiCol_HeaderActive] = t.accent;
   c[ImGuiCol_NavHighlight] = t.focus; /* the navigation cursor of this ImGui */
+  /* Tables in the panels' colours, not the library's grey headers. */
+  c[ImGuiCol_TableHeaderBg] = t.panel_raised;
+  c[ImGuiCol_TableBorderStrong] = c[ImGuiCol_TableBorderLight] = t.border;
+  c[ImGuiCol_TableRowBg] = ImVec4(0.0f, 0.0f, 0.0f, 0.0f);
+  c[ImGuiCol_TableRowBgAlt] = ImVec4(t.control.x, t.control.y, t.control.z, 0.35f);
+  /* A modal darkens the page behind it instead of washing it out. */
+  c[ImGuiCol_ModalWindowDimBg] = ImVec4(t.bg.x * 0.5f, t.bg.y * 0.5f, t.bg.z * 0.5f, 0.72f);
   ImGui::GetStyle() = style;
 }

@@ -69,6 +69,15 @@ void draw_brand(const LauncherModel *m, float start_y) {
   ImGui::SetCursorPosY(start_y);
 }
 
+/* Escape leaves a page as "< Back" does, unless it belongs to something
+   else: a text field, a popup or dialog, a held control, a binding walk. */
+bool escape_goes_back(const LauncherModel *m) {
+  if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return false;
+  return !ImGui::GetIO().WantTextInput && !ImGui::IsAnyItemActive() &&
+         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) && !m->capturing &&
+         !m->hk_capturing && !m->camera_capturing && !generic_binds_walk_running();
+}
+
 void draw_header(LauncherModel *m, const LauncherTheme &t) {
   const float start_y = ImGui::GetCursorPosY();
   draw_brand(m, start_y);
@@ -115,7 +124,8 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
       ImGui::SetCursorPosY(start_y + 6.0f);
     }
     ImGui::SetCursorPosX(right - 110.0f);
-    if (ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110.0f, 34.0f))) {
+    const bool back = ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110.0f, 34.0f));
+    if (back || escape_goes_back(m)) {
       const bool netplay = m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_SIGN_IN;
       launcher_model_set_view(m, netplay ? LAUNCHER_VIEW_NETPLAY_MODE : LAUNCHER_VIEW_DASHBOARD);
     }

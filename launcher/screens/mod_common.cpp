@@ -13,6 +13,7 @@
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/mod_pages.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ void draw_mod_install_button(LauncherModel *m) {
   const char *label = p->install_description && *p->install_description ? p->install_description : kDefaultFileLabel;
   char button[96];
   std::snprintf(button, sizeof button, "%s %s", launcher_i18n_text("Install"), ext);
-  if (!ImGui::Button(button)) return;
+  const bool clicked = ImGui::Button(button);
+  ui_item_mark("mod_install");
+  if (!clicked) return;
   PickRequest r;
   r.title = "Install Mod Package";
   r.patterns = {std::string("*") + ext};

@@ -186,7 +186,7 @@ void draw_confirm_modals(LauncherModel *m, const LauncherTheme &t) {
                   launcher_model_fmv_timing_confirm_cancel);
   plain_confirm(m, "Skip the launcher on boot?", "skip", &m->skip_launcher_confirm,
                 "The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" or set "
-                "\"SkipLauncher = 0\" in config.ini to bring it back.",
+                "\"skip_launcher = false\" under [launcher] in settings.toml to bring it back.",
                 "Skip on Boot", 140.0f, launcher_model_skip_confirm, launcher_model_skip_cancel);
   plain_confirm(m, "Restore default settings?", "restore", &m->restore_defaults_confirm,
                 "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and save "

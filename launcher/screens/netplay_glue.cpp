@@ -124,7 +124,8 @@ void np_connect_and_list(LauncherModel *m) {
   if (t->connect && !(t->connecting && t->connecting(t->user)) && !was) t->connect(t->user);
   if (t->request_list) t->request_list(t->user);
   m->np.lobby_connect_requested = 1;
-  if (!was) np_status(m, "Connecting to lobby server\xe2\x80\xa6");
+  /* The LAN page lists by broadcast: the lobby server is none of its business. */
+  if (!was && m->np.netplay_mode != 1) np_status(m, "Connecting to lobby server\xe2\x80\xa6");
 }
 
 void np_ingest_last_error(LauncherModel *m) {

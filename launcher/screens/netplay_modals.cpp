@@ -288,8 +288,8 @@ void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunche
   ImGui::TextColored(
       t.text_dim, "%s",
       "Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after Refresh \xe2\x80\x94 "
-      "hosts announce via UDP broadcast). The host must create with LAN/Direct IP Only checked and keep "
-      "the waiting room open. Use their LAN IP on the same network, or their Public IP with UDP "
+      "hosts announce via UDP broadcast). The host must create the lobby with Host Lobby on this LAN "
+      "/ Direct IP page and keep the waiting room open. Use their LAN IP on the same network, or their Public IP with UDP "
       "port-forwarded to the host PC. Online (Velq) lobbies: join from the server list instead.");
   ImGui::PopTextWrapPos();
   ImGui::TextColored(t.text_dim, "Host IP");

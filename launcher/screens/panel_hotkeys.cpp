@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
@@ -16,17 +15,16 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
   uint32_t mask = m->profile ? m->profile->hotkey_mask : 0x7FF;
   if (m->game.solar_offered) mask |= 0x3800;
   if (m->game.open_launcher_hotkey_offered) mask |= 1u << 16;
-  const bool visible = ImGuiCompat::BeginChildAutoHeight("hotkeys", 0.0f, true);
-  if (!visible) {
-    ImGuiCompat::EndChildAutoHeight("hotkeys", visible);
-    return;
-  }
+  if (!settings_panel_begin("hotkeys")) return; /* framed as the other settings panels */
   eyebrow_tracked("HOTKEYS");
   float widest = 0.0f;
   for (int i = 0; i < 18; i++)
     if (mask >> i & 1) widest = std::max(widest, ImGui::CalcTextSize(launcher_hotkey_name(i)).x);
   const int cols = std::clamp((int)(ImGui::GetContentRegionAvail().x / 280.0f), 1, 3);
-  if (ImGui::BeginTable("hk", cols)) {
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImGuiStyle().CellPadding); /* rows as tight as the panel's own */
+  const bool table = ImGui::BeginTable("hk", cols);
+  ImGui::PopStyleVar();
+  if (table) {
     for (int i = 0; i < 18; i++) {
       if (!(mask >> i & 1)) continue;
       ImGui::TableNextColumn();
@@ -50,5 +48,5 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
     ImGui::EndTable();
   }
   if (m->hk_capturing) ImGui::TextColored(t.warn, "Listening... (Esc cancels, Backspace unbinds)");
-  ImGuiCompat::EndChildAutoHeight("hotkeys", visible);
+  settings_panel_end(t);
 }

@@ -116,7 +116,8 @@ void panel_save_draw(LauncherModel *m, const LauncherTheme *theme) {
   const int n = 2;
   const float g = t.space_s, avail = ImGui::GetContentRegionAvail().x;
   const int cols = std::clamp((int)((avail + g) / (g + kCardW)), 1, n);
-  const float w = cols == 2 || avail >= kCardW ? kCardW : avail;
+  /* Two cards share the row, as wide as the panels above them. */
+  const float w = cols == 2 ? (avail - g) / 2.0f : std::min(avail, kCardW);
   const bool fill = g_save_fill_h = g_save_fill_h && ImGui::GetContentRegionAvail().y > 180.0f;
   for (int slot = 0; slot < n; slot++) {
     char outer[16], name[16];

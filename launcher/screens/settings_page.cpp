@@ -21,7 +21,7 @@ bool settings_panel_begin(const char *id) {
   }
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::Dummy(ImVec2(0.0f, pad / 2.0f));
+  ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, pad / 2.0f)); /* the panel spans its cell */
   return true;
 }
 
@@ -53,17 +53,36 @@ float item_bottom() {
   return ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
 }
 
+/* The first Tab on the page since it was opened, when nothing has the
+   keyboard focus yet: it goes to the page's first control (the columns are
+   child windows, which the window's own tabbing does not enter). */
+bool first_tab_on_page() {
+  static int s_last_frame = -2;
+  static bool s_waiting = false;
+  const int frame = ImGui::GetFrameCount();
+  if (frame != s_last_frame + 1) s_waiting = true; /* the page was not drawn last frame: just opened */
+  s_last_frame = frame;
+  if (ImGui::IsAnyItemFocused()) s_waiting = false; /* a click chose where Tab goes on from */
+  if (!s_waiting || !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false) || ImGui::GetIO().KeyShift)
+    return false;
+  s_waiting = false;
+  return true;
+}
+
 /* A transparent column child `w` wide holding `panel`: 240 tall when `fixed`,
-   else as tall as its content. */
+   else as tall as its content; with `focus` the panel's first control takes
+   the keyboard focus. */
 void column_child(const char *id, float w, bool fixed, const LauncherPanel *panel, LauncherModel *m,
-                  const LauncherTheme &t) {
+                  const LauncherTheme &t, bool focus = false) {
   if (fixed) {
     ImGui::BeginChild(id, ImVec2(w, 240.0f), false, ImGuiWindowFlags_NoBackground);
+    if (focus) ImGui::SetKeyboardFocusHere();
     panel_draw(panel, m, t);
     ImGui::EndChild();
     return;
   }
   const bool visible = ImGuiCompat::BeginChildAutoHeight(id, w, false, ImGuiWindowFlags_NoBackground);
+  if (visible && focus) ImGui::SetKeyboardFocusHere();
   if (visible) panel_draw(panel, m, t);
   ImGuiCompat::EndChildAutoHeight(id, visible);
 }
@@ -82,8 +101,9 @@ void draw_settings(LauncherModel *m, const LauncherTheme &t) {
   const bool psx = m->profile && m->profile->id && std::strcmp(m->profile->id, "psx") == 0;
   const float x0 = ImGui::GetCursorPosX(), top = ImGui::GetCursorPosY();
   float left_bottom = top, right_x = x0, right_bottom = top;
+  const bool tab = first_tab_on_page();
   if (video) {
-    column_child("set_l", col_w, two && !display_rich(m), video, m, t);
+    column_child("set_l", col_w, two && !display_rich(m), video, m, t, tab);
     left_bottom = item_bottom();
   }
   if (audio) {

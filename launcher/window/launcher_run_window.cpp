@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "util/quit_signals.h"
 #include "launcher/launcher_binds.h"
@@ -66,6 +68,25 @@ struct EventPointer {
   float x = 0, y = 0;
 };
 
+/* A digest of what a frame draws: two frames with the same digest look the same. */
+size_t frame_digest(const ImDrawData *data) {
+  size_t h = 0;
+  const auto mix = [&h](const void *p, size_t n) {
+    h = h * 1099511628211u ^ std::hash<std::string_view>{}(std::string_view(static_cast<const char *>(p), n));
+  };
+  for (int i = 0; i < data->CmdListsCount; i++) {
+    const ImDrawList *list = data->CmdLists[i];
+    mix(list->VtxBuffer.Data, (size_t)list->VtxBuffer.Size * sizeof(ImDrawVert));
+    mix(list->IdxBuffer.Data, (size_t)list->IdxBuffer.Size * sizeof(ImDrawIdx));
+    for (const ImDrawCmd &c : list->CmdBuffer) {
+      const uintptr_t cmd[] = {(uintptr_t)c.TextureId, c.ElemCount, c.IdxOffset, c.VtxOffset};
+      mix(cmd, sizeof cmd);
+      mix(&c.ClipRect, sizeof c.ClipRect);
+    }
+  }
+  return h;
+}
+
 /* One pass over waiting events; false when none came within `timeout_ms`. */
 bool pump_events(LauncherPlatform *p, LauncherModel *m, EventPointer *pointer, int timeout_ms) {
   SDL_Event e;
@@ -94,6 +115,11 @@ LauncherAction closed_action(LauncherModel *m) {
 LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
                                     const GlCalls &gl) {
   int settle = kSettleFrames;
+  /* A frame that looked unlike the one before (a layout that settles over
+     frames, a model that changed) is followed by another, paced as a busy one. */
+  bool changed = false;
+  size_t last_digest = 0;
+  bool was_busy = false;
   int job_frames = 0;
   bool closing = false; /* closed while a job runs: the window waits for it */
   EventPointer pointer;
@@ -112,8 +138,13 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       if (!m->job_running) return closed_action(m);
     }
     const bool busy = m->job_running || pickers_busy() || np_needs_frames(m);
+    if (was_busy && !busy) settle = kSettleFrames; /* what the job or dialog left is shown */
+    was_busy = busy;
     const bool drawing = settle > 0 || launcher_debug_active(); /* a script draws every frame */
-    const int wait_ms = drawing ? 0 : busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000;
+    const int wait_ms = drawing  ? 0
+                        : busy || changed ? kBusyFrameMs
+                        : m->disc_verdict_pending ? kPendingPollMs
+                                                  : 1000;
     /* Any events re-arm the settling frames: a press that came with its
        release is held down for one frame and released in the next. */
     const bool events = pump_events(p, m, &pointer, wait_ms);
@@ -122,7 +153,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       settle = kSettleFrames;
     } else if (drawing) {
       settle--;
-    } else if (!m->disc_verdict_pending && !busy && !p->close_requested) {
+    } else if (!m->disc_verdict_pending && !busy && !changed && !p->close_requested) {
       if (!idle) launcher_boot_timing_mark("zel:idle");
       idle = true;
       continue;
@@ -181,6 +212,9 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     draw_confirm_modals(m, theme);
     draw_setup_progress_modal(m, theme, closing);
     ImGui::Render();
+    const size_t digest = frame_digest(ImGui::GetDrawData());
+    changed = !swapped || digest != last_digest;
+    last_digest = digest;
     gl.viewport(0, 0, p->pixel_width, p->pixel_height);
     gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
     gl.clear(kGlColorBufferBit);

@@ -261,7 +261,7 @@ TEST(UserSettings, UnparsableFileIsFlaggedAndMovedAside) {
     EXPECT_TRUE(s.syntax_error);
     EXPECT_FALSE(s.renderer.present);
     EXPECT_EQ(read_file(path), text);  // reading never writes
-    const std::string message = set_aside_broken_settings(path);
+    const std::string message = set_aside_broken_settings(path, false);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(read_file(t / "settings.toml.bad"), text);  // replaces the older copy
     EXPECT_EQ(message,
@@ -269,7 +269,15 @@ TEST(UserSettings, UnparsableFileIsFlaggedAndMovedAside) {
               "paths, everything).\n\nThe broken file was preserved as:\n" +
                   (t / "settings.toml.bad").string() +
                   "\n\nFix the syntax error and rename the file back to settings.toml; until then every "
-                  "setting has its default. Nothing writes a new settings.toml for you.");
+                  "setting has its default.");
+    // With a launcher, whose PLAY writes a fresh file.
+    t.write("settings.toml", text);
+    EXPECT_EQ(set_aside_broken_settings(path, true),
+              "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run (renderer, BIOS/disc "
+              "paths, everything).\n\nThe broken file was preserved as:\n" +
+                  (t / "settings.toml.bad").string() +
+                  "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a "
+                  "fresh settings.toml will be written).");
   }
 }
 
@@ -292,7 +300,7 @@ TEST(UserSettings, FailedMoveLeavesTheFileWhereItWas) {
     TempDir t;
     const auto path = t.write("ro/settings.toml", "[x");
     chmod((t / "ro").c_str(), 0555);
-    const std::string message = set_aside_broken_settings(path);
+    const std::string message = set_aside_broken_settings(path, true);
     chmod((t / "ro").c_str(), 0755);
     EXPECT_NE(message.find("The broken file was left at:\n" + path.string() + "\n\n"), std::string::npos);
     EXPECT_EQ(read_file(path), "[x");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/fast_forward.h"
+#include "frontend/host_osd.h"
 
 namespace {
 
@@ -104,4 +105,40 @@ TEST(FastForward, TurboKeysNeedTheWindowFocusTheGamepadDoesNot) {
   EXPECT_EQ(fast_forward_step(fast_forward_held(1, 0, 0), 4, 16.0, &wait, &present), 1);
   g_manual_turbo_latched = 0;
   fast_forward_reset();
+}
+
+namespace {
+
+uint32_t s_clock_ms;
+uint32_t fake_clock() {
+  return s_clock_ms;
+}
+
+}  // namespace
+
+/* Held or latched, fast forward keeps its mark on screen however long it
+   runs; the mark goes soon after it ends. */
+TEST(FastForward, TheMarkStaysWhileFastForwardRuns) {
+  for (const int latched : {0, 1}) {
+    SCOPED_TRACE(latched ? "latched" : "held");
+    s_clock_ms = 1000;
+    host_osd_set_clock(fake_clock);
+    host_osd_reset();
+    fast_forward_reset();
+    g_manual_turbo_latched = latched;
+    double wait = 0;
+    int present = 0;
+    for (int i = 0; i < 40; i++) {
+      fast_forward_step(!latched, 4, 16.0, &wait, &present);
+      s_clock_ms += 100;  // four seconds in all
+      uint32_t *px = nullptr;
+      ASSERT_EQ(host_osd_image(&px, nullptr, nullptr), 1) << "frame " << i;
+    }
+    g_manual_turbo_latched = 0;
+    fast_forward_step(0, 4, 16.0, &wait, &present);
+    s_clock_ms += 1000;
+    EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 0);
+  }
+  host_osd_reset();
+  host_osd_set_clock(nullptr);
 }

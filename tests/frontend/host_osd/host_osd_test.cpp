@@ -192,4 +192,40 @@ TEST_F(Osd, TheVolumeBarAndMasterVolume) {
   EXPECT_EQ(host_osd_volume_image(nullptr, nullptr, nullptr), 0);
 }
 
+/* The bar says its value at the top: 8 px digits from row 8, centred in the
+   24 px inside, light over the background and dark over the fill. */
+TEST_F(Osd, TheVolumeBarShowsItsPercentage) {
+  uint32_t *px = nullptr;
+  int w = 0, h = 0;
+  host_osd_show_volume(50, 1000);
+  ASSERT_EQ(host_osd_volume_image(&px, &w, &h), 1);
+  // "5" from x 8: its top row 0x3F lights columns 0 to 5.
+  EXPECT_EQ(px[8 * 32 + 8], kWhite);
+  EXPECT_EQ(px[8 * 32 + 13], kWhite);
+  EXPECT_EQ(px[8 * 32 + 14], kBg);
+  // "0" from x 16: top row 0x3E, columns 1 to 5.
+  EXPECT_EQ(px[8 * 32 + 16], kBg);
+  EXPECT_EQ(px[8 * 32 + 17], kWhite);
+  host_osd_show_volume(100, 1000);
+  host_osd_volume_image(&px, &w, &h);
+  // "1" from x 4 over the full fill: top row 0x0C darkens columns 2 and 3.
+  EXPECT_EQ(px[8 * 32 + 4], kWhite);
+  EXPECT_EQ(px[8 * 32 + 6], kBg);
+  EXPECT_EQ(px[8 * 32 + 7], kBg);
+  EXPECT_EQ(px[8 * 32 + 8], kWhite);
+}
+
+/* A toast pushed again with the same text only lasts longer. */
+TEST_F(Osd, TheSameToastAgainLastsLonger) {
+  host_osd_push("Fast forward: 4x", 400);
+  ASSERT_EQ(host_osd_image(nullptr, nullptr, nullptr), 1);
+  for (int i = 0; i < 10; i++) {
+    s_now += 300;
+    host_osd_push("Fast forward: 4x", 400);
+    EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 1) << "after " << (i + 1) * 300 << " ms";
+  }
+  s_now += 400;
+  EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 0);
+}
+
 }  // namespace

@@ -241,6 +241,31 @@ namespace {
 // start-up state (logged when it closes); a scripted PLAY starts the game.
 /* A settings.toml without a renderer opens the launcher on OpenGL, its
    label whole, and PLAY writes it back as "opengl". */
+// settings.toml kept in the user's state folder (a read-only install):
+// cards inside the install are still written relative to the install,
+// which is what the program resolves them against.
+TEST(LauncherRoundTrip, SettingsElsewhereKeepCardsRelativeToTheInstall) {
+  TempDir t;
+  const fs::path install = t / "bin", state = t / "state";
+  fs::create_directories(install);
+  fs::create_directories(state);
+  static PelmoraLauncherCGameInfo gi;
+  gi = PelmoraLauncherCGameInfo{};
+  ae_fill_psx_launcher_game_info(&gi, "Cinder Hollow", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, install, &record);
+  static LauncherModel m;
+  launcher_model_init(&m, &record, &gi, DEMO_DISC);
+  std::string error;
+  ASSERT_TRUE(psx_launcher_write_back(&m, state / "settings.toml", &error, install)) << error;
+  launcher_model_shutdown(&m);
+  const MorvathenV4::UserSettings saved = MorvathenV4::load_user_settings(state / "settings.toml");
+  EXPECT_EQ(saved.card1_path.value, fs::path("card1.mcd"));
+  PelmoraLauncherCSettings again;
+  psx_launcher_settings_from_user(saved, install, &again);
+  EXPECT_STREQ(again.memcard_path[0], (install / "card1.mcd").c_str());
+}
+
 TEST(LauncherRoundTrip, TheLauncherPreselectsTheDefaultRenderer) {
   PelmoraLauncherCGameInfo gi{};
   ae_fill_psx_launcher_game_info(&gi, "T", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);

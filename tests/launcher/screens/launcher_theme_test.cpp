@@ -3,6 +3,7 @@
 #include "launcher/screens/launcher_theme.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 namespace {
 
@@ -49,6 +50,31 @@ TEST(LauncherTheme, SharedColoursAndMetrics) {
   EXPECT_FLOAT_EQ(t.radius_l, 14.0f);
   EXPECT_FLOAT_EQ(t.font_px, 18.0f);
   EXPECT_FLOAT_EQ(t.focus_width, 2.5f);
+}
+
+/* Relative brightness of an RGB colour. */
+float luma(const ImVec4 &c) {
+  return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+}
+
+TEST(LauncherTheme, TablesAndTheModalDimFollowTheTheme) {
+  LauncherTheme t;
+  launcher_theme_by_name(&t, "psx");
+  ImGui::CreateContext();
+  launcher_theme_apply(t);
+  const ImVec4 *c = ImGui::GetStyle().Colors;
+  const ImVec4 header = c[ImGuiCol_TableHeaderBg];
+  EXPECT_FLOAT_EQ(header.x, t.panel_raised.x);
+  EXPECT_FLOAT_EQ(header.y, t.panel_raised.y);
+  EXPECT_FLOAT_EQ(header.z, t.panel_raised.z);
+  EXPECT_FLOAT_EQ(c[ImGuiCol_TableBorderStrong].z, t.border.z);
+  /* Over the page's background the dim gives a darker colour, never a lighter one. */
+  const ImVec4 dim = c[ImGuiCol_ModalWindowDimBg];
+  const ImVec4 dimmed(t.bg.x + (dim.x - t.bg.x) * dim.w, t.bg.y + (dim.y - t.bg.y) * dim.w,
+                      t.bg.z + (dim.z - t.bg.z) * dim.w, 1.0f);
+  EXPECT_LT(luma(dimmed), luma(t.bg));
+  EXPECT_GE(dim.w, 0.5f) << "the page stays visibly behind the modal";
+  ImGui::DestroyContext();
 }
 
 }  // namespace

@@ -2,17 +2,23 @@
 // driven by ZOZ_SCRIPT): a feature switched on there, or one of its options
 // changed, acts in the game that PLAY then starts, and the selection is kept
 // in mods/state.toml. The install holds the demo's game.toml and its bundled
-// mod packages, all off.
+// mod packages, all off. The result of an install picked in the file dialog
+// shows once the dialog is through, with no input after it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stb/stb_image.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/frontend/window/xvfb_server.h"
 #include "tests/launcher/window/launcher_driver.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +93,24 @@ TEST_F(LauncherMods, AFeatureOptionChangedOnThePageReachesThePlugin) {
   EXPECT_TRUE(says("morvathen: mod selected adaptive display aspect (initial ")) << program.output();
   EXPECT_TRUE(says("range 4:3 through 16:9)")) << program.output();
   EXPECT_NE(state_file().find("follow_window"), std::string::npos) << state_file();
+}
+
+/* The dialog (a stand-in that answers a second later, after the click's
+   own frames are long drawn) picks a file that is no package: the launcher
+   shows why without the pointer moving again. */
+TEST_F(LauncherMods, AnInstallsResultShowsWithoutFurtherInput) {
+  t.write("junk.ridero", "not a zip archive");
+  const fs::path zenity = t / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nsleep 1\necho " << (t / "junk.ridero").string() << "\n";
+  chmod(zenity.c_str(), 0755);
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(), t / "out.txt"));
+  const std::string window = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(window.empty()) << program.output();
+  ASSERT_TRUE(click_item(program, xdo, server.display(), window, "mods"));
+  ASSERT_TRUE(click_item(program, xdo, server.display(), window, "mod_install"));
+  EXPECT_TRUE(program.wait_for_output("zel:item mod_message ")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
 }  // namespace
