@@ -206,7 +206,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   return true;
 }
 
-void host_media_close() {
+void host_media_release() {
   gl_renderer_shutdown();
   vk_renderer_shutdown();
   audio_output_close();
@@ -214,5 +214,10 @@ void host_media_close() {
   pad_sampling_close_gamepads();
   host_gamepad_quit();
   presenter_shutdown();
+  host_window_close();
+}
+
+void host_media_close() {
+  host_media_release();
   host_video_quit();
 }

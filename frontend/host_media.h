@@ -25,7 +25,11 @@ void host_choose_headless();
 bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
                      const char *argv0);
 
-// Releases the staging image, the window and SDL.
+// Releases what host_media_open opened: the renderer, audio, gamepads, the
+// staging image and the window. SDL stays up for the launcher.
+void host_media_release();
+
+// host_media_release, then SDL.
 void host_media_close();
 
 // Whether the Vulkan backend could start on this machine (a loader, an

@@ -31,6 +31,7 @@
 #include "gpu/gpu.h"
 #include "machine/machine.h"
 #include "netplay/psx_selfcheck.h"
+#include "snapshots/psx_rewind.h"
 
 namespace {
 
@@ -38,9 +39,18 @@ void warn_user(void *, const char *title, const char *text) {
   launcher_warning(title, text);
 }
 
+/* Nothing of a match stays open after it: its rewind history and cards are
+   put away, its window, renderer, audio and gamepads closed. */
+void close_match_media() {
+  psx_rewind_shutdown();
+  memcard_flush_all();
+  host_media_release();
+}
+
 /* A match back in its lobby shows the launcher again; false when it was
    closed or the lobby's next match cannot start here. */
 bool launcher_after_match(LaunchPlan &plan) {
+  close_match_media();
   if (!plan.launcher_on) return true;
   ae_np_lobby_after_match();
   LauncherStartState state = launch_plan_launcher_state(plan);
@@ -97,10 +107,10 @@ int run_plan(LaunchPlan &plan) {
   host.audio_ready = audio_output_ready;
   launch_arm_time_limit(host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
-  bool media_open = false;
+  bool rematch = false;
   std::string mounted;
   do {
-    if (media_open && !launch_plan_commit_mods(plan, true)) return 1;
+    if (rematch && !launch_plan_commit_mods(plan, true)) return 1;
     host.renderer = run_renderer_choose(mod_launch_renderer(values.renderer), netplay.enabled != 0, !g_headless);
     mounted = plan.disc.mounted.string();
     machine.disc_path = mounted.c_str();
@@ -112,9 +122,9 @@ int run_plan(LaunchPlan &plan) {
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
-    if (!media_open && !host_media_open(video, values.window_title, plan.exe_dir, plan.argv0)) return 1;
-    if (!media_open) gl_presentation_load_bezel(mod_launch_bezel_artwork(), plan.exe_dir.c_str());
-    media_open = true;
+    if (!host_media_open(video, values.window_title, plan.exe_dir, plan.argv0)) return 1;
+    gl_presentation_load_bezel(mod_launch_bezel_artwork(), plan.exe_dir.c_str());
+    rematch = true;
     /* A headless seat of a match takes part in its synchronised saves, and
        the debug server can ask for saves and loads. */
     const u32 entry_pc = savestate_host_entry_pc(values.entry_pc);

@@ -457,6 +457,7 @@ void host_window_close(void) {
   s_renderer = nullptr;
   s_window = nullptr;
   s_texture_w = s_texture_h = 0;
+  if (s_video_up) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 void host_video_quit(void) {

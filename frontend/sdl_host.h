@@ -166,8 +166,10 @@ void *host_vk_instance_proc_addr(PsxError *err);
 int host_vk_surface_extensions(const char **names, int cap);
 int host_vk_create_surface(void *instance, unsigned long long *surface);
 
-/* Destroys the texture, renderer, context and window; then SDL itself. */
+/* Destroys the texture, renderer, context and window and drops the events
+   still queued for it (a close request must not reach the next window). */
 void host_window_close(void);
+/* host_window_close, then SDL itself. */
 void host_video_quit(void);
 
 #ifdef __cplusplus

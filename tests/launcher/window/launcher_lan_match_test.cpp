@@ -151,6 +151,60 @@ TEST_F(LanMatch, ALockstepMatchChosenByTheHostPlaysToTheEnd) {
   expect_matches_agree(1);
 }
 
+// With a window manager, as on a desktop: each seat shows its game's window
+// while the match runs; once the match has ended the window manager lists
+// no game window on either display, only the launcher showing the lobby.
+TEST_F(LanMatch, NoGameWindowIsLeftOnScreenWhenTheLaunchersShowTheLobbyAgain) {
+  if (!manage_windows()) GTEST_SKIP() << "openbox or wmctrl is not installed";
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  for (int i = 0; i < 2; i++) EXPECT_FALSE(wait_game_window(i).empty()) << seats[i].output();
+  back_in_lobby(1);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_TRUE(game_windows_gone(i)) << ::testing::PrintToString(game_windows(i)) << seats[i].output();
+    const std::vector<std::string> listed = listed_windows(i);
+    ASSERT_EQ(listed.size(), 1u) << ::testing::PrintToString(listed);
+    EXPECT_EQ(std::stoul(listed[0].substr(0, listed[0].find(' ')), nullptr, 16), std::stoul(windows[i]));
+  }
+  // The launchers shown again take clicks.
+  for (int i = 0; i < 2; i++) EXPECT_TRUE(open_lan_settings(i, 1)) << seats[i].output();
+  expect_matches_agree(1);
+}
+
+// The guest closes its game's window mid-match through the window manager
+// (what its close button does): that seat ends the match and its launcher
+// shows the lobby again and stays; the host, left alone, is back in its
+// lobby too. START comes late in the pads' script, so the match is still
+// running when the window closes.
+TEST_F(LanMatch, ClosingTheGameWindowMidMatchReturnsThatSeatToTheLobby) {
+  if (!manage_windows()) GTEST_SKIP() << "openbox or wmctrl is not installed";
+  for (int i = 0; i < 2; i++) dirs[i].write("script.txt", matchseats::pad_script(100000));
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  const std::string game = wait_game_window(1);
+  ASSERT_FALSE(game.empty()) << seats[1].output();
+  ASSERT_TRUE(wait_count(1, "tty: demo: cube corner at ")) << seats[1].output();
+  xdotool(wmctrl, servers[1].display(), {"-i", "-c", game});
+
+  const std::string closed = "morvathen: netplay ended (sdl_window_close) \xE2\x80\x94 returning to lobby";
+  ASSERT_TRUE(wait_count(1, closed)) << seats[1].output();
+  for (int n = 0; n < 1800 && output_after(1, closed).find("zel:item np_leave ") == std::string::npos; n++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(output_after(1, closed).find("zel:item np_leave "), std::string::npos) << seats[1].output();
+  windows[1] = new_window(1);
+  ASSERT_FALSE(windows[1].empty()) << seats[1].output();
+  EXPECT_TRUE(game_windows_gone(1)) << ::testing::PrintToString(game_windows(1));
+  EXPECT_TRUE(open_lan_settings(1, 1)) << seats[1].output();
+  EXPECT_EQ(count(1, "launcher closed; exiting"), 0u) << seats[1].output();
+  EXPECT_EQ(count(1, "tty: demo: done"), 0u) << seats[1].output();
+  EXPECT_TRUE(wait_count(0, " \xE2\x80\x94 returning to lobby")) << seats[0].output();
+  EXPECT_TRUE(game_windows_gone(0)) << ::testing::PrintToString(game_windows(0));
+}
+
 // A kicked player leaves the lobby, is refused when it joins again, and the
 // host left alone cannot start (PLAY waits for another player): no BIOS is
 // settled and no game starts.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "tests/launcher/window/launcher_driver.h"
@@ -103,6 +104,58 @@ std::string LauncherSeats::output_after(int i, const std::string &after) const {
   const std::string out = seats[i].output();
   const size_t at = out.find(after);
   return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+bool LauncherSeats::manage_windows() {
+  const std::string openbox = find_on_path("openbox");
+  wmctrl = find_on_path("wmctrl");
+  if (openbox.empty() || wmctrl.empty()) return false;
+  for (int i = 0; i < seat_count; i++)
+    EXPECT_TRUE(window_managers[i].start({openbox}, {"DISPLAY=" + servers[i].display()}, dirs[i].path(),
+                                         dirs[i] / "openbox.txt"));
+  for (int i = 0; i < seat_count; i++) {
+    bool up = false;
+    for (int n = 0; n < 600 && !up; n++) {
+      up = xdotool(wmctrl, servers[i].display(), {"-m"}).find("Name: Openbox") != std::string::npos;
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(up) << window_managers[i].output();
+  }
+  return true;
+}
+
+std::vector<std::string> LauncherSeats::listed_windows(int i) {
+  std::vector<std::string> lines;
+  std::istringstream in(xdotool(wmctrl, servers[i].display(), {"-l"}));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> LauncherSeats::game_windows(int i) {
+  std::vector<std::string> games;
+  const std::string launcher = " - Launcher";
+  for (const std::string &line : listed_windows(i))
+    if (line.size() < launcher.size() || line.compare(line.size() - launcher.size(), launcher.size(), launcher) != 0)
+      games.push_back(line);
+  return games;
+}
+
+std::string LauncherSeats::wait_game_window(int i) {
+  for (int n = 0; n < 1800; n++) {
+    const std::vector<std::string> games = game_windows(i);
+    if (!games.empty()) return games.front().substr(0, games.front().find(' '));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+bool LauncherSeats::game_windows_gone(int i) {
+  for (int n = 0; n < 600; n++) {
+    if (game_windows(i).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 void LauncherSeats::back_in_lobby(size_t times) {

@@ -50,6 +50,21 @@ class LauncherSeats : public ::testing::Test {
   // Text of seat `i`'s log from the first `after` on; empty without it.
   std::string output_after(int i, const std::string &after) const;
 
+  // Starts a window manager (openbox) on every seat's display and waits until
+  // it manages windows; false (the test is skipped) when openbox or wmctrl
+  // is missing.
+  bool manage_windows();
+  // The windows the window manager lists on seat `i`'s display (`wmctrl -l`
+  // lines: id, desktop, host, title).
+  std::vector<std::string> listed_windows(int i);
+  // The listed windows of seat `i` other than its launcher's: the game's.
+  std::vector<std::string> game_windows(int i);
+  // Waits until seat `i`'s game window is listed (three minutes at most);
+  // its id ("0x..."), empty when it never is.
+  std::string wait_game_window(int i);
+  // Waits until seat `i` lists no game window (a minute at most).
+  bool game_windows_gone(int i);
+
   // Every seat is back in the lobby after its `times`-th match: the seats'
   // page, not the netplay page, on a new launcher window.
   void back_in_lobby(size_t times);
@@ -64,6 +79,8 @@ class LauncherSeats : public ::testing::Test {
   TempDir dirs[kMaxSeats];
   Child seats[kMaxSeats];
   std::string windows[kMaxSeats];
+  std::string wmctrl;
+  Child window_managers[kMaxSeats];
 };
 
 #endif
