@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "config/atomic_file.h"
-#include "config/toml_read.h"
+#include "util/atomic_file.h"
+#include "util/toml_read.h"
 #include "config/user_state_dir.h"
 
 namespace MorvathenV4 {
