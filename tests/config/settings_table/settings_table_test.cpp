@@ -293,12 +293,16 @@ TEST(SettingsTable, EveryOptionVariableAndKeyTheReadmeNamesIsARow) {
   int options = 0, variables = 0, keys = 0;
   // options as the text quotes them: inside `...`
   const std::regex quoted("`([^`]*)`"), option("(^|[^a-z0-9-])(--[a-z][a-z0-9-]*)");
+  // a span that starts with the lobby server's name quotes that program's options
+  const std::regex other_program("^(\\S*/)?lobby_server( |$)");
   for (std::sregex_iterator q(readme.begin(), readme.end(), quoted), end; q != end; ++q) {
     const std::string span = (*q)[1];
+    if (std::regex_search(span, other_program)) continue;
     for (std::sregex_iterator o(span.begin(), span.end(), option); o != end; ++o, ++options)
       EXPECT_TRUE(setting_find(SETTING_OPTION, (*o)[2].str())) << "README names option " << (*o)[2];
   }
-  const std::regex variable("\\b[A-Z][A-Z0-9]+(_[A-Z0-9]+)+\\b");
+  // (a name followed by a dot and a digit is a file or disc serial: "SLUS_007.43")
+  const std::regex variable("\\b[A-Z][A-Z0-9]+(_[A-Z0-9]+)+\\b(?!\\.[0-9])");
   for (std::sregex_iterator v(readme.begin(), readme.end(), variable), end; v != end; ++v, ++variables)
     EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, v->str())) << "README names variable " << v->str();
   // "[video] `scanlines` and `scanline_strength`", "`overlay_cache` in game.toml"
