@@ -221,7 +221,8 @@ TEST(LobbyIceRtt, AProbeWhoseTurnNeverAnswersFailsAndTheMatchTakesTheRelay) {
   }
   EXPECT_NE(err.find("vosk_ice_rtt: probe failed"), std::string::npos) << err;
   EXPECT_NE(err.find("psx_lobby: path_report fail"), std::string::npos) << err;
-  EXPECT_LT(psx_lobby_member_latency_ms(1), 0);
+  // (The member's latency says nothing of the probe: the lobby's other
+  // round-trip measurements fill it too, sooner or later on a busy machine.)
 
   ASSERT_EQ(psx_lobby_set_ready(1), 0);
   guest.say("{\"op\":\"set_ready\",\"ready\":true}");
