@@ -60,15 +60,14 @@ finish_build() {
 # The optimised stage runs every case alone (a process starts cheaply here)
 # and the paced binaries whole too; the sanitizer stage below runs every other
 # binary whole (every case in one process: a case must leave no trace for the
-# next). A test that fails here runs once more: what the paced matches see
-# depends on the machine's load beside them; a fault fails both runs.
+# next). Every test runs once: a test that fails on a busy machine is a fault.
 # A test without a time-out of its own (morv_add_test gives every case one
 # after its cost) ends after five minutes: a hang fails the stage in minutes.
 timeout=300
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^whole$' --timeout "$timeout" --repeat until-pass:2
+ctest --preset ci -j "$jobs" -LE '^whole$' --timeout "$timeout"
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
