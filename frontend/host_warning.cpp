@@ -5,16 +5,20 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "frontend/runtime_shutdown.h"
+#include "util/quit_signals.h"
 
 extern char **environ;
 
@@ -52,31 +56,79 @@ std::string wrapped(const char *text) {
 using ShowSimpleMessageBox = int (*)(uint32_t flags, const char *title, const char *message, void *window);
 constexpr uint32_t kSdlMessageBoxWarning = 0x20;
 
-bool sdl_message_box(const char *title, const char *text) {
+ShowSimpleMessageBox sdl_message_box_function() {
   void *sym = dlsym(RTLD_DEFAULT, "SDL_ShowSimpleMessageBox");
   if (!sym) {
     void *lib = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (lib) sym = dlsym(lib, "SDL_ShowSimpleMessageBox");
   }
-  if (!sym) return false;
-  return reinterpret_cast<ShowSimpleMessageBox>(sym)(kSdlMessageBoxWarning, title, text, nullptr) == 0;
+  return reinterpret_cast<ShowSimpleMessageBox>(sym);
 }
-
-std::atomic<int> s_showing{0};
-std::atomic<pid_t> s_zenity{0};
 
 // Arguments go straight to the program, never through a shell.
 bool zenity_message_box(const char *title, const char *text) {
   const char *argv[] = {"zenity", "--warning", "--no-markup", "--title", title, "--text", text, nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "zenity", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
-  s_zenity.store(pid);
   int status = 0;
   int waited = 0;
   while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  s_zenity.store(0);
   return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 255;
+}
+
+/* The box's process group; 0 while none shows. */
+std::atomic<int> s_showing{0};
+std::atomic<pid_t> s_box_group{0};
+
+void end_box_group(int) {
+  kill(0, SIGKILL);
+}
+
+/* The box shows in a child of a process group of its own: SDL draws it from
+   a fork of that child, zenity is a program it starts, and the group goes
+   as one, also when this process dies first. */
+[[noreturn]] void box_child(pid_t parent, ShowSimpleMessageBox sdl_box, const char *title, const char *text) {
+  setpgid(0, 0);
+  struct sigaction sa {};
+  sa.sa_handler = end_box_group;
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGINT, SIG_DFL);
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_UNBLOCK, &all, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
+  const bool shown = (sdl_box && sdl_box(kSdlMessageBoxWarning, title, text, nullptr) == 0) ||
+                     zenity_message_box(title, text);
+  _exit(shown ? 0 : 1);
+}
+
+/* Shows the box and waits for its OK; a quit signal meanwhile closes the box
+   and ends the run in order. */
+void show_box(const char *title, const char *text) {
+  const ShowSimpleMessageBox sdl_box = sdl_message_box_function();
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) box_child(parent, sdl_box, title, text);
+  setpgid(pid, pid);
+  s_box_group.store(pid);
+  for (;;) {
+    int status = 0;
+    const pid_t waited = waitpid(pid, &status, WNOHANG);
+    if (waited == pid || (waited < 0 && errno != EINTR)) break;
+    if (const char *origin = quit_signal_pending()) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      s_box_group.store(0);
+      host_orderly_exit(origin);
+    }
+    const timespec pause{0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  s_box_group.store(0);
 }
 
 }  // namespace
@@ -88,7 +140,7 @@ extern "C" void launcher_warning(const char *title, const char *text) {
   if (g_headless) return;
   const std::string box = wrapped(text);
   s_showing.fetch_add(1);
-  if (!sdl_message_box(title, box.c_str())) zenity_message_box(title, box.c_str());
+  show_box(title, box.c_str());
   s_showing.fetch_sub(1);
 }
 
@@ -96,26 +148,6 @@ extern "C" int launcher_warning_showing(void) {
   return s_showing.load() > 0;
 }
 
-/* SDL shows its box through a zenity of its own, or from a fork of this
-   process that draws it on X11: every such child of this process's threads
-   is closed. */
 extern "C" void launcher_warning_dismiss(void) {
-  if (const pid_t pid = s_zenity.load(); pid > 0) kill(pid, SIGTERM);
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-    std::ifstream children(task.path() / "children");
-    for (long pid = 0; children >> pid;) {
-      const std::string proc = "/proc/" + std::to_string(pid);
-      std::ifstream comm(proc + "/comm");
-      std::string name;
-      std::error_code link_ec;
-      const bool fork_of_self = !self.empty() && std::filesystem::read_symlink(proc + "/exe", link_ec) == self;
-      /* The fork keeps this process's blocked signals: SIGTERM would wait. */
-      if (fork_of_self)
-        kill((pid_t)pid, SIGKILL);
-      else if (std::getline(comm, name) && name == "zenity")
-        kill((pid_t)pid, SIGTERM);
-    }
-  }
+  if (const pid_t group = s_box_group.load(); group > 0) kill(-group, SIGKILL);
 }

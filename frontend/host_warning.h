@@ -13,11 +13,12 @@ extern int g_headless;
 
 /* Writes "<title>: <text>" to standard error; unless headless, also shows a
    warning box with that title and no parent window, its text broken into
-   lines that fit the screen, and waits for its OK. */
+   lines that fit the screen, and waits for its OK. SIGINT or SIGTERM meanwhile
+   closes the box and ends the run in order. */
 void launcher_warning(const char *title, const char *text);
 /* 1 while a warning box is open (any thread may ask). */
 int launcher_warning_showing(void);
-/* Closes a box shown by a helper program (ours or SDL's zenity), for a run
+/* Closes the open box (its whole process group), for a run
    about to end while it is open (any thread). */
 void launcher_warning_dismiss(void);
 

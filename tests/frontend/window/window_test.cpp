@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -904,6 +907,61 @@ TEST_F(Window_, SigtermEndsTheRunInOrder) {
   EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;
   std::error_code ec;
   EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+}
+
+// The fields "pid ppid pgrp state" of every process but the zombies.
+struct ProcessRow {
+  pid_t pid, ppid, group;
+};
+std::vector<ProcessRow> live_processes() {
+  std::vector<ProcessRow> rows;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator("/proc", ec)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, group = 0;
+    if (std::sscanf(line.c_str() + name_end + 1, " %c %ld %ld", &state, &ppid, &group) != 3 || state == 'Z') continue;
+    rows.push_back({pid_t(std::atol(entry.path().filename().c_str())), pid_t(ppid), pid_t(group)});
+  }
+  return rows;
+}
+
+// A bad settings.toml shows a warning box before the game starts: a quit
+// signal closes the box and ends the run in order, and a program killed
+// outright takes its box with it.
+TEST_F(Window_, TheSettingsWarningBoxEndsWithTheProgram) {
+  const char *box_title = "Settings file ignored";
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+    t.write("settings.toml", "garbage [[[\n");
+    Child run;
+    ASSERT_TRUE(start({}, {}, &run, sig == SIGTERM ? "term.txt" : "kill.txt"));
+    ASSERT_TRUE(run.wait_for_output(std::string(box_title) + ": ")) << run.output();
+    for (int i = 0; i < 1200 && window_width_named(server.display(), box_title) <= 0; ++i) usleep(50 * 1000);
+    ASSERT_GT(window_width_named(server.display(), box_title), 0) << run.output();
+    pid_t box = 0;
+    for (const ProcessRow &p : live_processes())
+      if (p.ppid == run.pid()) box = p.group;
+    ASSERT_GT(box, 1) << "the box has no process of its own";
+    run.signal(sig);
+    ASSERT_TRUE(run.exited_within(60000)) << "still running after the signal\n" << run.output();
+    if (sig == SIGTERM) {
+      EXPECT_EQ(run.wait_exit(), 0) << run.output();
+      EXPECT_NE(run.output().find("morvathen: orderly exit (signal_sigterm)\n"), std::string::npos) << run.output();
+      EXPECT_EQ(run.output().find("demo: done"), std::string::npos) << run.output();
+    }
+    const auto in_box_group = [box] {
+      const std::vector<ProcessRow> rows = live_processes();
+      return std::count_if(rows.begin(), rows.end(), [box](const ProcessRow &p) { return p.group == box; });
+    };
+    for (int i = 0; i < 600 && in_box_group() > 0; ++i) usleep(50 * 1000);
+    EXPECT_EQ(in_box_group(), 0) << "the box outlived the program";
+    EXPECT_LE(window_width_named(server.display(), box_title), 0);
+  }
 }
 
 std::string digest_of(const std::string &out) {

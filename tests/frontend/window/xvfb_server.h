@@ -77,6 +77,7 @@ class Child {
   bool exited_within(int ms);
   void signal(int sig) const;
   std::string output() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
