@@ -1,6 +1,7 @@
 #include "launcher/window/launcher_debug.h"
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "util/png_write.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_debug_pad.h"
+#include "launcher/window/launcher_layout_audit.h"
 
 namespace {
 
@@ -99,6 +101,19 @@ void push_text(SDL_Window *w, const char *text) {
   }
 }
 
+/* "[dbg] audit NAME WxH: glyphs=G cut=C overlap=O", then a line a finding. */
+void audit_frame(const LauncherPlatform *p, const char *name) {
+  const LayoutAudit a = launcher_layout_audit(ImGui::GetDrawData());
+  std::fprintf(stderr, "[dbg] audit %s %dx%d: glyphs=%d cut=%d overlap=%d\n", name, p->width, p->height, a.glyphs, a.cut,
+               a.overlaps);
+  for (const LayoutAuditFinding &f : a.findings)
+    if (f.cut)
+      std::fprintf(stderr, "[dbg] audit %s: cut at %.0f,%.0f \"%s\"\n", name, f.x, f.y, f.text.c_str());
+    else
+      std::fprintf(stderr, "[dbg] audit %s: overlap at %.0f,%.0f \"%s\" over \"%s\"\n", name, f.x, f.y, f.text.c_str(),
+                   f.other.c_str());
+}
+
 void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
   const char *arg = nullptr;
   if (starts(cmd, "view:", &arg)) {
@@ -134,6 +149,8 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
     push_text(p->window, arg);
   } else if (starts(cmd, "wait:", &arg)) {
     g_wait_frames = std::atoi(arg);
+  } else if (starts(cmd, "audit:", &arg)) {
+    audit_frame(p, arg);
   } else if (starts(cmd, "shot:", &arg)) {
     launcher_capture_png(arg, p->pixel_width, p->pixel_height);
   } else if (std::strcmp(cmd, "quit") == 0) {

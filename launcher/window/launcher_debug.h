@@ -1,7 +1,7 @@
 /* Scripted runs of the launcher: ZOZ_SCRIPT holds commands separated by ";"
    (switch views, pick a player, start captures, resize, click, press keys,
-   type, wait, save screenshots, plug in a virtual gamepad and set what it
-   holds); one command runs per drawn frame and the launcher quits after the
+   type, wait, save screenshots, check the frame's text for cut or
+   overlapping glyphs, plug in a virtual gamepad and set what it holds); one command runs per drawn frame and the launcher quits after the
    last. UI thread only. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_DEBUG_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_DEBUG_H
