@@ -1292,27 +1292,34 @@ TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
   EXPECT_EQ(run.wait_exit(), 0) << run.output();
 }
 
-// The rewind strip holds the game in a loop of its own: SIGTERM still ends
-// the run in order there.
-TEST_F(Window_, SigtermEndsTheRunInOrderWhileTheRewindStripIsOpen) {
-  Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
-                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                        t.path(), t / "out2.txt"));
-  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
-  // Time for the window to take the key; a strip that has not opened yet
-  // only makes this the plain SIGTERM case.
-  run.exited_within(500);
-  run.signal(SIGTERM);
-  ASSERT_TRUE(run.exited_within(60000)) << "still running after SIGTERM\n" << run.output();
-  EXPECT_EQ(run.wait_exit(), 0) << run.output();
-  const std::string out = run.output();
-  EXPECT_NE(out.find("morvathen: orderly exit (signal_sigterm)\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;
-  std::error_code ec;
-  EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+// The rewind strip and the save-state menu hold the game in loops of their
+// own: SIGTERM still ends the run in order there.
+TEST_F(Window_, SigtermEndsTheRunInOrderWhileAMenuIsOpen) {
+  const struct {
+    const char *menu, *key;
+  } menus[] = {{"rewind strip", "F8"}, {"save-state menu", "F7"}};
+  for (const auto &m : menus) {
+    SCOPED_TRACE(m.menu);
+    fs::remove(t / "card1.mcd");
+    Child run;
+    ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                          {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                           "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                          t.path(), t / (std::string(m.key) + ".txt")));
+    ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+    ASSERT_TRUE(send_key_to_window(server.display(), kTitle, m.key));
+    // Time for the window to take the key; a menu that has not opened yet
+    // only makes this the plain SIGTERM case.
+    run.exited_within(500);
+    run.signal(SIGTERM);
+    ASSERT_TRUE(run.exited_within(60000)) << "still running after SIGTERM\n" << run.output();
+    EXPECT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("morvathen: orderly exit (signal_sigterm)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+  }
 }
 
 // Fast forward latched with F9 and 60 fps smoothing change only host pacing
