@@ -113,7 +113,7 @@ TEST(SettingsTable, EveryRowsConsumerReadsWhatTheRowFills) {
       continue;
     }
     EXPECT_FALSE(is_reader_of(e.source, e.consumer)) << row_name(e) << ": its reader is no consumer";
-    const std::string field = e.field;
+    const std::string field = e.field.name;
     const size_t colons = field.rfind("::");
     ASSERT_NE(colons, std::string::npos) << row_name(e) << ": field " << field;
     const std::regex member("(\\.|->)" + field.substr(colons + 2) + "\\b");
