@@ -96,6 +96,8 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   }
   for (const SettingEntry &e : k_settings_table) {
     if (!e.field) continue;  // its consumer reads it
+    // settings.toml's reader loops over the rows: TheSettingsReaderFillsEveryRowsMember
+    if (e.source == SETTING_USER_TOML) continue;
     bool read = false;
     for (std::size_t r = 0; r < std::size(kReaders); ++r)
       read = read || (kReaders[r].source == e.source &&
