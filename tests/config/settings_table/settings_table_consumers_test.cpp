@@ -160,6 +160,7 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
          LaunchOptions options = r.launch;
          StartupValues values;
          g_turbo_audio_sink_config_enabled = 0;
+         startup_configure_game(game);
          startup_apply_game(game, values);
          startup_apply_settings(r.user, options, values);
          startup_apply_command_line(options, exe_dir, values);
