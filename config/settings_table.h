@@ -150,7 +150,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("video.fmv_skip_movie_id", SETTING_INT, "", "0", SETTING_FIELD(RuntimeConfig, fmv_skip_movie_id), "frontend/startup_movie_skip.cpp"),
     setting_game("video.fmv_skip_end_total", SETTING_INT, "", "0", SETTING_FIELD(RuntimeConfig, fmv_skip_end_total), "frontend/startup_movie_skip.cpp"),
     setting_game("video.fmv_skip_no_xa", SETTING_BOOL, "", "false", SETTING_FIELD(RuntimeConfig, fmv_skip_no_xa), "frontend/startup_movie_skip.cpp"),
-    setting_game("video.fmv_skip_no_xa_hold", SETTING_INT, "4..3600", "4", SETTING_FIELD(RuntimeConfig, fmv_skip_no_xa_hold), "frontend/startup_movie_skip.cpp"),
+    setting_game("video.fmv_skip_no_xa_hold", SETTING_INT, "4..3600 vblanks", "4", SETTING_FIELD(RuntimeConfig, fmv_skip_no_xa_hold), "frontend/startup_movie_skip.cpp"),
     setting_game("video.low_latency_input", SETTING_BOOL, "", "true", SETTING_FIELD(RuntimeConfig, low_latency_input), "frontend/startup_video.cpp"),
     setting_game("video.vsync", SETTING_WORD, "on|vsync|off|immediate|adaptive", "on", SETTING_FIELD(RuntimeConfig, vsync), "frontend/startup_video.cpp"),
     setting_game("video.frame_interpolation", SETTING_BOOL, "", "false", SETTING_FIELD(RuntimeConfig, frame_interpolation), "frontend/startup_video.cpp"),
@@ -170,7 +170,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("controller.lock_mode", SETTING_BOOL, "", "false", SETTING_FIELD(RuntimeConfig, lock_mode), "frontend/launcher_handoff.cpp"),
     setting_game("controller.lock_device", SETTING_BOOL, "", "false", SETTING_FIELD(RuntimeConfig, lock_device), "frontend/player_input.cpp"),
     setting_game("controller.deadzone", SETTING_INT, "0..32767", "0", SETTING_FIELD(RuntimeConfig, deadzone), "frontend/player_input.cpp"),
-    setting_game("controller.multitap_port", SETTING_INT, "1..2", "1", SETTING_FIELD(RuntimeConfig, multitap_port), "frontend/startup_devices.cpp"),
+    setting_game("controller.multitap_port", SETTING_INT, "1|2", "1", SETTING_FIELD(RuntimeConfig, multitap_port), "frontend/startup_devices.cpp"),
     setting_game("controller.multitap_analog", SETTING_BOOL, "", "true", SETTING_FIELD(RuntimeConfig, multitap_analog), "frontend/startup_devices.cpp"),
     setting_game("controller.legacy_pad_config", SETTING_BOOL, "", "false", SETTING_FIELD(RuntimeConfig, legacy_pad_config), "frontend/startup_devices.cpp"),
     setting_game("controller.anti_deadzone", SETTING_INT, "0..32767", "0", SETTING_FIELD(RuntimeConfig, anti_deadzone), "frontend/player_input.cpp"),
@@ -566,6 +566,26 @@ constexpr int setting_index(SettingSource source, std::string_view key) {
 constexpr const SettingEntry *setting_find(SettingSource source, std::string_view key) {
   const int i = setting_index(source, key);
   return i < 0 ? nullptr : &k_settings_table[i];
+}
+
+// Whether `range` is "LO..HI" alone or with a note in brackets ("0..2098151
+// (pad chord)"): the rule a reader applies from the table alone.
+constexpr bool setting_plain_range(std::string_view range, long long &lo, long long &hi) {
+  const std::size_t dots = range.find("..");
+  if (dots == 0 || dots == std::string_view::npos) return false;
+  std::size_t end = range.find(' ', dots);
+  if (end != std::string_view::npos && range.substr(end, 2) != " (") return false;
+  if (end == std::string_view::npos) end = range.size();
+  const auto number = [](std::string_view digits, long long &out) {
+    if (digits.empty()) return false;
+    out = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  return number(range.substr(0, dots), lo) && number(range.substr(dots + 2, end - dots - 2), hi);
 }
 
 // The name a reader looks up: a TOML key without its section, a variable or

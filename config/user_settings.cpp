@@ -118,21 +118,6 @@ void read_video(const toml::value &t, UserSettings &s) {
   if (int32_of(t, user_key("video.rewind_interval"), n32)) s.rewind_interval.set(snap(n32, {1, 4, 8, 12, 15}));
 }
 
-// A range the row's type and bounds alone decide: "LO..HI", maybe with a note.
-bool plain_range(std::string_view range, uint64_t &lo, uint64_t &hi) {
-  const size_t dots = range.find("..");
-  if (dots == 0 || dots == std::string_view::npos) return false;
-  const size_t end = std::min(range.find(' '), range.size());
-  const std::string_view low = range.substr(0, dots), high = range.substr(dots + 2, end - dots - 2);
-  const auto digits = [](std::string_view d) {
-    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!digits(low) || !digits(high)) return false;
-  lo = std::stoull(std::string(low));
-  hi = std::stoull(std::string(high));
-  return true;
-}
-
 // Every row whose reading rule is its type and range: a boolean, a non-empty
 // text or path, an integer within LO..HI. The other rows have their own rules.
 void read_plain_rows(const toml::value &doc, UserSettings &s) {
@@ -143,16 +128,16 @@ void read_plain_rows(const toml::value &doc, UserSettings &s) {
     const toml::value *t = table(doc, std::string(key.substr(0, dot)).c_str());
     if (!t) continue;
     const std::string name(key.substr(dot + 1));
-    uint64_t lo = 0, hi = 0;
-    if (e.type == SETTING_BOOL) {
+    long long lo = 0, hi = 0;
+    if (e.type == SETTING_BOOL && !*e.range) {
       if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
     } else if (e.type == SETTING_TEXT) {
       if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
     } else if (e.type == SETTING_PATH) {
       if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
         read_nonempty_path(*t, name, *m);
-    } else if (e.type == SETTING_INT && plain_range(e.range, lo, hi)) {
-      if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_int(*t, name, lo, hi, *m);
+    } else if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) {
+      if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
     }
   }
 }

@@ -96,8 +96,9 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   }
   for (const SettingEntry &e : k_settings_table) {
     if (!e.field) continue;  // its consumer reads it
-    // settings.toml's reader loops over the rows: TheSettingsReaderFillsEveryRowsMember
-    if (e.source == SETTING_USER_TOML) continue;
+    // settings.toml's reader and game.toml's run-time tables loop over the rows:
+    // TheSettingsReaderFillsEveryRowsMember, TheGameFileReaderFillsEveryRowsMember
+    if (e.source == SETTING_USER_TOML || e.field.record == SETTING_RECORD_RUNTIME_CONFIG) continue;
     bool read = false;
     for (std::size_t r = 0; r < std::size(kReaders); ++r)
       read = read || (kReaders[r].source == e.source &&
