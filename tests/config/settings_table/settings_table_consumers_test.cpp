@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "config/settings_table.h"
+#include "devices/gte_precision.h"
+#include "devices/pgxp.h"
+#include "frontend/launcher_handoff.h"
 #include "frontend/load_accel.h"
+#include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "gpu/gpu.h"
 #include "media/disc_run.h"
 #include "tests/config/temp_files.h"
 
@@ -135,11 +140,40 @@ std::string text_of(const StartupValues &v, const LaunchOptions &o) {
                      o.disc_path.value_or("-"), o.memcard_dir.value_or("-"), o.renderer_request);
 }
 
-// A consumer's path from the records to what it hands on, as text.
+// A consumer's path from the records to what it hands on, as text; `only`,
+// when given, the one record whose rows it covers (the others of the file
+// are read on paths that need a window).
 struct Consumer {
   const char *file;
   std::function<std::string(const Records &)> run;
+  SettingRecord only = SETTING_RECORD_NONE;
 };
+
+// The precise-geometry switches the GTE, the GPU and the CPU-side tracker hold.
+std::string precise_geometry(const Records &r) {
+  psx_host_options_set(&r.host);
+  apply_precise_geometry(&r.runtime, r.user);
+  psx_host_options_set(nullptr);
+  return fmt::format("{} {} {} {}", gte_geometry_correction_enabled(), gpu_texture_correction_enabled(),
+                     pgxp_cpu_mode(), pgxp_tolerance());
+}
+
+// Whether the launcher shows, as the records say and with PSX_NO_LAUNCHER
+// set (which --launcher overrides).
+std::string launcher_choice(const Records &r) {
+  const PsxHostOptions no_launcher = [&] {
+    PsxHostOptions o = r.host;
+    o.no_launcher = 1;
+    return o;
+  }();
+  std::string out;
+  for (const PsxHostOptions *host : {&r.host, &no_launcher}) {
+    psx_host_options_set(host);
+    out += launcher_wanted(r.launch, r.user, false) ? "launcher " : "none ";
+  }
+  psx_host_options_set(nullptr);
+  return out;
+}
 
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
@@ -173,6 +207,10 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
                                                        discs, x.require_cue, x.required_tracks, x.check_leadout,
                                                        x.required_leadout_lba, x.required_disc_fp);
        }},
+      {"frontend/startup_pgxp.cpp", precise_geometry},
+      {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_LAUNCH_OPTIONS},
+      {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_HOST_OPTIONS},
   };
 }
 
@@ -195,6 +233,7 @@ TEST(SettingsTableConsumers, EveryRowsConsumerReadsItsMember) {
     const std::string plain = c.run(Records{});
     for (const SettingEntry &e : k_settings_table) {
       if (!e.field || !e.consumer || std::string(e.consumer) != c.file) continue;
+      if (c.only != SETTING_RECORD_NONE && e.field.record != c.only) continue;
       ++probed;
       if (std::find(std::begin(kReadAndDropped), std::end(kReadAndDropped), row_name(e)) != std::end(kReadAndDropped))
         continue;
@@ -207,7 +246,7 @@ TEST(SettingsTableConsumers, EveryRowsConsumerReadsItsMember) {
       EXPECT_TRUE(read) << row_name(e) << ": " << c.file << " hands on nothing of it";
     }
   }
-  EXPECT_GE(probed, 60);
+  EXPECT_GE(probed, 75);
 }
 
 TEST(SettingsTableConsumers, AMemberNoConsumerReadsIsCaught) {
