@@ -179,13 +179,19 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
        [](const Records &r) {
-         VideoChoices game, user, env;
-         video_choices_from_game(r.runtime, game);
-         video_choices_from_settings(r.user, user);
-         psx_host_options_set(&r.host);
-         video_choices_from_env(env);
+         // with the environment's numbers unset (the files decide), then set
+         const PsxHostOptions files = [&] {
+           PsxHostOptions o = r.host;
+           o.vsync_given = o.frame_interpolation_fps_given = 0;
+           return o;
+         }();
+         std::string out;
+         for (const PsxHostOptions *host : {&files, &r.host}) {
+           psx_host_options_set(host);
+           out += text_of(video_choices_resolve(&r.runtime, &r.user)) + " / ";
+         }
          psx_host_options_set(nullptr);
-         return text_of(game) + " / " + text_of(user) + " / " + text_of(env);
+         return out;
        }},
       {"frontend/startup_values.cpp",
        [exe_dir](const Records &r) {
@@ -216,9 +222,16 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
 
 // Rows whose consumer reads the member and by design hands nothing on.
 const char *const kReadAndDropped[] = {
-    // widescreen belongs to mods: a settings.toml aspect other than 4:3 is
-    // logged and the window keeps 4:3
+    // widescreen belongs to mods: an aspect other than 4:3 is logged and the
+    // window keeps 4:3
+    "video.aspect_ratio (RuntimeConfig::aspect_num)",
     "video.aspect_ratio (UserSettings::aspect_num)",
+    // frame interpolation belongs to mods: the files' values are logged and
+    // switched off (the environment's still count)
+    "video.frame_interpolation (RuntimeConfig::frame_interpolation)",
+    "video.frame_interpolation_fps (RuntimeConfig::frame_interpolation_fps)",
+    "video.frame_interpolation (UserSettings::frame_interpolation)",
+    "video.frame_interpolation_fps (UserSettings::frame_interpolation_fps)",
 };
 
 std::string row_name(const SettingEntry &e) {
