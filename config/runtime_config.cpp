@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "config/config_values.h"
 #include "config/setting_names.h"
@@ -20,6 +22,40 @@ using toml_read::sub_table;
 
 bool in_range(int64_t v, int64_t lo, int64_t hi) {
   return v >= lo && v <= hi;
+}
+
+// Reads an integer key into `member` after a range test on the 64-bit value.
+void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, const char *message, int &member) {
+  if (!t.contains(key)) return;
+  const int64_t n = get<int64_t>(t, key);
+  if (!in_range(n, lo, hi)) fail(fmt::format(fmt::runtime(message), n));
+  member = int(n);
+}
+
+// The keys of [section] whose rule is their row's type and range: a boolean,
+// an integer within LO..HI.
+void read_plain_rows(const toml::value &t, std::string_view section, RuntimeConfig &rc) {
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_GAME_TOML) continue;
+    const std::string_view key = e.key;
+    const size_t dot = key.rfind('.');
+    if (key.substr(0, dot) != section) continue;
+    const std::string name(key.substr(dot + 1));
+    if (!t.contains(name)) continue;
+    long long lo = 0, hi = 0;
+    if (e.type == SETTING_BOOL && !*e.range) {
+      if (bool *member = setting_member<bool>(e.field, rc)) *member = get<bool>(t, name);
+    } else if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) {
+      const std::string message = fmt::format("[{}] {} out of range ({}): {{}}", section, name, e.range);
+      int value = 0;
+      if (int *member = setting_member<int>(e.field, rc)) {
+        ranged_int(t, name.c_str(), lo, hi, message.c_str(), *member);
+      } else if (uint16_t *narrow = setting_member<uint16_t>(e.field, rc)) {
+        ranged_int(t, name.c_str(), lo, hi, message.c_str(), value);
+        *narrow = uint16_t(value);
+      }
+    }
+  }
 }
 
 void read_localization(const toml::value &t, RuntimeConfig &rc) {
@@ -99,12 +135,8 @@ void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
 
 void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem::path &root) {
   if (t.contains(game_key("runtime.language"))) rc.language = get<std::string>(t, game_key("runtime.language"));
-  if (t.contains(game_key("runtime.debug_port"))) {
-    const int64_t port = get<int64_t>(t, game_key("runtime.debug_port"));
-    if (!in_range(port, 0, 65535)) fail(fmt::format("[runtime] debug_port out of range (0..65535): {}", port));
-    rc.debug_port = uint16_t(port);
-    rc.has_debug_port = true;
-  }
+  read_plain_rows(t, "runtime", rc);
+  rc.has_debug_port = t.contains(game_key("runtime.debug_port"));
   if (t.contains(game_key("runtime.window_title"))) {
     rc.window_title = get<std::string>(t, game_key("runtime.window_title"));
     rc.has_window_title = true;
@@ -124,12 +156,7 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
     rc.disc_speed = get<std::string>(t, game_key("runtime.disc_speed"));
     rc.has_disc_speed = true;
   }
-  if (t.contains(game_key("runtime.instant_max_per_frame"))) {
-    const int64_t n = get<int64_t>(t, game_key("runtime.instant_max_per_frame"));
-    if (!in_range(n, 1, 4096)) fail(fmt::format("[runtime] instant_max_per_frame out of range (1..4096): {}", n));
-    rc.instant_max_per_frame = int32_t(n);
-    rc.has_instant_max_per_frame = true;
-  }
+  rc.has_instant_max_per_frame = t.contains(game_key("runtime.instant_max_per_frame"));
   if (const toml::value *route = sub_table(t, game_key("runtime.warm_cd_route"))) {
     std::fputs("morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n", stderr);
     read_route(*route, "[runtime.warm_cd_route]", rc);
@@ -144,18 +171,6 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
       read_route(entry, fmt::format("[[runtime.warm_cd_routes]] entry {}", index++), rc);
     }
   }
-  const std::pair<const char *, bool *> switches[] = {
-      {game_key("runtime.fast_boot"), &rc.fast_boot},
-      {game_key("runtime.openbios"), &rc.openbios},
-      {game_key("runtime.bios_hle"), &rc.bios_hle},
-      {game_key("runtime.bios_hle_keep_intro"), &rc.bios_hle_keep_intro},
-      {game_key("runtime.hide_hidden_mod_features"), &rc.hide_hidden_mod_features},
-      {game_key("runtime.hle_scheduler"), &rc.hle_scheduler},
-      {game_key("runtime.overlay_cache"), &rc.overlay_cache},
-      {game_key("runtime.overlay_capture_history"), &rc.overlay_capture_history},
-  };
-  for (const auto &[key, member] : switches)
-    if (t.contains(key)) *member = get<bool>(t, key);
   if (t.contains(game_key("runtime.overlay_capture_persist_dir"))) {
     rc.overlay_capture_persist_dir = get<std::string>(t, game_key("runtime.overlay_capture_persist_dir"));
     check_persist_dir(rc.overlay_capture_persist_dir);
@@ -168,9 +183,6 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
     rc.offer_turbo_loads = get<bool>(t, game_key("runtime.offer_turbo_loads"));
     rc.has_offer_turbo_loads = true;
   }
-  if (t.contains(game_key("runtime.turbo_audio_sink")))
-    rc.turbo_audio_sink = get<bool>(t, game_key("runtime.turbo_audio_sink"));
-  if (t.contains(game_key("runtime.idle_skip"))) rc.idle_skip = get<bool>(t, game_key("runtime.idle_skip"));
   if (t.contains(game_key("runtime.overlay_autocompile_cmd"))) {
     rc.overlay_autocompile_cmd = get<std::string>(t, game_key("runtime.overlay_autocompile_cmd"));
     rc.has_overlay_autocompile_cmd = !rc.overlay_autocompile_cmd.empty();
@@ -192,21 +204,7 @@ void read_timing(const toml::value &t, RuntimeConfig &rc) {
   rc.has_timing_tweak = true;
   if (t.contains(game_key("quillet_timing.mode")))
     rc.timing_mode = ascii_lower(get<std::string>(t, game_key("quillet_timing.mode")));
-  for (const auto &[key, member] : {std::pair{game_key("quillet_timing.extra_early"), &rc.timing_extra_early},
-                                    std::pair{game_key("quillet_timing.extra_late"), &rc.timing_extra_late}}) {
-    if (!t.contains(key)) continue;
-    const int64_t n = get<int64_t>(t, key);
-    if (!in_range(n, 0, 60)) fail(fmt::format("[quillet_timing] {} out of range (0..60): {}", key, n));
-    *member = int(n);
-  }
-}
-
-// Reads an integer key into `member` after a range test on the 64-bit value.
-void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, const char *message, int &member) {
-  if (!t.contains(key)) return;
-  const int64_t n = get<int64_t>(t, key);
-  if (!in_range(n, lo, hi)) fail(fmt::format(fmt::runtime(message), n));
-  member = int(n);
+  read_plain_rows(t, "quillet_timing", rc);
 }
 
 // A string key that must be one of the table's names.
@@ -218,10 +216,7 @@ void word_code(const toml::value &t, const char *key, const SettingName (&names)
 }
 
 void read_video(const toml::value &t, RuntimeConfig &rc) {
-  ranged_int(t, game_key("video.supersampling"), 1, 32, "[video] supersampling out of range (1..32): {}",
-             rc.supersampling);
-  ranged_int(t, game_key("video.depth24_trailing_margin"), 0, 64,
-             "[video] depth24_trailing_margin out of range (0..64): {}", rc.depth24_trailing_margin);
+  read_plain_rows(t, "video", rc);
   if (t.contains(game_key("video.internal_resolution"))) {
     const toml::value &v = t.at(game_key("video.internal_resolution"));
     int lines = 0;
@@ -238,11 +233,6 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
           "lines");
     rc.internal_resolution = lines;
   }
-  ranged_int(t, game_key("video.resolution_reference_lines"), 120, 1024,
-             "[video] resolution_reference_lines out of range (120..1024): {}", rc.resolution_reference_lines);
-  ranged_int(t, game_key("video.window_width"), 640, 7680, "[video] window_width out of range (640..7680): {}",
-             rc.window_width);
-  if (t.contains(game_key("video.antialiasing"))) rc.antialiasing = get<bool>(t, game_key("video.antialiasing"));
   word_code(t, game_key("video.texture_filtering"), k_texture_filter_names,
             "[video] texture_filtering must be \"nearest\" or \"bilinear\": {}", rc.texture_filtering);
   word_code(t, game_key("video.fmv_filter"), k_fmv_filter_names,
@@ -250,46 +240,28 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
   word_code(t, game_key("video.renderer"), k_renderer_names,
             "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}", rc.renderer);
   rc.has_renderer = t.contains(game_key("video.renderer"));
-  const std::pair<const char *, bool *> switches[] = {
-      {game_key("video.offer_vulkan"), &rc.offer_vulkan},
-      {game_key("video.geometry_correction"), &rc.geometry_correction},
-      {game_key("video.perspective_texturing"), &rc.perspective_texturing},
-      {game_key("video.pgxp_cpu_mode"), &rc.pgxp_cpu_mode},
-  };
-  for (const auto &[key, member] : switches)
-    if (t.contains(key)) *member = get<bool>(t, key);
   if (t.contains(game_key("video.pgxp_tolerance")))
     rc.pgxp_tolerance = get<double>(t, game_key("video.pgxp_tolerance"));
   word_code(t, game_key("video.crt_filter"), k_crt_filter_names,
             "[video] crt_filter must be \"raw\"|\"crt\"|\"composite\"|\"trinitron\": {}", rc.crt_filter);
-  if (t.contains(game_key("video.scanlines"))) rc.scanlines = get<bool>(t, game_key("video.scanlines"));
   if (t.contains(game_key("video.scanline_strength")))
     rc.scanline_strength = std::clamp(get<double>(t, game_key("video.scanline_strength")), 0.0, 1.0);
-  if (t.contains(game_key("video.auto_skip_fmv"))) rc.auto_skip_fmv = get<bool>(t, game_key("video.auto_skip_fmv"));
-  if (t.contains(game_key("video.offer_skip_fmv"))) rc.offer_skip_fmv = get<bool>(t, game_key("video.offer_skip_fmv"));
   for (const auto &[key, member] : {std::pair{game_key("video.fmv_skip_total_table"), &rc.fmv_skip_total_table},
                                     std::pair{game_key("video.fmv_skip_movie_id"), &rc.fmv_skip_movie_id},
                                     std::pair{game_key("video.fmv_skip_end_total"), &rc.fmv_skip_end_total}})
     if (t.contains(key)) *member = int32_t(get<int64_t>(t, key));
-  if (t.contains(game_key("video.fmv_skip_no_xa"))) rc.fmv_skip_no_xa = get<bool>(t, game_key("video.fmv_skip_no_xa"));
   if (t.contains(game_key("video.fmv_skip_no_xa_hold"))) {
     const int32_t hold = int32_t(get<int64_t>(t, game_key("video.fmv_skip_no_xa_hold")));
     if (hold < 4 || hold > 3600) fail("[video] fmv_skip_no_xa_hold must be between 4 and 3600 vblanks");
     rc.fmv_skip_no_xa_hold = hold;
   }
-  if (t.contains(game_key("video.low_latency_input")))
-    rc.low_latency_input = get<bool>(t, game_key("video.low_latency_input"));
   word_code(t, game_key("video.vsync"), k_vsync_names,
             "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", rc.vsync);
-  if (t.contains(game_key("video.frame_interpolation")))
-    rc.frame_interpolation = get<bool>(t, game_key("video.frame_interpolation"));
   if (t.contains(game_key("video.frame_interpolation_fps"))) {
     const int32_t fps = int32_t(get<int64_t>(t, game_key("video.frame_interpolation_fps")));
     if (fps != 0 && fps < 90) fail("[video] frame_interpolation_fps must be 0 (display) or >= 90");
     rc.frame_interpolation_fps = fps;
   }
-  if (t.contains(game_key("video.offer_frame_interpolation")))
-    rc.offer_frame_interpolation = get<bool>(t, game_key("video.offer_frame_interpolation"));
   if (t.contains(game_key("video.aspect_ratio"))) {
     const std::string ratio = get<std::string>(t, game_key("video.aspect_ratio"));
     if (!parse_aspect_ratio(ratio, rc.aspect_num, rc.aspect_den))
@@ -301,9 +273,7 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
 }
 
 void read_audio(const toml::value &t, RuntimeConfig &rc) {
-  ranged_int(t, game_key("audio.buffer_ms"), 30, 500, "[audio] buffer_ms out of range (30..500): {}",
-             rc.audio_buffer_ms);
-  if (t.contains(game_key("audio.spu_hq"))) rc.spu_hq = get<bool>(t, game_key("audio.spu_hq"));
+  read_plain_rows(t, "audio", rc);
 }
 
 int analog_mode(bool analog) {
@@ -337,29 +307,15 @@ void read_controller(const toml::value &t, RuntimeConfig &rc) {
     rc.p2_device = get<std::string>(t, game_key("controller.p2_device"));
     rc.has_p2_device = !rc.p2_device.empty();
   }
-  if (t.contains(game_key("controller.lock_mode"))) rc.lock_mode = get<bool>(t, game_key("controller.lock_mode"));
-  if (t.contains(game_key("controller.lock_device"))) rc.lock_device = get<bool>(t, game_key("controller.lock_device"));
-  if (t.contains(game_key("controller.deadzone"))) {
-    ranged_int(t, game_key("controller.deadzone"), 0, 32767, "[controller] deadzone out of range (0..32767): {}",
-               rc.deadzone);
-    rc.has_deadzone = true;
-  }
+  read_plain_rows(t, "controller", rc);
+  rc.has_deadzone = t.contains(game_key("controller.deadzone"));
   if (t.contains(game_key("controller.multitap_port"))) {
     ranged_int(t, game_key("controller.multitap_port"), 1, 2, "[controller] multitap_port must be 1 or 2, got {}",
                rc.multitap_port);
     rc.has_multitap_port = true;
   }
-  if (t.contains(game_key("controller.multitap_analog"))) {
-    rc.multitap_analog = get<bool>(t, game_key("controller.multitap_analog"));
-    rc.has_multitap_analog = true;
-  }
-  if (t.contains(game_key("controller.legacy_pad_config")))
-    rc.legacy_pad_config = get<bool>(t, game_key("controller.legacy_pad_config"));
-  if (t.contains(game_key("controller.anti_deadzone"))) {
-    ranged_int(t, game_key("controller.anti_deadzone"), 0, 32767,
-               "[controller] anti_deadzone out of range (0..32767): {}", rc.anti_deadzone);
-    rc.has_anti_deadzone = true;
-  }
+  rc.has_multitap_analog = t.contains(game_key("controller.multitap_analog"));
+  rc.has_anti_deadzone = t.contains(game_key("controller.anti_deadzone"));
 }
 
 }  // namespace

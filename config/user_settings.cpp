@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "util/atomic_file.h"
 #include "config/config_values.h"
@@ -86,36 +88,23 @@ int snap(int32_t v, std::initializer_list<int> choices) {
 
 void read_video(const toml::value &t, UserSettings &s) {
   read_word(t, user_key("video.renderer"), k_renderer_names, s.renderer);
-  read_int(t, user_key("video.supersampling"), 1, 32, s.supersampling);
   if (const toml::value *v = key_of(t, user_key("video.internal_resolution"))) {
     int lines = 0;
     if (v->is_string() && psx_ir_parse(v->as_string().str.c_str(), lines)) s.internal_resolution.set(lines);
     int64_t n = 0;
     if (int_in(t, user_key("video.internal_resolution"), 2, 8640, n)) s.internal_resolution.set(int(n));
   }
-  read_int(t, user_key("video.window_width"), 640, 7680, s.window_width);
-  read_bool(t, user_key("video.antialiasing"), s.antialiasing);
   read_word(t, user_key("video.texture_filtering"), k_texture_filter_names, s.texture_filtering);
   read_word(t, user_key("video.fmv_filter"), k_fmv_filter_names, s.fmv_filter);
-  read_bool(t, user_key("video.geometry_correction"), s.geometry_correction);
-  read_bool(t, user_key("video.perspective_texturing"), s.perspective_texturing);
   read_word(t, user_key("video.crt_filter"), k_crt_filter_names, s.crt_filter);
-  read_bool(t, user_key("video.scanlines"), s.scanlines);
   if (const toml::value *v = key_of(t, user_key("video.scanline_strength"));
       v && v->is_floating() && !std::isnan(v->as_floating()))
     s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
-  read_nonempty_path(t, user_key("video.shader"), s.shader);
-  read_bool(t, user_key("video.auto_skip_fmv"), s.auto_skip_fmv);
-  read_bool(t, user_key("video.turbo_loads"), s.turbo_loads);
-  read_bool(t, user_key("video.fast_boot"), s.fast_boot);
-  read_bool(t, user_key("video.bios_hle"), s.bios_hle);
   if (const toml::value *v = key_of(t, user_key("video.fullscreen"))) {
     if (v->is_boolean()) s.fullscreen.set(v->as_boolean() ? 1 : 0);
     if (v->is_integer()) s.fullscreen.set(uint64_t(v->as_integer()) <= 2 ? int(v->as_integer()) : 0);
   }
-  read_bool(t, user_key("video.low_latency_input"), s.low_latency_input);
   read_word(t, user_key("video.vsync"), k_vsync_names, s.vsync);
-  read_bool(t, user_key("video.frame_interpolation"), s.frame_interpolation);
   int32_t n32 = 0;
   if (int32_of(t, user_key("video.frame_interpolation_fps"), n32) && (n32 == 0 || n32 >= 90))
     s.frame_interpolation_fps.set(n32);
@@ -125,92 +114,78 @@ void read_video(const toml::value &t, UserSettings &s) {
     s.aspect_num.set(num);
     s.aspect_den.set(den);
   }
-  read_bool(t, user_key("video.adaptive_view"), s.adaptive_view);
-  read_bool(t, user_key("video.rewind"), s.rewind);
   if (int32_of(t, user_key("video.rewind_depth"), n32)) s.rewind_depth.set(snap(n32, {50, 100, 150, 200}));
   if (int32_of(t, user_key("video.rewind_interval"), n32)) s.rewind_interval.set(snap(n32, {1, 4, 8, 12, 15}));
 }
 
+// Every row whose reading rule is its type and range: a boolean, a non-empty
+// text or path, an integer within LO..HI. The other rows have their own rules.
+void read_plain_rows(const toml::value &doc, UserSettings &s) {
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML) continue;
+    const std::string_view key = e.key;
+    const size_t dot = key.find('.');
+    const toml::value *t = table(doc, std::string(key.substr(0, dot)).c_str());
+    if (!t) continue;
+    const std::string name(key.substr(dot + 1));
+    long long lo = 0, hi = 0;
+    if (e.type == SETTING_BOOL && !*e.range) {
+      if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
+    } else if (e.type == SETTING_TEXT) {
+      if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
+    } else if (e.type == SETTING_PATH) {
+      if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
+        read_nonempty_path(*t, name, *m);
+    } else if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) {
+      if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
+    }
+  }
+}
+
 struct PlayerKeys {
-  const char *device, *analog, *mode, *deadzone;
+  const char *analog, *mode;
 };
 
 constexpr PlayerKeys kPlayerKeys[UserSettings::kPlayers] = {
-    {user_key("controller.p1_device"), user_key("controller.p1_analog"), user_key("controller.p1_mode"),
-     user_key("controller.p1_deadzone")},
-    {user_key("controller.p2_device"), user_key("controller.p2_analog"), user_key("controller.p2_mode"),
-     user_key("controller.p2_deadzone")},
-    {user_key("controller.p3_device"), user_key("controller.p3_analog"), user_key("controller.p3_mode"),
-     user_key("controller.p3_deadzone")},
-    {user_key("controller.p4_device"), user_key("controller.p4_analog"), user_key("controller.p4_mode"),
-     user_key("controller.p4_deadzone")},
-    {user_key("controller.p5_device"), user_key("controller.p5_analog"), user_key("controller.p5_mode"),
-     user_key("controller.p5_deadzone")},
+    {user_key("controller.p1_analog"), user_key("controller.p1_mode")},
+    {user_key("controller.p2_analog"), user_key("controller.p2_mode")},
+    {user_key("controller.p3_analog"), user_key("controller.p3_mode")},
+    {user_key("controller.p4_analog"), user_key("controller.p4_mode")},
+    {user_key("controller.p5_analog"), user_key("controller.p5_mode")},
 };
 
 void read_controller(const toml::value &t, UserSettings &s) {
   for (int p = 0; p < UserSettings::kPlayers; ++p) {
     const PlayerKeys &k = kPlayerKeys[p];
-    read_nonempty(t, k.device, s.device[p]);
     const toml::value *analog = key_of(t, k.analog);
     if (analog && analog->is_boolean()) s.pad_mode[p].set(analog->as_boolean() ? kPadModeAnalog : kPadModeDigital);
     std::string mode;
     if (string_of(t, k.mode, mode)) s.pad_mode[p].set(pad_mode_from_settings_string(mode, kPadModeAnalog));
-    read_int(t, k.deadzone, 0, 32767, s.deadzone[p]);
   }
-  read_bool(t, user_key("controller.multitap"), s.multitap);
-  read_bool(t, user_key("controller.multitap_analog"), s.multitap_analog);
-  int64_t shared = 0;
-  if (int_in(t, user_key("controller.deadzone"), 0, 32767, shared)) {
-    s.shared_deadzone.set(int(shared));
+  // the shared dead zone stands for every player without one of its own
+  if (s.shared_deadzone.present)
     for (Setting<int> &dz : s.deadzone)
-      if (!dz.present) dz.set(int(shared));
-  }
+      if (!dz.present) dz.set(s.shared_deadzone.value);
 }
 
 void read_document(const toml::value &doc, UserSettings &s) {
+  read_plain_rows(doc, s);
   if (const toml::value *t = table(doc, "video")) read_video(*t, s);
   if (const toml::value *t = table(doc, "audio")) {
     int32_t f = 0;
     if (int32_of(*t, user_key("audio.frequency"), f) && (f == 32000 || f == 32040 || f == 44100 || f == 48000))
       s.frequency.set(f);
-    read_bool(*t, user_key("audio.spu_hq"), s.spu_hq);
   }
-  if (const toml::value *t = table(doc, "hotkeys")) {
-    read_int(*t, user_key("hotkeys.rewind_pad"), 0, 2098151, s.rewind_pad);
-    read_int(*t, user_key("hotkeys.save_state_menu_pad"), 0, 2098151, s.save_state_menu_pad);
-    read_int(*t, user_key("hotkeys.fast_forward_pad"), 0, 2098151, s.fast_forward_pad);
-    read_int(*t, user_key("hotkeys.fast_forward_toggle_pad"), 0, 2098151, s.fast_forward_toggle_pad);
-  }
-  if (const toml::value *t = table(doc, "launcher")) read_bool(*t, user_key("launcher.skip_launcher"), s.skip_launcher);
-  if (const toml::value *t = table(doc, "debug")) read_int(*t, user_key("debug.port"), 0, 65535, s.debug_port);
-  if (const toml::value *t = table(doc, "netplay")) {
-    read_nonempty(*t, user_key("netplay.player_name"), s.player_name);
-    read_nonempty(*t, user_key("netplay.lobby_url"), s.lobby_url);
-  }
-  if (const toml::value *t = table(doc, "bios")) read_nonempty_path(*t, user_key("bios.path"), s.bios_path);
   if (const toml::value *t = table(doc, "disc")) {
-    read_nonempty_path(*t, user_key("disc.path"), s.disc_path);
     int32_t sel = 0;
     if (int32_of(*t, user_key("disc.selected"), sel)) s.selected_disc.set(std::max(sel, 1));
   }
-  if (const toml::value *t = table(doc, "memcard")) {
-    read_nonempty_path(*t, user_key("memcard.dir"), s.memcard_dir);
-    read_nonempty_path(*t, user_key("memcard.card1"), s.card1_path);
-    read_nonempty_path(*t, user_key("memcard.card2"), s.card2_path);
-    read_bool(*t, user_key("memcard.enable1"), s.enable_card1);
-    read_bool(*t, user_key("memcard.enable2"), s.enable_card2);
-  }
-  if (const toml::value *t = table(doc, "localization"))
-    read_nonempty(*t, user_key("localization.language"), s.language);
   if (const toml::value *t = table(doc, "quillet_timing")) {
     std::string mode;
     int code = 0;
     if (string_of(*t, user_key("quillet_timing.mode"), mode) &&
         setting_code_of(k_timing_mode_names, ascii_lower(mode), code))
       s.timing_mode.set(setting_name_of(k_timing_mode_names, code, "stock"));
-    read_int(*t, user_key("quillet_timing.extra_early"), 0, 60, s.timing_extra_early);
-    read_int(*t, user_key("quillet_timing.extra_late"), 0, 60, s.timing_extra_late);
   }
   if (const toml::value *t = table(doc, "controller")) read_controller(*t, s);
 }

@@ -32,6 +32,7 @@
 #include "util/quit_signals.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
+#include "frontend/settings_resolve.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_devices.h"
 #include "frontend/startup_disc_check.h"
@@ -75,22 +76,34 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
-/* settings.toml over the start-up values, into the players, save states,
-   devices, audio output and presentation; the video choices it gives. */
-VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
-                                 const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
-                                 StartupValues &values) {
-  startup_apply_settings(settings, opt, values);
+/* Every source resolved once more (the launcher's PLAY may have rewritten
+   settings.toml), then applied to the players, save states, devices, audio
+   output and presentation. False when start-up must end. */
+bool resolve_and_apply(LaunchPlan &plan, const LaunchOptions &command_line) {
+  const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
+  const MorvathenV4::RuntimeConfig *runtime = game ? &game->runtime : nullptr;
+  SettingSources sources;
+  sources.game = game;
+  sources.user = &plan.settings;
+  sources.command_line = command_line;
+  sources.exe_dir = plan.exe_dir;
+  ResolvedSettings resolved;
+  const bool ok = settings_resolve(sources, resolved);
+  plan.options = std::move(resolved.options);
+  plan.values = std::move(resolved.values);
+  plan.video = resolved.video;
+  if (!ok) return false;
+  const MorvathenV4::UserSettings &settings = plan.settings;
   if (!settings.lobby_url.value.empty()) g_lnch_lobby_url = settings.lobby_url.value;
-  players_from_settings(settings, game ? &game->runtime : nullptr);
+  players_from_settings(settings, runtime);
   savestate_host_apply_settings(settings);
-  startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
+  startup_apply_devices(runtime, game ? game->players : 1, settings);
   g_audio_freq = settings.frequency.value;
-  const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
-  startup_movie_skip(game ? &game->runtime : nullptr, settings);
-  apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
-  apply_precise_geometry(game ? &game->runtime : nullptr, settings);
-  return video;
+  video_choices_apply(plan.video);
+  startup_movie_skip(runtime, settings);
+  apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
+  apply_precise_geometry(runtime, settings);
+  return true;
 }
 
 void flush_tty() {
@@ -102,19 +115,15 @@ LaunchPlan ending(LaunchPlan &plan, int status) {
   return std::move(plan);
 }
 
-/* The launcher's choices over the files' (Play wrote settings.toml: the run
-   starts from them, applied once more over the values as given). */
-bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &opt_given,
-                           const StartupValues &values_given) {
+/* The launcher's choices over the files' (PLAY wrote settings.toml: the run
+   starts from it). */
+bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &command_line) {
   plan.last_match = launched.netplay;
   if (launched.settings_written) {
-    plan.options = opt_given;
-    plan.values = values_given;
     plan.settings = MorvathenV4::load_user_settings(g_lnch_settings_path);
-    plan.video = apply_user_settings(plan.settings, plan.game, plan.options, plan.values);
+    if (!resolve_and_apply(plan, command_line)) return false;
   }
   if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
-  if (!startup_apply_command_line(plan.options, plan.exe_dir, plan.values)) return false;
   if (!launched.disc.empty()) plan.options.disc_path = launched.disc.string();
   if (!launched.bios.empty()) {
     plan.options.bios_path = launched.bios.string();
@@ -197,16 +206,15 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     mod_launch_start_translation(game);
     apply_game_vsync_query(game);
     apply_game_widescreen(game);
-    startup_apply_game(game, plan.values);
+    startup_configure_game(game);
     if (!game.name.empty()) set_picker_game_name(game.name);
     bios_resolve_set_openbios_allowed(game.runtime.openbios);
     std::fputs(MorvathenV4::deprecated_runtime_keys_note(game.runtime).c_str(), stdout);
   }
-  const LaunchOptions opt_given = plan.options;
-  const StartupValues values_given = plan.values;
+  const LaunchOptions command_line = plan.options;
   g_lnch_settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
   plan.settings = load_startup_user_settings(g_lnch_settings_path);
-  plan.video = apply_user_settings(plan.settings, plan.game, plan.options, plan.values);
+  if (!resolve_and_apply(plan, command_line)) return ending(plan, 1);
   if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
   if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);
@@ -218,7 +226,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return ending(plan, 0);
   }
-  if (!take_launcher_outcome(plan, launched, opt_given, values_given)) return ending(plan, 1);
+  if (!take_launcher_outcome(plan, launched, command_line)) return ending(plan, 1);
   const LaunchOptions &opt = plan.options;
   if (plan.game)
     launch_arm_game_options(plan.game->config_path.parent_path(), plan.values.state_dir, plan.values.game_id);

@@ -46,9 +46,7 @@ void choose_roster_disc(const MorvathenV4::UserSettings &s, bool disc_from_cli, 
 
 }  // namespace
 
-void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
-  v.game_id = game.id;
-  v.disc_roster = game.discs;
+void startup_configure_game(const MorvathenV4::GameConfig &game) {
   MorvathenV4::NetplayDiscExpect expect;
   expect.require_cue = game.require_cue;
   expect.required_tracks = game.required_tracks;
@@ -56,6 +54,15 @@ void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   expect.required_leadout_lba = game.required_leadout_lba;
   expect.required_disc_fp = game.required_disc_fp;
   disc_run_configure(game.discs, game.disc_serials, game.required_disc_fps, expect);
+  if (game.runtime.turbo_audio_sink) {
+    g_turbo_audio_sink_config_enabled = g_turbo_audio_sink_enabled = 1;
+    std::printf("morvathen: turbo_audio_sink enabled (opt-in)\n");
+  }
+}
+
+void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
+  v.game_id = game.id;
+  v.disc_roster = game.discs;
   if (game.runtime.has_renderer) v.renderer = game.runtime.renderer;
   v.offer_vulkan = game.runtime.offer_vulkan;
   if (game.runtime.has_window_title) v.window_title = game.runtime.window_title;
@@ -64,10 +71,6 @@ void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   v.bios_hle_keep_intro = game.runtime.bios_hle_keep_intro;
   v.fast_boot = game.runtime.fast_boot;
   v.entry_pc = game.entry_pc;
-  if (game.runtime.turbo_audio_sink) {
-    g_turbo_audio_sink_config_enabled = g_turbo_audio_sink_enabled = 1;
-    std::printf("morvathen: turbo_audio_sink enabled (opt-in)\n");
-  }
 }
 
 void startup_apply_settings(const MorvathenV4::UserSettings &s, LaunchOptions &o, StartupValues &v) {

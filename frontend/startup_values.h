@@ -35,6 +35,10 @@ struct StartupValues {
 // The values of a loaded "game.toml".
 void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &values);
 
+// What "game.toml" sets beyond the values: the disc checks' serials and
+// netplay expectations, the turbo audio sink.
+void startup_configure_game(const MorvathenV4::GameConfig &game);
+
 // Every member present in "settings.toml" overrides; BIOS and disc paths only
 // when the command line chose none (a BIOS path then counts as chosen).
 void startup_apply_settings(const MorvathenV4::UserSettings &settings, LaunchOptions &options, StartupValues &values);

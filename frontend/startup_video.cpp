@@ -100,12 +100,11 @@ void video_choices_apply(const VideoChoices &v) {
                                                                        : "trinitron");
 }
 
-VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
+VideoChoices video_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *settings) {
   VideoChoices v;
   if (game) video_choices_from_game(*game, v);
-  video_choices_from_settings(settings, v);
+  if (settings) video_choices_from_settings(*settings, v);
   video_choices_drop_legacy_interpolation(v);
   video_choices_from_env(v);
-  video_choices_apply(v);
   return v;
 }

@@ -49,7 +49,8 @@ void video_choices_from_env(VideoChoices &v);
 // Into the presentation globals and the GPU's screen-colour model.
 void video_choices_apply(const VideoChoices &v);
 
-// All of it in order (`game` null without a game configuration), applied.
-VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings);
+// All of it in order (`game` null without a game configuration, `settings`
+// without a settings file), not yet applied.
+VideoChoices video_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *settings);
 
 #endif

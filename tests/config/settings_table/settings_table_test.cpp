@@ -12,6 +12,8 @@
 
 #include "config/setting_names.h"
 #include "config/user_settings.h"
+#include "tests/config/game_toml_fixture.h"
+#include "tests/config/settings_table/member_compare.h"
 #include "tests/config/temp_files.h"
 
 namespace {
@@ -94,6 +96,9 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   }
   for (const SettingEntry &e : k_settings_table) {
     if (!e.field) continue;  // its consumer reads it
+    // settings.toml's reader and game.toml's run-time tables loop over the rows:
+    // TheSettingsReaderFillsEveryRowsMember, TheGameFileReaderFillsEveryRowsMember
+    if (e.source == SETTING_USER_TOML || e.field.record == SETTING_RECORD_RUNTIME_CONFIG) continue;
     bool read = false;
     for (std::size_t r = 0; r < std::size(kReaders); ++r)
       read = read || (kReaders[r].source == e.source &&
@@ -113,7 +118,7 @@ TEST(SettingsTable, EveryRowsConsumerReadsWhatTheRowFills) {
       continue;
     }
     EXPECT_FALSE(is_reader_of(e.source, e.consumer)) << row_name(e) << ": its reader is no consumer";
-    const std::string field = e.field;
+    const std::string field = e.field.name;
     const size_t colons = field.rfind("::");
     ASSERT_NE(colons, std::string::npos) << row_name(e) << ": field " << field;
     const std::regex member("(\\.|->)" + field.substr(colons + 2) + "\\b");
@@ -246,6 +251,186 @@ std::string sample_value(const SettingEntry &e) {
       return "\"" + range.substr(0, range.find('|')) + "\"";
     default:
       return std::string(e.key) == "video.aspect_ratio" ? "\"16:9\"" : "\"x\"";
+  }
+}
+
+// ---- each row's member, reached through the row's member pointer ----
+
+TEST(SettingsTable, EveryRowFillsARecordItsSourceIsReadInto) {
+  const auto allowed = [](const SettingEntry &e) {
+    switch (e.source) {
+      case SETTING_GAME_TOML:
+        return e.field.record == SETTING_RECORD_RUNTIME_CONFIG || e.field.record == SETTING_RECORD_GAME_CONFIG;
+      case SETTING_USER_TOML:
+        return e.field.record == SETTING_RECORD_USER_SETTINGS;
+      case SETTING_ENVIRONMENT:
+        return e.field.record == SETTING_RECORD_RUN_OPTIONS || e.field.record == SETTING_RECORD_HOST_OPTIONS ||
+               e.field.record == SETTING_RECORD_NETPLAY_CONFIG;
+      case SETTING_OPTION:
+        return e.field.record == SETTING_RECORD_LAUNCH_OPTIONS || e.field.record == SETTING_RECORD_NETPLAY_CONFIG;
+    }
+    return false;
+  };
+  for (const SettingEntry &e : k_settings_table) {
+    if (!e.field) continue;
+    EXPECT_TRUE(allowed(e)) << row_name(e) << " fills " << e.field.name;
+  }
+}
+
+TEST(SettingsTable, AFieldReachesOnlyItsOwnRecordAndType) {
+  const SettingEntry *row = setting_find(SETTING_USER_TOML, "video.scanline_strength");
+  ASSERT_NE(row, nullptr);
+  MorvathenV4::UserSettings s;
+  MorvathenV4::Setting<double> *member = setting_member<MorvathenV4::Setting<double>>(row->field, s);
+  ASSERT_EQ(member, &s.scanline_strength);
+  EXPECT_EQ(setting_member<MorvathenV4::Setting<int>>(row->field, s), nullptr);
+  MorvathenV4::RuntimeConfig rc;
+  EXPECT_EQ(setting_member<MorvathenV4::Setting<double>>(row->field, rc), nullptr);
+  const SettingEntry *p3 = setting_find(SETTING_USER_TOML, "controller.p3_deadzone");
+  ASSERT_NE(p3, nullptr);
+  EXPECT_EQ(setting_member<MorvathenV4::Setting<int>>(p3->field, s), &s.deadzone[2]);
+}
+
+// The records a row's member lives in, one of each.
+struct Records {
+  MorvathenV4::RuntimeConfig runtime;
+  MorvathenV4::UserSettings user;
+  MorvathenV4::GameConfig game;
+  PsxRunOptions run{};
+  PsxHostOptions host{};
+  LaunchOptions launch;
+  PsxNetplayConfig netplay{};
+};
+
+int differs(const SettingField &f, const Records &a, const Records &b) {
+  switch (f.record) {
+    case SETTING_RECORD_RUNTIME_CONFIG:
+      return member_compare::member_differs(f, a.runtime, b.runtime);
+    case SETTING_RECORD_USER_SETTINGS:
+      return member_compare::member_differs(f, a.user, b.user);
+    case SETTING_RECORD_GAME_CONFIG:
+      return member_compare::member_differs(f, a.game, b.game);
+    case SETTING_RECORD_RUN_OPTIONS:
+      return member_compare::member_differs(f, a.run, b.run);
+    case SETTING_RECORD_HOST_OPTIONS:
+      return member_compare::member_differs(f, a.host, b.host);
+    case SETTING_RECORD_LAUNCH_OPTIONS:
+      return member_compare::member_differs(f, a.launch, b.launch);
+    case SETTING_RECORD_NETPLAY_CONFIG:
+      return member_compare::member_differs(f, a.netplay, b.netplay);
+    case SETTING_RECORD_NONE:
+      break;
+  }
+  return -1;
+}
+
+TEST(SettingsTable, EveryRowsMemberCanBeCompared) {
+  const Records a, b;
+  for (const SettingEntry &e : k_settings_table) {
+    if (!e.field) continue;
+    EXPECT_EQ(differs(e.field, a, b), 0) << row_name(e) << ": " << e.field.name;
+  }
+}
+
+TEST(SettingsTable, TheSettingsReaderFillsEveryRowsMember) {
+  TempDir t;
+  Records none, read;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML) continue;
+    const std::string key = e.key;
+    const size_t dot = key.find('.');
+    const std::string text = "[" + key.substr(0, dot) + "]\n" + key.substr(dot + 1) + " = " + sample_value(e) + "\n";
+    read.user = MorvathenV4::load_user_settings(t.write("settings.toml", text));
+    ASSERT_FALSE(read.user.syntax_error) << text;
+    EXPECT_EQ(differs(e.field, read, none), 1) << row_name(e) << " never reaches " << e.field.name << "\n" << text;
+  }
+}
+
+// TOML values to try for a game.toml row until one is accepted and changes its member.
+std::vector<std::string> game_candidates(const SettingEntry &e) {
+  std::vector<std::string> out;
+  const std::string range = e.range, key = e.key;
+  if (key == "localization.languages") return {"[{ code = \"fr\", label = \"F\" }]"};
+  if (key == "runtime.warm_cd_route") return {"{ arm_lba = 1, lbas = [2] }"};
+  if (key == "runtime.warm_cd_routes") return {"[{ arm_lba = 1, lbas = [2] }]"};
+  const std::regex number("(0x[0-9A-Fa-f]+|[0-9]+)");
+  switch (e.type) {
+    case SETTING_BOOL:
+      return {"true", "false"};
+    case SETTING_FLOAT:
+      return {"0.25", "0.75"};
+    case SETTING_WORD: {
+      std::stringstream words(range.substr(0, range.find(' ')));
+      for (std::string w; std::getline(words, w, '|');) out.push_back("\"" + w + "\"");
+      [[fallthrough]];
+    }
+    case SETTING_INT:
+      for (std::sregex_iterator n(range.begin(), range.end(), number), end; n != end; ++n) out.push_back(n->str());
+      for (const char *n : {"1", "2", "3", "5", "16", "100", "120", "1000", "1280", "0x10000"}) out.push_back(n);
+      return out;
+    default:
+      return {"\"x\"",          "\"16:9\"",          "\"fr\"",          "\"0x80010004\"",  "[\"0x80010004\"]",
+              "\"0x2000\"",     "\"0x801FFF00\"",    "\"0x80010400\"",    "[\"x.bin\"]",     "\"x.bin\"",       "[\"SLUS_000.01\"]",
+              "\"SLUS_000.01\"", "\"0x12345678\"",   "[\"ABCD1234\"]", "\"ABCD1234\""};
+  }
+}
+
+// The five addresses a vsync query needs together.
+const char kVsyncQuery[] =
+    "func = \"0x80010000\"\ncounter_addr = \"0x80010004\"\ngpustat_ptr_addr = \"0x80010008\"\n"
+    "timer1_ptr_addr = \"0x8001000C\"\ntimer1_cache_addr = \"0x80010010\"\n";
+
+// The minimal game.toml with `name = value` in `section`.
+std::string game_text(const std::string &section, const std::string &name, const std::string &value) {
+  if (section != "game") {
+    std::string before;  // the keys the row's key needs beside it
+    if (section == "load_accel.vsync_query") {
+      std::stringstream lines(kVsyncQuery);
+      for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with(name + " =")) before += line + "\n";
+    }
+    if (section == "netplay" && name == "local_viewport_aspect") before = "local_viewport = \"vertical_split\"\n";
+    return kGameTable + kRecompilerTable + "[" + section + "]\n" + before + name + " = " + value + "\n";
+  }
+  std::string out;
+  std::stringstream lines(kGameTable);
+  bool placed = false;
+  for (std::string line; std::getline(lines, line);) {
+    const bool exe = line.starts_with("exe =") && name == "rom";
+    if (name == "load_address" && line.starts_with("entry_pc =")) line = "entry_pc = \"0x80010800\"";  // inside it
+    if (line.starts_with(name + " =") || exe) {
+      line = name + " = " + value;
+      placed = true;
+    }
+    out += line + "\n";
+  }
+  if (!placed) out += name + " = " + value + "\n";
+  return out + kRecompilerTable;
+}
+
+TEST(SettingsTable, TheGameFileReaderFillsEveryRowsMember) {
+  GameToml g;
+  Records base, read;
+  base.game = g.load(kGameTable + kRecompilerTable);
+  base.runtime = base.game.runtime;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_GAME_TOML || !e.field) continue;
+    const std::string key = e.key;
+    const size_t dot = key.rfind('.');
+    bool filled = false;
+    for (const std::string &value : game_candidates(e)) {
+      try {
+        read.game = g.load(game_text(key.substr(0, dot), key.substr(dot + 1), value));
+      } catch (const std::exception &) {
+        continue;
+      }
+      read.runtime = read.game.runtime;
+      if (differs(e.field, read, base) == 1) {
+        filled = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(filled) << row_name(e) << ": no value reaches " << e.field.name;
   }
 }
 

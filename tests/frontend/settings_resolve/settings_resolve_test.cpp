@@ -1,0 +1,129 @@
+// The start-up settings from their sources: each rank over the ones below,
+// a value a rank cannot have logged with the rank below standing.
+#include "frontend/settings_resolve.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/host_options.h"
+#include "machine/host.h"
+#include "tests/config/temp_files.h"
+
+namespace {
+
+struct ResolveCase {
+  const char *name;
+  std::optional<int> game_renderer;  // game.toml [video] renderer
+  bool game_offers_vulkan;
+  const char *game_title;  // game.toml [runtime] window_title; nullptr none
+  int game_vsync;          // game.toml [video] vsync
+  std::string settings;    // settings.toml
+  std::vector<std::string> command_line;
+  std::optional<int> env_vsync;  // PSX_VSYNC
+  // expected
+  int renderer;
+  std::string title;
+  std::string bios;
+  int vsync;
+  std::string says = {};
+};
+
+const ResolveCase kCases[] = {
+    {"built-in defaults", {}, false, nullptr, 1, "", {}, {}, -1, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1},
+    {"game.toml over the defaults", PSX_RENDERER_SOFTWARE, false, "Game", 0, "", {}, {}, PSX_RENDERER_SOFTWARE, "Game",
+     "bios/OpenBIOS.BIN", 0},
+    {"settings.toml over game.toml", PSX_RENDERER_SOFTWARE, false, "Game", 0,
+     "[video]\nrenderer = \"opengl\"\nvsync = \"adaptive\"\n[bios]\npath = \"mine.bin\"\n", {}, {},
+     PSX_RENDERER_OPENGL, "Game", "mine.bin", -1},
+    {"the command line over settings.toml", PSX_RENDERER_SOFTWARE, false, "Game", 0,
+     "[video]\nrenderer = \"opengl\"\n[bios]\npath = \"mine.bin\"\n",
+     {"--renderer", "software", "--window-title", "Given", "--bios", "cli.bin"}, {}, PSX_RENDERER_SOFTWARE, "Given",
+     "cli.bin", 0},
+    {"the environment over settings.toml", {}, false, nullptr, 1, "[video]\nvsync = \"off\"\n", {}, -1, -1,
+     "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", -1},
+    {"Vulkan the game does not offer falls back to OpenGL", {}, false, nullptr, 1, "[video]\nrenderer = \"vulkan\"\n",
+     {}, {}, PSX_RENDERER_OPENGL, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1,
+     "settings requested Vulkan, but this game does not offer Vulkan"},
+    {"Vulkan the game offers", {}, true, nullptr, 1, "[video]\nrenderer = \"vulkan\"\n", {}, {}, PSX_RENDERER_VULKAN,
+     "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1},
+    {"a value settings.toml cannot have leaves game.toml's", PSX_RENDERER_SOFTWARE, false, nullptr, 0,
+     "[video]\nrenderer = \"glide\"\nvsync = 3\n", {}, {}, PSX_RENDERER_SOFTWARE, "Cinder Hollow  Recompiled",
+     "bios/OpenBIOS.BIN", 0},
+};
+
+TEST(SettingsResolve, EachSourceOverTheOnesBelowIt) {
+  for (const ResolveCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    MorvathenV4::GameConfig game;
+    game.runtime.has_renderer = c.game_renderer.has_value();
+    game.runtime.renderer = c.game_renderer.value_or(0);
+    game.runtime.offer_vulkan = c.game_offers_vulkan;
+    game.runtime.has_window_title = c.game_title != nullptr;
+    game.runtime.window_title = c.game_title ? c.game_title : "";
+    game.runtime.vsync = c.game_vsync;
+    const MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(t.write("settings.toml", c.settings));
+    SettingSources sources;
+    sources.game = &game;
+    sources.user = &user;
+    sources.exe_dir = t.path();
+    for (size_t i = 0; i < c.command_line.size(); i += 2) {
+      const std::string &option = c.command_line[i], &value = c.command_line[i + 1];
+      if (option == "--renderer") sources.command_line.renderer_request = value == "software" ? 0 : 1;
+      if (option == "--window-title") sources.command_line.window_title = value;
+      if (option == "--bios") {
+        sources.command_line.bios_path = value;
+        sources.command_line.bios_given = true;
+      }
+    }
+    PsxHostOptions host;
+    psx_host_options_defaults(&host);
+    host.vsync_given = c.env_vsync.has_value();
+    host.vsync = c.env_vsync.value_or(0);
+    psx_host_options_set(&host);
+    ResolvedSettings out;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(settings_resolve(sources, out));
+    const std::string said = testing::internal::GetCapturedStdout();
+    psx_host_options_set(nullptr);
+    EXPECT_EQ(out.values.renderer, c.renderer);
+    EXPECT_EQ(out.values.window_title, c.title);
+    EXPECT_EQ(out.options.bios_path, c.bios);
+    EXPECT_EQ(out.video.vsync, c.vsync);
+    EXPECT_EQ(out.values.state_dir, t.path());
+    if (!c.says.empty()) {
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+  }
+}
+
+TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
+  // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
+  TempDir t;
+  SettingSources sources;
+  sources.exe_dir = t.path();
+  const MorvathenV4::UserSettings first = MorvathenV4::load_user_settings(t.write("a.toml", "[bios]\npath = \"a.bin\"\n"));
+  const MorvathenV4::UserSettings second =
+      MorvathenV4::load_user_settings(t.write("b.toml", "[bios]\npath = \"b.bin\"\n"));
+  ResolvedSettings out;
+  sources.user = &first;
+  ASSERT_TRUE(settings_resolve(sources, out));
+  EXPECT_EQ(out.options.bios_path, "a.bin");
+  sources.user = &second;
+  ASSERT_TRUE(settings_resolve(sources, out));
+  EXPECT_EQ(out.options.bios_path, "b.bin");
+}
+
+TEST(SettingsResolve, AStateFolderThatCannotBeMadeEndsTheStartUp) {
+  TempDir t;
+  t.write("file", "x");
+  SettingSources sources;
+  sources.exe_dir = t.path();
+  sources.command_line.memcard_dir = (t.path() / "file" / "cards").string();
+  ResolvedSettings out;
+  EXPECT_FALSE(settings_resolve(sources, out));
+}
+
+}  // namespace
