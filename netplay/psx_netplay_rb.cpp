@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/psx_scheduler.h"
+#include "core/psx_video_timing.h"
 #include "core/safe_point.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
 constexpr uint32_t kSpan = PSX_RB_RESIM_SPAN;
+constexpr uint64_t kProofWaitMs = 8000;  // the longest a rewind waits for the digest agreement
 constexpr int kSeats = 2;
 
 struct TickRec {
@@ -57,6 +59,7 @@ struct RbDriver {
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
   uint32_t deferred;     // first wrong tick whose rewind waits (a cooldown, a holding episode), 0 none
+  uint64_t proof_wait_ms; // when the deferred rewind began to wait for a proven snapshot, 0 it does not
   uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
@@ -221,6 +224,28 @@ void give_up(const char *what, uint32_t tick) {
   std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
   std::fflush(stderr);
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
+  s.proof_wait_ms = 0;
+}
+
+// A rewind at `first` that found no proven snapshot waits, live play held,
+// while the digest agreement may still reach one within the re-simulation
+// span (the digests before `first` keep going out); false once that cannot
+// be or the wait has lasted too long.
+bool wait_for_proof(uint32_t first) {
+  const uint64_t now = psx_host_mono_ms();
+  const uint32_t sim = sim_tick();
+  const uint32_t waited = s.proof_wait_ms && now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0;
+  if (sim - (first - 1) > kSpan || waited >= kProofWaitMs) {
+    std::fprintf(stderr, "morvathen: rb rewind t=%u found no proven snapshot (waited %u ms, sim=%u)\n", first, waited,
+                 sim);
+    return false;
+  }
+  if (!s.proof_wait_ms) {
+    s.proof_wait_ms = now ? now : 1;
+    std::fprintf(stderr, "morvathen: rb rewind t=%u waits for the digest agreement (sim=%u)\n", first, sim);
+  }
+  if (!s.deferred || first < s.deferred) s.deferred = first;
+  return true;
 }
 
 // A synchronised load replaces the machine: the frames up to it are not
@@ -278,7 +303,7 @@ int start_resim(uint32_t tick, uint32_t *from) {
   s.load_pending = 1;
   g_rb.phase = RB_REPLAY;
   g_rb.load_tick = load;
-  if (s.deferred > load) s.deferred = 0;  // run again from here
+  if (s.deferred > load) s.deferred = s.proof_wait_ms = 0;  // run again from here
   g_rb.auth_snap_through = 0;
   ask_safe_point();
   if (from) *from = load;
@@ -353,8 +378,14 @@ int check_predictions(uint32_t tick) {
   if (!known) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !choose_load(first, &load)) {
-    give_up("no snapshot before", first);
+    if (!first || !wait_for_proof(first)) give_up("no snapshot before", first);
     return 0;
+  }
+  if (s.proof_wait_ms) {
+    const uint64_t now = psx_host_mono_ms();
+    std::fprintf(stderr, "morvathen: rb rewind t=%u proven load=%u after %u ms\n", first, load,
+                 now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0u);
+    s.proof_wait_ms = 0;
   }
   const uint32_t waited = s.deferred;
   if (!rewind_to(first, load, s.newest, 1 - g_np.local_slot)) {
@@ -514,6 +545,10 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
+  if (s.proof_wait_ms) {
+    np_sched_set_admit_stall("rb_wait_proof");
+    return 0;
+  }
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();
