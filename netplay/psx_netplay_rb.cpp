@@ -33,7 +33,6 @@ namespace {
 
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
 constexpr uint32_t kSpan = PSX_RB_RESIM_SPAN;
-constexpr uint64_t kProofWaitMs = 8000;  // the longest a rewind waits for the digest agreement
 constexpr int kSeats = 2;
 
 struct TickRec {
@@ -227,15 +226,14 @@ void give_up(const char *what, uint32_t tick) {
   s.proof_wait_ms = 0;
 }
 
-// A rewind at `first` that found no proven snapshot waits, live play held,
-// while the digest agreement may still reach one within the re-simulation
-// span (the digests before `first` keep going out); false once that cannot
-// be or the wait has lasted too long.
+// A rewind at `first` that found no proven snapshot waits (its tick stays
+// unconfirmed, no commit passes it) while the digest agreement may still
+// reach one within the re-simulation span; false once it cannot.
 bool wait_for_proof(uint32_t first) {
   const uint64_t now = psx_host_mono_ms();
   const uint32_t sim = sim_tick();
   const uint32_t waited = s.proof_wait_ms && now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0;
-  if (sim - (first - 1) > kSpan || waited >= kProofWaitMs) {
+  if (sim - (first - 1) > kSpan) {
     std::fprintf(stderr, "morvathen: rb rewind t=%u found no proven snapshot (waited %u ms, sim=%u)\n", first, waited,
                  sim);
     return false;
@@ -545,10 +543,6 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
-  if (s.proof_wait_ms) {
-    np_sched_set_admit_stall("rb_wait_proof");
-    return 0;
-  }
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();

@@ -233,9 +233,11 @@ bool fallback(const Ring &r, uint32_t m, uint32_t interval, uint32_t *load) {
   return false;
 }
 
-// A load the digest exchange proved: at or below the ceiling, or confirmed.
-bool proven(uint32_t v, bool ceiling, uint32_t c) {
-  return (ceiling && v <= c) || confirmed(v);
+// A load the digest exchange proved: at or below the ceiling, or confirmed;
+// or the load of a movie key-frame episode, whose state the seats then
+// take from the host's image (compared by checksum, else transferred).
+bool proven(uint32_t v, uint32_t mismatch, bool ceiling, uint32_t c) {
+  return (ceiling && v <= c) || confirmed(v) || rb_want_heal_kf(mismatch, v);
 }
 
 }  // namespace
@@ -271,10 +273,12 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
       }
       start = mismatch - 1;
     }
-    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load) && proven(*load, ceiling, c)) return 1;
+    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load) && proven(*load, mismatch, ceiling, c))
+      return 1;
   }
   if (!mismatch) return 0;
-  if ((media_walk(r, mismatch, load) || fallback(r, mismatch - 1, interval, load)) && proven(*load, ceiling, c))
+  if ((media_walk(r, mismatch, load) || fallback(r, mismatch - 1, interval, load)) &&
+      proven(*load, mismatch, ceiling, c))
     return 1;
   // What no digest exchange proved is not loaded: the rewind waits for the
   // agreement to reach a snapshot.
