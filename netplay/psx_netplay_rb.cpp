@@ -379,13 +379,14 @@ int check_predictions(uint32_t tick) {
     if (!first || !wait_for_proof(first)) give_up("no snapshot before", first);
     return 0;
   }
-  if (s.proof_wait_ms) {
+  const bool proof_waited = s.proof_wait_ms != 0;
+  if (proof_waited) {
     const uint64_t now = psx_host_mono_ms();
     std::fprintf(stderr, "morvathen: rb rewind t=%u proven load=%u after %u ms\n", first, load,
                  now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0u);
     s.proof_wait_ms = 0;
   }
-  const uint32_t waited = s.deferred;
+  const uint32_t waited = proof_waited ? 0 : s.deferred;
   if (!rewind_to(first, load, s.newest, 1 - g_np.local_slot)) {
     // Our holding episode re-simulates it on release: the tick stays
     // unconfirmed (no commit passes it) until then.
