@@ -96,8 +96,8 @@ uint32_t vosk_sched_tip_stale_ms(uint32_t effective_rtt_ms);
 uint32_t vosk_sched_grace_budget_ms(uint32_t cap_ms, uint32_t effective_rtt_ms, int32_t delay, uint32_t tick_ema_ms,
                                     int32_t floor_ms);
 /* The cushion after an episode: the upper bound T and the achievable lead
-   A (`transit16` in sixteenths of a tick, -1 while unknown); an absent
-   prediction is passed as 0. */
+   A (`transit16` in sixteenths of a tick, -1 while unknown; -1 at a delay
+   of one tick); an absent prediction is passed as 0. */
 int32_t vosk_sched_cushion_upper(int has_delay, int32_t delay, int32_t prediction);
 int32_t vosk_sched_cushion_achievable(int32_t delay, int32_t transit16);
 /* The lead above which an armed absurd catchup allows invention. */

@@ -43,9 +43,12 @@ int32_t vosk_sched_cushion_upper(int has_delay, int32_t delay, int32_t predictio
 }
 
 int32_t vosk_sched_cushion_achievable(int32_t delay, int32_t transit16) {
-  if (transit16 < 0) return delay - 1;
+  // At a delay of one tick the peer's input of a tick arrives after its
+  // start on any link: a lead of -1 is what the cushion reaches.
+  const int32_t top = delay == 1 ? -1 : delay - 1;
+  if (transit16 < 0) return top;
   const int32_t r = (transit16 + 8) / 16;
-  return std::min(delay - 1, std::max(1, delay - r - 1));
+  return std::min(top, std::max(1, delay - r - 1));
 }
 
 int32_t vosk_sched_cushion_invent_lead(int32_t delay, int32_t prediction) {

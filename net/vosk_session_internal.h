@@ -8,6 +8,8 @@
 
 #define VOSK_SEATS 8
 #define VOSK_STATE_CHUNK_BITS 7490u
+/* Frame commits held until taken: each one repeats the four ticks before. */
+#define VOSK_COMMIT_QUEUE 1024u
 #define VOSK_SENDER_SOURCE 8
 
 struct VoskStateSender {
@@ -187,7 +189,7 @@ struct VoskSession {
   VoskRbSealEntry seal_entries[32];
   VoskRbBaselineEntry baseline_entries[32];
   VoskRbPostEntry post_entries[32];
-  VoskRbCommitEntry commit_entries[256];
+  VoskRbCommitEntry commit_entries[VOSK_COMMIT_QUEUE];
   uint32_t resolved_entries[32];
   VoskSioEntry sio_entries[32];
   char modset_text[VOSK_PROTO_MODSET_TEXT];

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint32_t kCtrlCapacity = 32;
-constexpr uint32_t kCommitCapacity = 256;
+constexpr uint32_t kCommitCapacity = VOSK_COMMIT_QUEUE;
 
 /* Index of the slot to write, or -1 when the queue is full and keeps its
    entries; overwrite drops the oldest instead. */

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr uint32_t kCommitRepeats = 4;  // earlier ticks each frame commit repeats
+
 struct PartRingEntry {
   uint32_t tick;
   NetplayDigestParts parts;
@@ -80,6 +82,13 @@ void np_send_frame_commit(uint32_t tick, uint32_t core) {
   if (!g_np.session) return;
   vosk_hc_note_local(&g_np.hash_confirm, tick, core);
   vosk_session_send_rb_frame_commit(g_np.session, tick, core);
+  // The ticks before go out again: one lost datagram would hold the peer's
+  // digest agreement until its record wraps.
+  for (uint32_t back = 1; back <= kCommitRepeats && back <= tick; back++) {
+    uint32_t again = 0;
+    if (vosk_hc_local_digest(&g_np.hash_confirm, tick - back, &again))
+      vosk_session_send_rb_frame_commit(g_np.session, tick - back, again);
+  }
   vosk_hc_heal_stale_gap(&g_np.hash_confirm);
   psx_netplay_diag_frame_digest(tick, core);
   np_check_core_diverge();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/psx_scheduler.h"
+#include "core/psx_video_timing.h"
 #include "core/safe_point.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
@@ -57,6 +58,7 @@ struct RbDriver {
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
   uint32_t deferred;     // first wrong tick whose rewind waits (a cooldown, a holding episode), 0 none
+  uint64_t proof_wait_ms; // when the deferred rewind began to wait for a proven snapshot, 0 it does not
   uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
@@ -221,6 +223,27 @@ void give_up(const char *what, uint32_t tick) {
   std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
   std::fflush(stderr);
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
+  s.proof_wait_ms = 0;
+}
+
+// A rewind at `first` that found no proven snapshot waits (its tick stays
+// unconfirmed, no commit passes it) while the digest agreement may still
+// reach one within the re-simulation span; false once it cannot.
+bool wait_for_proof(uint32_t first) {
+  const uint64_t now = psx_host_mono_ms();
+  const uint32_t sim = sim_tick();
+  const uint32_t waited = s.proof_wait_ms && now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0;
+  if (sim - (first - 1) > kSpan) {
+    std::fprintf(stderr, "morvathen: rb rewind t=%u found no proven snapshot (waited %u ms, sim=%u)\n", first, waited,
+                 sim);
+    return false;
+  }
+  if (!s.proof_wait_ms) {
+    s.proof_wait_ms = now ? now : 1;
+    std::fprintf(stderr, "morvathen: rb rewind t=%u waits for the digest agreement (sim=%u)\n", first, sim);
+  }
+  if (!s.deferred || first < s.deferred) s.deferred = first;
+  return true;
 }
 
 // A synchronised load replaces the machine: the frames up to it are not
@@ -278,7 +301,7 @@ int start_resim(uint32_t tick, uint32_t *from) {
   s.load_pending = 1;
   g_rb.phase = RB_REPLAY;
   g_rb.load_tick = load;
-  if (s.deferred > load) s.deferred = 0;  // run again from here
+  if (s.deferred > load) s.deferred = s.proof_wait_ms = 0;  // run again from here
   g_rb.auth_snap_through = 0;
   ask_safe_point();
   if (from) *from = load;
@@ -353,10 +376,17 @@ int check_predictions(uint32_t tick) {
   if (!known) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !choose_load(first, &load)) {
-    give_up("no snapshot before", first);
+    if (!first || !wait_for_proof(first)) give_up("no snapshot before", first);
     return 0;
   }
-  const uint32_t waited = s.deferred;
+  const bool proof_waited = s.proof_wait_ms != 0;
+  if (proof_waited) {
+    const uint64_t now = psx_host_mono_ms();
+    std::fprintf(stderr, "morvathen: rb rewind t=%u proven load=%u after %u ms\n", first, load,
+                 now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0u);
+    s.proof_wait_ms = 0;
+  }
+  const uint32_t waited = proof_waited ? 0 : s.deferred;
   if (!rewind_to(first, load, s.newest, 1 - g_np.local_slot)) {
     // Our holding episode re-simulates it on release: the tick stays
     // unconfirmed (no commit passes it) until then.

@@ -50,8 +50,11 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    one on the local input and the peer's real or predicted one (predictions
    stay within the prediction window). 1 when the tick may run; a wrong
    prediction seen here starts a rewind (the frames up to the next safe point
-   run and are replaced), or, during an abort's rewind cooldown, keeps its
-   tick unconfirmed until the cooldown ends. While this seat's episode holds
+   run and are replaced), or, during an abort's rewind cooldown or while no
+   snapshot the digest exchange proved serves, keeps its tick unconfirmed
+   until the cooldown ends or one does ("rb rewind t=%u waits for the
+   digest agreement"); a mismatch that leaves the re-simulation span first
+   is not rewound ("found no proven snapshot"). While this seat's episode holds
    at its tip, a tick past its target and seal slack waits for real inputs
    with no button held (stall "tip_hold_remote", "tip_hold_buttons"), unless
    the peer's inputs that arrived past the target change within the runway:

@@ -74,26 +74,9 @@ void psx_rb_agreed_reset(void) {
   g_peer_resolved_hb_last_ms = 0;
 }
 
-void psx_rb_agreed_set(uint32_t tick, int forced) {
+void psx_rb_agreed_set(uint32_t tick) {
   g_rb.agreed_valid = 1;
-  g_rb.agreed_forced = forced ? 1 : 0;
   g_rb.agreed_through = g_rb.agreed_span_low = tick;
-}
-
-int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint32_t interval, const char *label,
-                                         uint32_t hc) {
-  if (!g_rb.ring || newest < oldest) return 0;
-  for (uint32_t t = newest;; t--) {
-    if (zib_snap_ring_has(g_rb.ring, t) && on_grid(t, interval)) {
-      if (g_rb.agreed_valid && g_rb.agreed_through >= t) return 0;
-      std::fprintf(stderr, "morvathen: rb agreed %s %u\xE2\x86\x92%u (hc=%u oldest=%u)\n", label,
-                   g_rb.agreed_valid ? g_rb.agreed_through : 0u, t, hc, oldest);
-      std::fflush(stderr);
-      psx_rb_agreed_set(t, 1);
-      return 1;
-    }
-    if (t == oldest) return 0;
-  }
 }
 
 int rb_agreed_heal(VoskHashConfirm *hc) {
@@ -103,28 +86,24 @@ int rb_agreed_heal(VoskHashConfirm *hc) {
   const uint32_t h = vosk_hc_resolved_through(hc);
   const bool confirmed = vosk_hc_confirm_through(hc, h);
   const uint32_t interval = psx_netplay_rb_snap_interval();
-  if (!g_rb.agreed_valid) {
-    if (confirmed && h >= oldest) return PSX_RB_AGREED_KEPT;  // the live advance takes it from there
-    return raise_agreed_to_newest_interval_snap(oldest, newest, interval, "BOOTSTRAP", h) ? PSX_RB_AGREED_FORCED
-                                                                                          : PSX_RB_AGREED_KEPT;
-  }
-  if (reachable(oldest, newest)) return PSX_RB_AGREED_KEPT;
+  // Without a watermark the live advance sets it once the agreement reaches
+  // a snapshot; nothing unproven is taken.
+  if (!g_rb.agreed_valid || reachable(oldest, newest)) return PSX_RB_AGREED_KEPT;
   if (confirmed && g_rb.agreed_through < h && h >= oldest) {
     for (uint32_t t = h < newest ? h : newest;; t--) {
       if (zib_snap_ring_has(g_rb.ring, t) && on_grid(t, interval) && vosk_hc_confirm_through(hc, t)) {
         std::fprintf(stderr, "morvathen: rb agreed HEAL %u\xE2\x86\x92%u (aged out of ring; hc=%u oldest=%u)\n",
                      g_rb.agreed_through, t, h, oldest);
         std::fflush(stderr);
-        psx_rb_agreed_set(t, 0);
+        psx_rb_agreed_set(t);
         advertise_agreed_resolved(t);
         return PSX_RB_AGREED_HEALED;
       }
       if (t == oldest) break;
     }
   }
-  if (g_rb.agreed_through < oldest &&
-      raise_agreed_to_newest_interval_snap(oldest, newest, interval, "HEAL-FORCE", h))
-    return PSX_RB_AGREED_FORCED;
+  // Nothing proven is held: the watermark stays below the ring and a rewind
+  // waits for the agreement.
   return PSX_RB_AGREED_KEPT;
 }
 

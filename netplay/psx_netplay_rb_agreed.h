@@ -2,10 +2,9 @@
    digests prove identical and whose snapshot the ring still holds, the
    floor rewinds realign to and snapshot eviction keeps. In live play it
    follows the digest agreement; when its snapshot has aged out of the ring
-   it heals to a newer confirmed interval snapshot, or, with none confirmed,
-   is forced to the newest interval snapshot (a floor that no digest
-   proves: it is not advertised, makes no peer BEGIN a zombie and is no
-   frontier). Every confirmed move is advertised (RB_RESOLVED, three
+   it heals to a newer confirmed interval snapshot; with none confirmed it
+   stays where it is (a rewind then waits for the agreement): it never
+   takes a tick no digest proved. Every confirmed move is advertised (RB_RESOLVED, three
    times). Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_AGREED_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_AGREED_H
@@ -19,7 +18,7 @@ extern "C" {
 #endif
 
 /* What a heal did. */
-enum { PSX_RB_AGREED_KEPT = 0, PSX_RB_AGREED_HEALED = 1, PSX_RB_AGREED_FORCED = 2 };
+enum { PSX_RB_AGREED_KEPT = 0, PSX_RB_AGREED_HEALED = 1 };
 
 /* Tells the peer that the states agree through `tick`: RB_RESOLVED three
    times with a session, and raises the episode engine's resolved tick;
@@ -38,22 +37,13 @@ void psx_rb_agreed_raise_advertised(uint32_t tick, uint64_t now_ms);
 int psx_rb_agreed_heartbeat(uint32_t peer_resolved, uint64_t now_ms);
 /* Forgets the advertisements (a new match, or a synchronised load). */
 void psx_rb_agreed_reset(void);
-/* Moves the watermark to `tick` (`forced`: a floor no digest proves). */
-void psx_rb_agreed_set(uint32_t tick, int forced);
+/* Moves the watermark to `tick`. */
+void psx_rb_agreed_set(uint32_t tick);
 
-/* Forces the watermark up to the newest tick the ring holds between
-   `oldest` and `newest` that is on the grid of `interval` (any tick when it
-   is 1 or less), written with `label` and the agreement's tick `hc`;
-   nothing when none is held or the watermark is already there. 1 when it
-   moved. Not advertised. */
-int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint32_t interval, const char *label,
-                                         uint32_t hc);
-
-/* Bootstrap and heal against the digest agreement `hc` (null: none): an
-   invalid watermark without a confirmed agreement inside the ring is forced
-   ("BOOTSTRAP"); a valid one below the ring's oldest tick moves to the
-   newest confirmed interval snapshot ("HEAL", advertised), else is forced
-   ("HEAL-FORCE"). Lets the agreement skip a stale gap first. */
+/* The heal against the digest agreement `hc` (null: none): a valid
+   watermark below the ring's oldest tick moves to the newest confirmed
+   interval snapshot ("HEAL", advertised); an invalid one is left to the
+   live advance. Lets the agreement skip a stale gap first. */
 int rb_agreed_heal(VoskHashConfirm *hc);
 /* The same against the session's agreement (the load-tick choice and the
    follower call it before they rely on the watermark). */

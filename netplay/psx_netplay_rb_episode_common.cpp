@@ -57,7 +57,7 @@ void drop(int verdict, const char *what) {
 }
 
 void raise_agreed(uint32_t tick) {
-  if (!g_rb.agreed_valid || g_rb.agreed_through < tick) psx_rb_agreed_set(tick, 0);
+  if (!g_rb.agreed_valid || g_rb.agreed_through < tick) psx_rb_agreed_set(tick);
 }
 
 void send_sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, int seat, int kind, uint8_t flags) {

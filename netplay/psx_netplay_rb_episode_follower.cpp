@@ -148,9 +148,11 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
 }
 
 // The followed episode verified at its target (`committed`: its opener
-// committed it); decided once per target.
+// committed it); decided once per target. The matching digests prove the
+// target.
 void follow_verified(Follow &f, bool committed) {
   f.decided = 1;
+  raise_agreed(f.target);
   ep.follow_verified = {1, committed ? 1 : 0, f.target};
 }
 
@@ -258,8 +260,7 @@ void begin_follower(const PsxRbSyncMsg &m) {
     return;
   }
   char why[64];
-  // A forced watermark is a floor no digest proves: a load below it is no zombie.
-  if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid && !g_rb.agreed_forced,
+  if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid,
                            g_rb.agreed_through, why, sizeof why)) {
     refuse(m, why, false);
     return;

@@ -169,7 +169,7 @@ extern "C" void advance_agreed_watermark_from_hc(void) {
     if (zib_snap_ring_has(g_rb.ring, t) && (interval <= 1 || t % interval == 0) && vosk_hc_confirm_through(hc, t)) {
       if (sparse(++ep.agreed_advances))
         std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
-      psx_rb_agreed_set(t, 0);
+      psx_rb_agreed_set(t);
       advertise_agreed_resolved(t);  // nothing for tick 0
       return;
     }

@@ -57,7 +57,7 @@ bool maybe_abandon_tip_extend() {
       "morvathen: rb tip-extend ABANDON \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u post_target=%u) "
       "\xE2\x80\x94 commit there\n",
       o.epoch, c, f, o.post_sent ? o.target : 0u);
-  psx_rb_agreed_set(at, 0);
+  psx_rb_agreed_set(at);
   advertise_agreed_resolved(at);
   ep.streak.mismatch = 0;
   close_own(0, at, true, "tip-extend abandon (peer committed below extension)");

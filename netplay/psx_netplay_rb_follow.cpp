@@ -146,7 +146,7 @@ void psx_rb_follow_reset(void) {
 
 PsxRbFollowFrontierView psx_rb_follow_view(uint32_t resolved_through) {
   PsxRbFollowFrontierView v{};
-  v.agreed_valid = g_rb.agreed_valid && !g_rb.agreed_forced;  // a forced floor is no frontier
+  v.agreed_valid = g_rb.agreed_valid;
   v.agreed_through = g_rb.agreed_through;
   const uint32_t h = vosk_hc_resolved_through(&g_np.hash_confirm);
   v.hc_confirmed = h && vosk_hc_confirm_through(&g_np.hash_confirm, h);

@@ -131,8 +131,8 @@ typedef struct PsxRbFollowState {
 extern PsxRbFollowState g_rb_follow;
 void psx_rb_follow_reset(void);
 
-/* The frontier view of the machine now (agreed watermark unless it was
-   forced, digest agreement, ring) with the given resolved-through tick. */
+/* The frontier view of the machine now (agreed watermark, digest
+   agreement, ring) with the given resolved-through tick. */
 PsxRbFollowFrontierView psx_rb_follow_view(uint32_t resolved_through);
 /* Sends one RB_SYNC NACK (frontier in the target field, seat 0 when
    negative); with `log`, "morvathen: rb follow NACK epoch=%u load=%u

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kWalk = 255;  // the most ticks the walk looks below its start
 
 struct Logged {
-  uint32_t raise, heal, clamp, holdoff;
+  uint32_t raise, heal, clamp, holdoff, wait;
 } s_logged;
 
 uint32_t max_u32(uint32_t a, uint32_t b) {
@@ -233,6 +233,13 @@ bool fallback(const Ring &r, uint32_t m, uint32_t interval, uint32_t *load) {
   return false;
 }
 
+// A load the digest exchange proved: at or below the ceiling, or confirmed;
+// or the load of a movie key-frame episode, whose state the seats then
+// take from the host's image (compared by checksum, else transferred).
+bool proven(uint32_t v, uint32_t mismatch, bool ceiling, uint32_t c) {
+  return (ceiling && v <= c) || confirmed(v) || rb_want_heal_kf(mismatch, v);
+}
+
 }  // namespace
 
 extern "C" {
@@ -266,20 +273,23 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
       }
       start = mismatch - 1;
     }
-    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load)) return 1;
+    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load) && proven(*load, mismatch, ceiling, c))
+      return 1;
   }
   if (!mismatch) return 0;
-  if (media_walk(r, mismatch, load)) return 1;
-  // The state at the end of the mismatch tick holds what went wrong there.
-  if (!fallback(r, mismatch - 1, interval, load)) return 0;
-  // Above a ceiling nothing is proven: the episode's baseline exchange
-  // checks the load tick against the peer's and aborts when they differ.
-  if (ceiling)
+  if ((media_walk(r, mismatch, load) || fallback(r, mismatch - 1, interval, load)) &&
+      proven(*load, mismatch, ceiling, c))
+    return 1;
+  // What no digest exchange proved is not loaded: the rewind waits for the
+  // agreement to reach a snapshot.
+  if (mismatch != s_logged.wait) {
+    s_logged.wait = mismatch;
     std::fprintf(stderr,
-                 "morvathen: rb choose_load UNPROVEN load=%u mismatch=%u ceiling=%u reach=%u..%u (no agreed snapshot "
-                 "within reach; the baseline decides)\n",
-                 *load, mismatch, c, r.oldest, r.newest);
-  return 1;
+                 "morvathen: rb choose_load WAIT mismatch=%u ceiling=%u reach=%u..%u (no proven snapshot within "
+                 "reach)\n",
+                 mismatch, ceiling ? c : 0u, r.oldest, r.newest);
+  }
+  return 0;
 }
 
 }  // extern "C"

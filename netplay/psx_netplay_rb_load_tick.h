@@ -17,12 +17,11 @@ extern "C" {
 #define PSX_RB_RESIM_SPAN 100u
 
 /* 1 with the load tick for mismatch tick `mismatch` in `*load`; 0 when the
-   ring holds no snapshot before it within the re-simulation span. A
-   snapshot above the ceiling (none at or below it within reach: the
-   ceiling lies more than the span back, or nothing under it qualifies) is
-   announced as unproven ("rb choose_load UNPROVEN"); the movie's key-frame
-   walks are not held to it. Heals the digest agreement's stale gap and the
-   agreed watermark first. */
+   ring holds no snapshot before it within the re-simulation span that the
+   digest exchange proved (at or below the ceiling, or confirmed by the
+   digest agreement): the rewind then waits ("rb choose_load WAIT", once per
+   mismatch tick). Heals the digest agreement's stale gap and the agreed
+   watermark first. */
 int choose_load_tick_inner(uint32_t mismatch, uint32_t *load);
 /* Forgets the values logged once (a new match). */
 void psx_rb_load_tick_reset(void);

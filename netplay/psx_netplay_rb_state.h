@@ -27,7 +27,6 @@ typedef struct PsxNetplayRbState {
   uint32_t rereplay_from;
   int32_t agreed_valid;
   uint32_t agreed_through, agreed_span_low;
-  int32_t agreed_forced; /* raised to a snapshot no digest confirms (a heal's floor) */
   /* Movie media: active now, its snapshot interval, the aftermath that
      keeps every tick saved, and the highest tick saved in movie mode. */
   int32_t media_active;

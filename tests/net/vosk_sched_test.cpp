@@ -72,7 +72,7 @@ TEST(VoskSchedRules, CushionBounds) {
         << "D=" << c.delay << " P=" << c.prediction;
   const struct {
     int32_t delay, transit16, achievable;
-  } achs[] = {{5, -1, 4}, {5, 32, 2}, {2, 48, 1}, {6, 7, 5}, {1, -1, 0}};
+  } achs[] = {{5, -1, 4}, {5, 32, 2}, {2, 48, 1}, {6, 7, 5}, {1, -1, -1}, {1, 8, -1}, {0, -1, -1}};
   for (const auto &c : achs)
     EXPECT_EQ(vosk_sched_cushion_achievable(c.delay, c.transit16), c.achievable)
         << "D=" << c.delay << " transit16=" << c.transit16;

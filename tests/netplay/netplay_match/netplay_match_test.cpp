@@ -45,7 +45,7 @@ class NetplayMatch : public ::testing::Test {
     for (const std::string &e : env) c += " " + quoted(e);
     c += " ./morvathen --headless --disc " + quoted(disc) + " --net-slot " + std::to_string(slot) +
          " --net-bind 127.0.0.1:" + std::to_string(mine) + " --net-peer 127.0.0.1:" + std::to_string(theirs) +
-         " --net-session-id 77 > run.txt 2>&1";
+         " --net-session-id 77" + options + " > run.txt 2>&1";
     return c;
   }
 
@@ -69,6 +69,7 @@ class NetplayMatch : public ::testing::Test {
   void check_save_and_load() const;
 
   TempDir host_dir, guest_dir;
+  std::string options;  // more program options for both seats
   HeldUdpPort host_hold, guest_hold;
   int host_port = 0, guest_port = 0;
   Seat host, guest;
@@ -743,6 +744,33 @@ TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasure
   EXPECT_GE(common_equal_prefix(host, guest), 590u);
 }
 
+TEST_F(NetplayMatch, AtOneTickOfDelayTheDemoPlaysToItsEndWithEqualDigests) {
+  // 12 ms each way against one tick of delay: the peer's input of a tick
+  // comes after its start, the remote lead sits at -1 and 0, and after each
+  // episode the input cushion is rebuilt at that lead; the seats go on
+  // predicting.
+  options = " --net-delay 1";
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "VOSK_SIM_LATENCY_MS=12", "ZIB_RB_AUTO_DELAY=0",
+                                       "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("morvathen: netplay rollback prediction=4 delay=1\n")) << s->output;
+    EXPECT_TRUE(s->says("demo: done")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    // The cushion rebuild after the seat's first episode ends: the seat
+    // predicts again.
+    size_t episode = s->output.find("morvathen: rb episode open ");
+    episode = std::min(episode, s->output.find("morvathen: rb follow epoch="));
+    if (episode != std::string::npos) {
+      EXPECT_NE(s->output.find("zib: invent sim=", episode), std::string::npos) << s->output;
+    }
+  }
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 890u);
+}
+
 TEST_F(NetplayMatch, ARollbackSeatMeetingALockstepSeatPlaysLockstepOnBoth) {
   for (int rollback_seat = 0; rollback_seat < 2; rollback_seat++) {
     SCOPED_TRACE(rollback_seat ? "guest asks for rollback" : "host asks for rollback");
@@ -901,8 +929,7 @@ std::vector<std::string> loads_above_the_ceiling(const std::string &output, unsi
       raised = after_arrow(line);
     } else if (starts("morvathen: rb ownership force load ") || starts("morvathen: rb begin peer-ahead force load ")) {
       forced_load = after_arrow(line);
-    } else if (starts("morvathen: rb peer-ahead light reopen mismatch=") ||
-               starts("morvathen: rb choose_load UNPROVEN ")) {
+    } else if (starts("morvathen: rb peer-ahead light reopen mismatch=")) {
       forced_load = field(line, " load=");
     } else if (starts("morvathen: rb choose_load MEDIA-KF raise walk ")) {
       walk = after_arrow(line);
@@ -959,15 +986,10 @@ TEST(LoadsAboveTheCeiling, WhatABeginForcesExcusesOnlyItsOwnOpen) {
        "morvathen: rb tip-extend epoch=9 160\xE2\x86\x92" "170 mismatch=161 slot=1 (light=0 rereplay=0)\n" +
            open + "390" + tail,
        1, 1},
-      {"the load its begin announced unproven",
-       "morvathen: rb choose_load UNPROVEN load=384 mismatch=400 ceiling=280 reach=300..399 (no agreed snapshot "
-       "within reach; the baseline decides)\n" +
+      // A begin that waited for proof forces nothing on the open after it.
+      {"an open above the ceiling after a wait",
+       "morvathen: rb choose_load WAIT mismatch=400 ceiling=280 reach=300..399 (no proven snapshot within reach)\n" +
            open + "384" + tail,
-       0, 0},
-      {"another load after a begin announced one unproven",
-       "morvathen: rb choose_load UNPROVEN load=384 mismatch=400 ceiling=280 reach=300..399 (no agreed snapshot "
-       "within reach; the baseline decides)\n" +
-           open + "392" + tail,
        1, 1},
   };
   for (const Row &r : table) {
@@ -998,6 +1020,7 @@ TEST_F(NetplayMatch, EpisodesLoadOnlyTicksTheSeatsProvablyAgreeOn) {
     EXPECT_TRUE(bad.empty()) << s.output;
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
     EXPECT_FALSE(s.says("may diverge")) << s.output;
+    EXPECT_FALSE(s.says("found no proven snapshot")) << s.output;
   }
   EXPECT_GT(checked[0] + checked[1], 0u) << host.output << guest.output;
   EXPECT_GE(common_equal_prefix(host, guest), 890u);

@@ -1,7 +1,7 @@
-// The agreed watermark's bootstrap, heal and first live advance over a
-// snapshot ring and a digest agreement, with the default interval of 16:
-// which tick it moves to, whether it is advertised, and that a forced floor
-// is no follower frontier.
+// The agreed watermark's heal and first live advance over a snapshot ring
+// and a digest agreement, with the default interval of 16: which tick it
+// moves to, whether it is advertised, and that it never takes a tick no
+// digest proved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +13,6 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
-#include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -41,7 +40,6 @@ struct Agreed : ::testing::Test {
   }
   static void set_agreed(uint32_t through) {
     g_rb.agreed_valid = 1;
-    g_rb.agreed_forced = 0;
     g_rb.agreed_through = g_rb.agreed_span_low = through;
   }
   VoskHashConfirm hc{};
@@ -54,17 +52,14 @@ TEST_F(Agreed, NoRingNoAgreementOrNoSnapshotDoesNothing) {
   EXPECT_FALSE(g_rb.agreed_valid);
 }
 
-TEST_F(Agreed, BootstrapForcesTheNewestIntervalSnapshotWithoutAdvertising) {
+TEST_F(Agreed, WithoutAnAgreementNoWatermarkIsSet) {
   hold({0, 16, 32, 33, 34, 35});
-  EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_FORCED);  // no digest agrees yet
-  EXPECT_TRUE(g_rb.agreed_valid);
-  EXPECT_TRUE(g_rb.agreed_forced);
-  EXPECT_EQ(g_rb.agreed_through, 32u);
-  EXPECT_EQ(g_rb.agreed_span_low, 32u);
-  EXPECT_EQ(psx_rb_agreed_advertised(nullptr), 0u);
-  // Held at its tick: nothing more to do.
+  EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_KEPT);  // no digest agrees yet
+  EXPECT_FALSE(g_rb.agreed_valid);
+  agree(0, 10);  // below every interval snapshot but 0
   EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_KEPT);
-  EXPECT_EQ(g_rb.agreed_through, 32u);
+  EXPECT_FALSE(g_rb.agreed_valid);
+  EXPECT_EQ(psx_rb_agreed_advertised(nullptr), 0u);
 }
 
 TEST_F(Agreed, BootstrapLeavesAConfirmedAgreementInsideTheRingToTheLiveAdvance) {
@@ -99,7 +94,6 @@ TEST_F(AgedOut, HealsToTheNewestConfirmedIntervalSnapshotAndAdvertisesIt) {
   EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_HEALED);
   EXPECT_EQ(g_rb.agreed_through, 64u);
   EXPECT_EQ(g_rb.agreed_span_low, 64u);
-  EXPECT_FALSE(g_rb.agreed_forced);
   uint32_t last = 0;
   EXPECT_EQ(psx_rb_agreed_advertised(&last), 1u);
   EXPECT_EQ(last, 64u);
@@ -111,11 +105,11 @@ TEST_F(AgedOut, HealsToTheOldestWhenOnlyItIsConfirmed) {
   EXPECT_EQ(g_rb.agreed_through, 48u);
 }
 
-TEST_F(AgedOut, WithoutAConfirmedSnapshotIsForcedToTheNewestIntervalOneUnadvertised) {
+TEST_F(AgedOut, WithoutAConfirmedSnapshotItStaysBelowTheRingUnadvertised) {
   agree(0, 40);  // H below the oldest snapshot
-  EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_FORCED);
-  EXPECT_EQ(g_rb.agreed_through, 64u);
-  EXPECT_TRUE(g_rb.agreed_forced);
+  EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_KEPT);
+  EXPECT_TRUE(g_rb.agreed_valid);
+  EXPECT_EQ(g_rb.agreed_through, 0u);
   EXPECT_EQ(psx_rb_agreed_advertised(nullptr), 0u);
 }
 
@@ -126,26 +120,6 @@ TEST_F(AgedOut, AStaleGapOfTheAgreementIsSkippedFirst) {
   EXPECT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_HEALED);
   EXPECT_EQ(vosk_hc_resolved_through(&hc), 70u);
   EXPECT_EQ(g_rb.agreed_through, 64u);
-}
-
-TEST_F(Agreed, TheForcedRaiseTakesAnyHeldTickWithIntervalOneAndNeverLowers) {
-  hold({40, 41, 43});
-  EXPECT_EQ(raise_agreed_to_newest_interval_snap(40, 43, 1, "HEAL-FORCE", 0), 1);
-  EXPECT_EQ(g_rb.agreed_through, 43u);
-  EXPECT_EQ(raise_agreed_to_newest_interval_snap(40, 43, 1, "HEAL-FORCE", 0), 0);
-  set_agreed(50);
-  EXPECT_EQ(raise_agreed_to_newest_interval_snap(40, 43, 1, "HEAL-FORCE", 0), 0);
-  EXPECT_EQ(g_rb.agreed_through, 50u);
-  EXPECT_EQ(raise_agreed_to_newest_interval_snap(40, 43, 16, "HEAL-FORCE", 0), 0);  // no interval tick held
-}
-
-TEST_F(Agreed, AForcedFloorIsNoFollowerFrontier) {
-  hold({0, 16, 32});
-  ASSERT_EQ(rb_agreed_heal(&hc), PSX_RB_AGREED_FORCED);
-  const PsxRbFollowFrontierView v = psx_rb_follow_view(0);
-  EXPECT_FALSE(v.agreed_valid);
-  EXPECT_EQ(psx_rb_follow_nack_frontier(&v), 0u);
-  EXPECT_EQ(psx_rb_follow_load_frontier(&v), 0u);
 }
 
 TEST_F(Agreed, TheHeartbeatAdvertisesTheKeptTickAgainEvery100MsUntilThePeerHasIt) {
@@ -225,7 +199,7 @@ TEST_F(Agreed, WithNoneYetTheLiveAdvanceTakesTheNewestConfirmedSnapshotDownToThe
     psx_netplay_rb_snap_end();
     ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
     psx_rb_agreed_reset();
-    g_rb.agreed_valid = g_rb.agreed_forced = 0;
+    g_rb.agreed_valid = 0;
     g_rb.agreed_through = g_rb.agreed_span_low = 0;
     for (uint32_t t : r.ring) hold({t});
     vosk_hc_reset(&g_np.hash_confirm);
@@ -237,7 +211,6 @@ TEST_F(Agreed, WithNoneYetTheLiveAdvanceTakesTheNewestConfirmedSnapshotDownToThe
     EXPECT_EQ(g_rb.agreed_valid, r.valid);
     EXPECT_EQ(g_rb.agreed_through, r.through);
     EXPECT_EQ(g_rb.agreed_span_low, r.through);
-    EXPECT_FALSE(g_rb.agreed_forced);
     EXPECT_EQ(psx_rb_agreed_advertised(nullptr), r.adverts);
   }
   g_np.session = nullptr;

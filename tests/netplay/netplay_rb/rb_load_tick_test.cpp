@@ -2,9 +2,8 @@
 // link, with the ceiling of proven agreement near and far behind. Both seats
 // ran ticks 0..169; the ring holds 64, 70, 112, 144 and 160 (interval 16), and a
 // rewind re-simulates at most 100 ticks: from tick 170 nothing older than 70
-// serves. A late correction of seat 1 at 150 asks for an episode; its load
-// is proven when it lies at or below the ceiling, else announced unproven,
-// and the peer's baseline of it decides.
+// serves. A late correction of seat 1 at 150 asks for an episode; it loads
+// a snapshot at or below the ceiling, or none: nothing unproven is loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,26 +46,27 @@ struct LoadTick : rb_two_seats::TwoSeats {
   }
 };
 
-TEST_F(LoadTick, ALoadAboveTheCeilingIsAnnouncedUnproven) {
+TEST_F(LoadTick, OnlyASnapshotAtOrBelowTheCeilingIsLoaded) {
   struct Row {
     const char *what;
     uint32_t digests_through;  // the digest agreement's resolved tick
     bool agreed;               // the agreed watermark held at that tick
     uint32_t peer_resolved;    // what the peer advertised, 0 nothing
-    uint32_t load;             // of the BEGIN sent
+    uint32_t load;             // of the BEGIN sent, 0 none
     const char *line;          // logged by the choice
   } const table[] = {
-      // The proof lies 106 ticks back, out of reach: the newest interval
-      // snapshot an interval below the newest one is taken, unproven.
-      {"agreed 64, 106 ticks behind", 64, true, 0, 144,
-       "morvathen: rb choose_load UNPROVEN load=144 mismatch=150 ceiling=64 reach=70..160 (no agreed snapshot within "
-       "reach; the baseline decides)\n"},
-      {"digests agree through 64, no agreed watermark", 64, false, 0, 144,
-       "morvathen: rb choose_load UNPROVEN load=144 mismatch=150 ceiling=64 reach=70..160 (no agreed snapshot within "
-       "reach; the baseline decides)\n"},
+      // The proof lies 106 ticks back, out of reach: no episode opens.
+      {"agreed 64, 106 ticks behind", 64, true, 0, 0,
+       "morvathen: rb choose_load WAIT mismatch=150 ceiling=64 reach=70..160 (no proven snapshot within reach)\n"},
+      {"digests agree through 64, no agreed watermark", 64, false, 0, 0,
+       "morvathen: rb choose_load WAIT mismatch=150 ceiling=64 reach=70..160 (no proven snapshot within reach)\n"},
+      {"no digest agrees", 0, false, 0, 0,
+       "morvathen: rb choose_load WAIT mismatch=150 ceiling=0 reach=70..160 (no proven snapshot within reach)\n"},
       // Exactly 100 ticks back is still within reach.
       {"agreed 70, 100 ticks behind", 70, true, 0, 70, " mismatch=150 load=70 target=169 agreed=70 "},
       {"agreed 144", 144, true, 0, 144, " mismatch=150 load=144 target=169 agreed=144 "},
+      // Digests that agree through 120 prove the interval snapshot 112.
+      {"digests agree through 120, no agreed watermark", 120, false, 0, 112, " mismatch=150 load=112 target=169 "},
       // The peer's resolved tick raises the far ceiling to 150: the interval
       // snapshot 144 below it is proven.
       {"agreed 64, the peer resolved through 150", 64, true, 150, 144,
@@ -78,8 +78,8 @@ TEST_F(LoadTick, ALoadAboveTheCeilingIsAnnouncedUnproven) {
     TearDown();
     start();
     if (HasFatalFailure()) return;
-    digests_agree_through(r.digests_through);
-    if (r.agreed) psx_rb_agreed_set(r.digests_through, 0);
+    if (r.digests_through) digests_agree_through(r.digests_through);
+    if (r.agreed) psx_rb_agreed_set(r.digests_through);
     if (r.peer_resolved) {
       ASSERT_EQ(vosk_session_send_rb_resolved(other, r.peer_resolved), 0);
       ASSERT_TRUE(until([&] { return psx_rb_episode_peer_resolved() == r.peer_resolved; }));
@@ -89,32 +89,20 @@ TEST_F(LoadTick, ALoadAboveTheCeilingIsAnnouncedUnproven) {
     settle();
     take_all();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(opened, 1) << log;
+    EXPECT_EQ(opened, r.load ? 1 : 0) << log;
     EXPECT_NE(log.find(r.line), std::string::npos) << log;
-    EXPECT_EQ(log.find("UNPROVEN") != std::string::npos, r.load != r.digests_through && !r.peer_resolved) << log;
+    EXPECT_EQ(log.find("WAIT") != std::string::npos, r.load == 0) << log;
+    if (!r.load) {
+      EXPECT_TRUE(syncs.empty()) << log;
+      EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+      continue;
+    }
     ASSERT_FALSE(syncs.empty()) << log;
     const Sync &b = syncs.front();
     EXPECT_EQ(b.kind, PSX_RB_SYNC_BEGIN);
     EXPECT_EQ(b.mismatch, kMismatch);
     EXPECT_EQ(b.load, r.load);
   }
-}
-
-TEST_F(LoadTick, AnUnprovenLoadThePeersBaselineContradictsEndsTheEpisode) {
-  start();
-  digests_agree_through(64);
-  psx_rb_agreed_set(64, 0);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(psx_netplay_rb_begin_rewind(kMismatch, 1), 1);
-  ASSERT_TRUE(until([&] { return find(baselines, kEpoch, 144) != nullptr; }));
-  const Digests ours = *find(baselines, kEpoch, 144);
-  ASSERT_EQ(vosk_session_send_rb_baseline(other, kEpoch, 144, ours.core ^ 1u, 1, ours.av, ours.aux), 0);
-  until([&] { return psx_rb_episode_own_phase() == 0; });
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("morvathen: rb choose_load UNPROVEN load=144 "), std::string::npos) << log;
-  EXPECT_NE(log.find("morvathen: rb episode abort epoch=8 load=144 target=169 class="), std::string::npos) << log;
-  EXPECT_NE(log.find("(baseline core diverge load=144 peer="), std::string::npos) << log;
-  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
 }
 
 TEST_F(LoadTick, WhileThePeerGateWaitsTheCeilingKeepsToThePeersResolvedTickWithinReach) {
@@ -133,7 +121,7 @@ TEST_F(LoadTick, WhileThePeerGateWaitsTheCeilingKeepsToThePeersResolvedTickWithi
     start();
     if (HasFatalFailure()) return;
     digests_agree_through(70);
-    psx_rb_agreed_set(144, 0);
+    psx_rb_agreed_set(144);
     ASSERT_EQ(vosk_session_send_rb_resolved(other, r.peer_resolved), 0);
     ASSERT_TRUE(until([&] { return psx_rb_episode_peer_resolved() == r.peer_resolved; }));
     testing::internal::CaptureStderr();
@@ -147,7 +135,7 @@ TEST_F(LoadTick, WhileThePeerGateWaitsTheCeilingKeepsToThePeersResolvedTickWithi
         << log;
     EXPECT_NE(log.find(" mismatch=150 load=" + std::to_string(r.load) + " target=169 agreed=144 "), std::string::npos)
         << log;
-    EXPECT_EQ(log.find("UNPROVEN"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WAIT"), std::string::npos) << log;
     ASSERT_FALSE(syncs.empty()) << log;
     EXPECT_EQ(syncs.front().load, r.load);
   }

@@ -722,7 +722,7 @@ TEST_F(RbWire, ForThe300MsAfterAHoldCommitsTheLoadCeilingKeepsToTheCommitFrontie
     vosk_hc_note_local(&g_np.hash_confirm, t, t + 5);
     vosk_hc_note_peer(&g_np.hash_confirm, t, t + 5);
   }
-  psx_rb_agreed_set(208, 0);
+  psx_rb_agreed_set(208);
   deliver(vosk_proto_encode_rb_resolved(buf, sizeof buf, kMagic, kSession, 1, 214));
   ASSERT_EQ(psx_rb_episode_peer_resolved(), 214u);
   uint32_t load = 0;
