@@ -1,0 +1,265 @@
+// Each seat's BIOS offer as the program finds it beside its executable (a
+// stand-in retail backend recognises the images), on its way to the host's
+// settlement: a guest's JOIN carries its offer as it is when sent, and the
+// host settles over its own offer and the guests' JOINs by the settlement's
+// rule, refusing when no BIOS is common.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/psx_bios_backend.h"
+#include "frontend/lan/lan_host.h"
+#include "frontend/lan/lan_join.h"
+#include "frontend/lan/lan_settings.h"
+#include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
+#include "frontend/lan/lan_state.h"
+#include "frontend/lan/lan_wire.h"
+#include "frontend/netplay_online_ops.h"
+#include "frontend/psx_launcher_adapter.h"
+#include "net/psx_lobby.h"
+#include "net/vosk_address.h"
+#include "net/vosk_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRom = 524288;
+
+std::string rom_bytes(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string v(kRom, '\0');
+  for (char &b : v) b = char(rng());
+  return v;
+}
+
+uint32_t zcrc(const std::string &v) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(v.data()), uInt(v.size())));
+}
+
+std::string hex(uint32_t v) {
+  char t[16];
+  snprintf(t, sizeof t, "%08x", v);
+  return t;
+}
+
+// Two retail dumps this build runs (through stand-in backends) and an open
+// BIOS it ships.
+const std::string kOpen = rom_bytes(11), kRetailA = rom_bytes(12), kRetailB = rom_bytes(13);
+PsxBiosImage g_open_image = {0, 0, 0, 0, 0, kRom, zcrc(kOpen), 0, "", "OPENBIOS", 1};
+PsxBiosImage g_a_image = {0, 0, 0, 0, 0, kRom, zcrc(kRetailA), 0, "", "RETAIL-A", 0};
+PsxBiosImage g_b_image = {0, 0, 0, 0, 0, kRom, zcrc(kRetailB), 0, "", "RETAIL-B", 0};
+const PsxBiosBackend g_open = {&g_open_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
+const PsxBiosBackend g_a = {&g_a_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
+const PsxBiosBackend g_b = {&g_b_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
+
+// A socket on a loopback address of its own.
+struct Peer {
+  int fd = -1;
+  int port = 0;
+  explicit Peer(const char *ip, int bind_port = 0) {
+    fd = vosk_os_socket_create_dgram();
+    VoskSockAddr a;
+    vosk_os_resolve_sockaddr(ip, (uint16_t)bind_port, &a);
+    vosk_os_set_nonblocking(fd);
+    vosk_os_bind(fd, &a);
+    port = bind_port;
+  }
+  ~Peer() { vosk_os_socket_destroy(&fd); }
+  void send(const std::string &text, const VoskSockAddr &to) const { vosk_os_sendto(fd, text.data(), text.size(), &to); }
+  void send(const std::string &text, int to_port) const {
+    VoskSockAddr to;
+    vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)to_port, &to);
+    send(text, to);
+  }
+  // Every datagram waiting, whole, with its sender.
+  std::vector<std::pair<std::string, VoskSockAddr>> drain() const {
+    std::vector<std::pair<std::string, VoskSockAddr>> out;
+    char buf[2560];
+    for (;;) {
+      VoskSockAddr from;
+      int wb = 0;
+      const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
+      if (n < 0) break;
+      out.emplace_back(std::string(buf, (size_t)n), from);
+    }
+    return out;
+  }
+};
+
+void pump(int steps = 20) {
+  for (int i = 0; i < steps; i++) {
+    ae_np_lan_join_pump();
+    ae_np_lan_udp_pump();
+    vosk_os_sleep_micros(2000);
+  }
+}
+
+class LanBiosOffer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    psx_bios_registry_reset();
+    ASSERT_TRUE(psx_bios_register(&g_open));
+    ASSERT_TRUE(psx_bios_register(&g_a));
+    ASSERT_TRUE(psx_bios_register(&g_b));
+    dir_ = fs::temp_directory_path() / ("lan_bios_offer_" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "bios");
+    argv0_ = (dir_ / "prog").string();
+    g_lnch_argv0 = argv0_.c_str();
+    g_lnch_game_players = 2;
+    s_openbios_allowed = 1;
+    psx_lobby_set_last_error("");
+  }
+  void TearDown() override {
+    ae_np_leave(nullptr);
+    g_lnch_argv0.clear();
+    psx_lobby_set_last_error("");
+    psx_bios_registry_reset();
+    fs::remove_all(dir_);
+  }
+  // This seat's dump found beside the program; `chosen`: also the player's
+  // chosen BIOS (the path the launcher caches).
+  void own_dump(const std::string &bytes, bool chosen) {
+    const fs::path f = dir_ / "bios" / "SCPH1001.BIN";
+    std::ofstream(f, std::ios::binary) << bytes;
+    if (chosen) std::ofstream(dir_ / "bios.cfg") << f.string() << "\n";
+  }
+  fs::path dir_;
+  std::string argv0_;
+};
+
+// The guest's JOIN appendix from its BIOS line on: preference, OpenBIOS,
+// retail, the card's two flags, the retail CRC.
+std::string appendix_of(const std::string &join) {
+  size_t at = 0;
+  for (int line = 0; line < 4 && at != std::string::npos; line++) at = join.find('\n', at + 1);
+  return at == std::string::npos ? "" : join.substr(at + 1);
+}
+
+TEST_F(LanBiosOffer, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
+  Peer host("127.0.0.1", vosk_udp_find_free_port(44000 + getpid() % 9000, 64));
+  ASSERT_GT(host.port, 0);
+  own_dump(kRetailA, false);
+  const std::string id = "lan:127.0.0.1:" + std::to_string(host.port);
+  ASSERT_EQ(ae_np_join(nullptr, id.c_str(), "", nullptr), AE_LAN_JOIN_PENDING);
+  // The host's side of the handshake: PONG, then the lobby naming the guest.
+  std::string join;
+  VoskSockAddr guest{};
+  for (int n = 0; n < 500 && join.empty(); n++) {
+    pump(1);
+    for (auto &[text, from] : host.drain()) {
+      if (text.rfind("VELQ1 PING", 0) == 0) host.send("VELQ1 PONG\n", from);
+      if (text.rfind("VELQ3 JOIN\n", 0) == 0) {
+        join = text;
+        guest = from;
+      }
+    }
+  }
+  ASSERT_FALSE(join.empty());
+  // Dump A found, not chosen: OpenBIOS preferred, both usable.
+  EXPECT_EQ(appendix_of(join), "openbios\n1\n1\n0\n0\n" + hex(zcrc(kRetailA)) + "\n");
+  AeLanLobbyState room;
+  room.endpoint = "127.0.0.1:" + std::to_string(host.port);
+  room.seat_ids[0] = "host-id";
+  room.seat_names[0] = "Host";
+  room.seat_ids[1] = ae_np_lan_local_player_id();
+  room.seat_names[1] = "Guest";
+  char update[2560];
+  const int n = ae_np_lan_build_update(3, room, update, sizeof update);
+  host.send(std::string(update, (size_t)n), guest);
+  for (int i = 0; i < 500 && ae_np_lan_join_result() == AE_LAN_JOIN_PENDING; i++) pump(1);
+  ASSERT_EQ(ae_np_lan_join_result(), 0);
+  ASSERT_TRUE(g_lnch_joined_lan);
+
+  // The player chooses dump B: the next keep-alive JOIN carries it.
+  own_dump(kRetailB, true);
+  std::string again;
+  for (int i = 0; i < 1500 && again.find("scph1001\n") == std::string::npos; i++) {
+    pump(1);
+    for (auto &[text, from] : host.drain())
+      if (text.rfind("VELQ3 JOIN\n", 0) == 0) again = text;
+  }
+  EXPECT_EQ(appendix_of(again), "scph1001\n1\n1\n0\n0\n" + hex(zcrc(kRetailB)) + "\n");
+}
+
+// The host's settlement over its own offer and one guest's JOIN, by the
+// rule: a retail image everyone has is used when the host chose it; OpenBIOS
+// when somebody prefers it or the images differ and everyone can run it;
+// otherwise the start is refused naming both images, and nothing is sent.
+TEST_F(LanBiosOffer, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
+  const std::string a = hex(zcrc(kRetailA)), b = hex(zcrc(kRetailB));
+  struct Case {
+    const char *what;
+    bool host_chooses_a;
+    std::string guest_appendix;  // preference, OpenBIOS, retail, card, share, CRC
+    const char *token;           // "" refused
+    std::string crc_line;
+  };
+  const Case cases[] = {
+      {"same dump, the host prefers OpenBIOS", false, "scph1001\n1\n1\n0\n0\n" + a + "\n", "openbios", ""},
+      {"same dump chosen by the host", true, "openbios\n1\n1\n0\n0\n" + a + "\n", "scph1001", a},
+      {"same dump, the guest cannot run OpenBIOS", false, "scph1001\n0\n1\n0\n0\n" + a + "\n", "scph1001", a},
+      {"different dumps, everyone runs OpenBIOS", true, "scph1001\n1\n1\n0\n0\n" + b + "\n", "openbios", ""},
+      {"different dumps, the guest cannot run OpenBIOS", true, "scph1001\n0\n1\n0\n0\n" + b + "\n", "", ""},
+      {"no dump on the guest, which cannot run OpenBIOS", true, "openbios\n0\n0\n0\n0\n\n", "openbios", ""},
+  };
+  own_dump(kRetailA, false);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "bios.cfg");
+    own_dump(kRetailA, c.host_chooses_a);
+    const int port = vosk_udp_find_free_port(45000 + getpid() % 9000, 64);
+    char bind[96];
+    snprintf(bind, sizeof bind, "127.0.0.1:%d", port);
+    ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 2), 0);
+    g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
+    Peer guest("127.0.0.2");
+    guest.send("VELQ3 JOIN\nguest-id\nGuest\n\n" + c.guest_appendix, port);
+    pump();
+    guest.drain();
+    const int rc = ae_np_request_start(nullptr, nullptr);
+    pump();
+    std::string start;
+    for (auto &[text, from] : guest.drain())
+      if (text.rfind("VELQ1 START\n", 0) == 0) start = text;
+    if (!*c.token) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_TRUE(start.empty()) << start;
+      EXPECT_STREQ(psx_lobby_join_info()->last_error,
+                   ("Players use different BIOS images (BIOS " + a + " and BIOS " + b +
+                    "), and not everyone has OpenBIOS. Use the same BIOS dump.")
+                       .c_str());
+      EXPECT_STREQ(g_lnch_session_bios, "");
+    } else {
+      EXPECT_EQ(rc, 0);
+      ASSERT_FALSE(start.empty());
+      // ... BIOS token, guest card (none offered), retail CRC.
+      const std::string tail = std::string("\n") + c.token + "\n0\n" + c.crc_line + "\n";
+      EXPECT_EQ(start.substr(start.size() - tail.size()), tail) << start;
+      EXPECT_STREQ(g_lnch_session_bios, c.token);
+      EXPECT_EQ(hex(g_lnch_session_bios_crc), c.crc_line.empty() ? "00000000" : c.crc_line);
+    }
+    ae_np_leave(nullptr);
+    psx_lobby_set_last_error("");
+  }
+}
+
+// A seat in an online room sends its offer as it is now with ready.
+TEST_F(LanBiosOffer, ReadyRefreshesTheOffer) {
+  own_dump(kRetailB, true);
+  ae_np_set_ready(nullptr, 1);
+  const PsxLobbyBiosOffer *o = psx_lobby_bios_offer();
+  EXPECT_EQ(o->present, 1);
+  EXPECT_EQ(o->can_scph1001, 1);
+  EXPECT_EQ(o->prefers_openbios, 0);
+  EXPECT_EQ(o->retail_crc, zcrc(kRetailB));
+}
+
+}  // namespace
