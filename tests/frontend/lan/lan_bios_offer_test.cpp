@@ -2,7 +2,8 @@
 // stand-in retail backend recognises the images), on its way to the host's
 // settlement: a guest's JOIN carries its offer as it is when sent, and the
 // host settles over its own offer and the guests' JOINs by the settlement's
-// rule, refusing when no BIOS is common.
+// rule, refusing when no BIOS is common. In an online room the seats'
+// offers ride on their ready messages through our lobby server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -26,6 +27,7 @@
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "tests/net/lobby_test_support.h"
 
 namespace {
 
@@ -260,6 +262,82 @@ TEST_F(LanBiosOffer, ReadyRefreshesTheOffer) {
   EXPECT_EQ(o->can_scph1001, 1);
   EXPECT_EQ(o->prefers_openbios, 0);
   EXPECT_EQ(o->retail_crc, zcrc(kRetailB));
+}
+
+// Messages of the raw member until one holds `text` (30 s at most), this
+// process's netplay pump running meanwhile.
+bool member_hears(lobbytest::RawMember &m, const std::string &text) {
+  for (int i = 0; i < 300; i++) {
+    ae_np_pump(nullptr);
+    pollfd p{m.fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    static char buf[70000];
+    int closed = 0;
+    const int n = vosk_ws_read_text(m.fd, buf, sizeof buf, &closed);
+    if (closed) return false;
+    if (n > 0 && std::string(buf, (size_t)n).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The host of an online room: its pump sends its offer with ready (and
+// again once the player chooses another dump); a guest's offer on its ready
+// reaches the host's settlement, which refuses two dumps when the guest
+// cannot run OpenBIOS and settles on the dump both have.
+TEST_F(LanBiosOffer, AnOnlineRoomCarriesEachSeatsOfferToTheHostsSettlement) {
+  lobbytest::ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::string fp(64, 'a'), a = hex(zcrc(kRetailA)), b = hex(zcrc(kRetailB));
+  psx_lobby_set_display_name("Ash");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  psx_lobby_set_disc_fp(fp.c_str());
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_player_id()[0] != 0; }, 30000));
+  psx_lobby_set_max_slots(2);
+  own_dump(kRetailA, false);
+  ASSERT_EQ(psx_lobby_create("Room", nullptr, nullptr, nullptr, "127.0.0.1:7777", nullptr), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_in_lobby() && psx_lobby_join_info()->valid; }, 30000));
+  lobbytest::RawMember guest;
+  ASSERT_TRUE(guest.open(server.tcp_port));
+  guest.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
+  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + std::string(psx_lobby_join_info()->lobby_id) +
+            "\",\"password\":\"\",\"guest_bind\":\"0.0.0.0:7778\",\"display_name\":\"Birch\",\"game_name\":"
+            "\"Cinder Hollow\",\"game_version\":\"0.1.23\",\"disc_fp\":\"" + fp + "\"}");
+  ASSERT_FALSE(guest.wait_op("joined").empty());
+  // Dump A found, OpenBIOS preferred; then the player chooses dump A.
+  EXPECT_TRUE(member_hears(guest, "\"bios_offer\":{\"v\":1,\"prefer\":\"openbios\",\"can_openbios\":true,"
+                                  "\"can_scph1001\":true,\"retail_crc\":\"" + a + "\"}"));
+  own_dump(kRetailA, true);
+  EXPECT_TRUE(member_hears(guest, "\"prefer\":\"scph1001\",\"can_openbios\":true,\"can_scph1001\":true,"
+                                  "\"retail_crc\":\"" + a + "\""));
+
+  const auto guest_offers = [&](const std::string &crc) {
+    guest.say("{\"op\":\"set_ready\",\"ready\":true,\"bios_offer\":{\"v\":1,\"prefer\":\"scph1001\","
+              "\"can_openbios\":false,\"can_scph1001\":true,\"retail_crc\":\"" + crc + "\"}}");
+    return lobbytest::pump_until(
+        [&] {
+          PsxLobbyMember m;
+          return psx_lobby_member_count() == 2 && psx_lobby_member_get(1, &m) && m.has_bios_offer &&
+                 hex(m.retail_crc) == crc;
+        },
+        30000);
+  };
+  ASSERT_TRUE(guest_offers(b));
+  EXPECT_EQ(ae_np_request_start(nullptr, nullptr), -1);
+  // The room's members come first, the local player's offer last.
+  EXPECT_STREQ(psx_lobby_join_info()->last_error,
+               ("Players use different BIOS images (BIOS " + b + " and BIOS " + a +
+                "), and not everyone has OpenBIOS. Use the same BIOS dump.")
+                   .c_str());
+  EXPECT_STREQ(g_lnch_session_bios, "");
+  psx_lobby_set_last_error("");
+  ASSERT_TRUE(guest_offers(a));
+  EXPECT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  EXPECT_STREQ(g_lnch_session_bios, "scph1001");
+  EXPECT_EQ(hex(g_lnch_session_bios_crc), a);
+  EXPECT_TRUE(member_hears(guest, "\"session_bios\":\"scph1001\""));
+  ae_np_leave(nullptr);
+  psx_lobby_disconnect();
 }
 
 }  // namespace
