@@ -314,6 +314,50 @@ TEST_F(LanHost, MoveAndSwapCarryTheOffers) {
   EXPECT_EQ(ae_np_kick_member(nullptr, 0), -1);  // an empty seat
 }
 
+// A guest's MEMCARD datagram replaces its seat's card row and goes out to
+// every guest in the next UPDATE; one from another address is not taken.
+// The host's own offer goes out once: the same offer again sends nothing.
+// The host's switch travels in version 5's header.
+TEST_F(LanHost, CardOffersReachTheRoomOnce) {
+  Guest a("127.0.0.2"), other("127.0.0.3");
+  a.send("VELQ3 JOIN\nid-a\nAnn\n\nopenbios\n1\n0\n0\n0\n\n", port_);
+  pump();
+  a.drain();
+  ASSERT_EQ(g_lnch_lan_slot_memcard[1].has_card, 0);
+  const auto v5 = [](const std::vector<std::string> &got) {
+    for (const std::string &d : got)
+      if (d.rfind("VELQ5 UPDATE\n", 0) == 0) return d;
+    return std::string();
+  };
+  a.send("VELQ5 MEMCARD\nid-a\n1\n1\n", port_);
+  pump();
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].share, 1);
+  // Slots, host seat, started, session, the host's switch; then per seat its
+  // id, name, four BIOS flags and three card flags.
+  const std::string update = v5(a.drain(true));
+  EXPECT_NE(update.find("\nid-a\nAnn\n1\n1\n1\n0\n1\n1\n1\n"), std::string::npos) << update;
+  other.send("VELQ5 MEMCARD\nid-a\n0\n0\n", port_);
+  pump();
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
+
+  ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, 0), 0);
+  pump();
+  EXPECT_FALSE(v5(a.drain(true)).empty());
+  EXPECT_EQ(g_lnch_lan_slot_memcard[0].has_card, 1);
+  ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, -1), 0);
+  pump();
+  EXPECT_TRUE(a.drain().empty());
+  EXPECT_EQ(g_lnch_memcard_offer.share, 0);
+
+  ASSERT_EQ(ae_np_guest_memcard_set(nullptr, 0), 0);
+  pump();
+  EXPECT_EQ(v5(a.drain(true)).rfind("VELQ5 UPDATE\n3\n0\n0\n" + std::to_string(room().session_id) + "\n0\n", 0), 0u);
+  ae_np_guest_memcard_set(nullptr, 1);
+  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
+}
+
 TEST_F(LanHost, BrowseAndPingAreAnsweredOnTheLocalNetwork) {
   Guest a("127.0.0.2");
   a.send("VELQ1 PING and more", port_);
