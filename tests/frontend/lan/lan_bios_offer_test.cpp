@@ -104,7 +104,7 @@ void pump(int steps = 20) {
   }
 }
 
-class LanBiosOffer : public ::testing::Test {
+class SeatOffers : public ::testing::Test {
  protected:
   void SetUp() override {
     psx_bios_registry_reset();
@@ -145,7 +145,7 @@ std::string appendix_of(const std::string &join) {
   return at == std::string::npos ? "" : join.substr(at + 1);
 }
 
-TEST_F(LanBiosOffer, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
+TEST_F(SeatOffers, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
   Peer host("127.0.0.1", vosk_udp_find_free_port(44000 + getpid() % 9000, 64));
   ASSERT_GT(host.port, 0);
   own_dump(kRetailA, false);
@@ -195,7 +195,7 @@ TEST_F(LanBiosOffer, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
 // rule: a retail image everyone has is used when the host chose it; OpenBIOS
 // when somebody prefers it or the images differ and everyone can run it;
 // otherwise the start is refused naming both images, and nothing is sent.
-TEST_F(LanBiosOffer, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
+TEST_F(SeatOffers, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
   const std::string a = hex(zcrc(kRetailA)), b = hex(zcrc(kRetailB));
   struct Case {
     const char *what;
@@ -254,7 +254,7 @@ TEST_F(LanBiosOffer, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
 }
 
 // A seat in an online room sends its offer as it is now with ready.
-TEST_F(LanBiosOffer, ReadyRefreshesTheOffer) {
+TEST_F(SeatOffers, ReadyRefreshesTheOffer) {
   own_dump(kRetailB, true);
   ae_np_set_ready(nullptr, 1);
   const PsxLobbyBiosOffer *o = psx_lobby_bios_offer();
@@ -283,8 +283,9 @@ bool member_hears(lobbytest::RawMember &m, const std::string &text) {
 // The host of an online room: its pump sends its offer with ready (and
 // again once the player chooses another dump); a guest's offer on its ready
 // reaches the host's settlement, which refuses two dumps when the guest
-// cannot run OpenBIOS and settles on the dump both have.
-TEST_F(LanBiosOffer, AnOnlineRoomCarriesEachSeatsOfferToTheHostsSettlement) {
+// cannot run OpenBIOS and settles on the dump both have; the guest's shared
+// card is slot 2 of that match.
+TEST_F(SeatOffers, AnOnlineRoomCarriesEachSeatsOffersToTheHostsStart) {
   lobbytest::ServerProcess server;
   ASSERT_TRUE(server.start());
   const std::string fp(64, 'a'), a = hex(zcrc(kRetailA)), b = hex(zcrc(kRetailB));
@@ -311,18 +312,22 @@ TEST_F(LanBiosOffer, AnOnlineRoomCarriesEachSeatsOfferToTheHostsSettlement) {
   EXPECT_TRUE(member_hears(guest, "\"prefer\":\"scph1001\",\"can_openbios\":true,\"can_scph1001\":true,"
                                   "\"retail_crc\":\"" + a + "\""));
 
-  const auto guest_offers = [&](const std::string &crc) {
+  // The host's card offer rides on ready as well.
+  ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, 0), 0);
+  EXPECT_TRUE(member_hears(guest, "\"memcard_offer\":{\"v\":1,\"has_card\":true,\"share\":false}"));
+
+  const auto guest_offers = [&](const std::string &crc, const std::string &card) {
     guest.say("{\"op\":\"set_ready\",\"ready\":true,\"bios_offer\":{\"v\":1,\"prefer\":\"scph1001\","
-              "\"can_openbios\":false,\"can_scph1001\":true,\"retail_crc\":\"" + crc + "\"}}");
+              "\"can_openbios\":false,\"can_scph1001\":true,\"retail_crc\":\"" + crc + "\"}" + card + "}");
     return lobbytest::pump_until(
         [&] {
           PsxLobbyMember m;
           return psx_lobby_member_count() == 2 && psx_lobby_member_get(1, &m) && m.has_bios_offer &&
-                 hex(m.retail_crc) == crc;
+                 hex(m.retail_crc) == crc && m.has_memcard_offer == !card.empty();
         },
         30000);
   };
-  ASSERT_TRUE(guest_offers(b));
+  ASSERT_TRUE(guest_offers(b, ""));
   EXPECT_EQ(ae_np_request_start(nullptr, nullptr), -1);
   // The room's members come first, the local player's offer last.
   EXPECT_STREQ(psx_lobby_join_info()->last_error,
@@ -331,11 +336,13 @@ TEST_F(LanBiosOffer, AnOnlineRoomCarriesEachSeatsOfferToTheHostsSettlement) {
                    .c_str());
   EXPECT_STREQ(g_lnch_session_bios, "");
   psx_lobby_set_last_error("");
-  ASSERT_TRUE(guest_offers(a));
+  // The guest also shares its card: it is slot 2 of the match.
+  ASSERT_TRUE(guest_offers(a, ",\"memcard_offer\":{\"v\":1,\"has_card\":true,\"share\":true}"));
   EXPECT_EQ(ae_np_request_start(nullptr, nullptr), 0);
   EXPECT_STREQ(g_lnch_session_bios, "scph1001");
   EXPECT_EQ(hex(g_lnch_session_bios_crc), a);
-  EXPECT_TRUE(member_hears(guest, "\"session_bios\":\"scph1001\""));
+  EXPECT_TRUE(member_hears(guest, "\"guest_memcard_active\":true"));
+  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
   ae_np_leave(nullptr);
   psx_lobby_disconnect();
 }
