@@ -6,11 +6,9 @@
 // offers ride on their ready messages through our lobby server.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,24 +25,16 @@
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "tests/media/bios/stand_in_bios.h"
 #include "tests/net/lobby_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kRom = 524288;
-
-std::string rom_bytes(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string v(kRom, '\0');
-  for (char &b : v) b = char(rng());
-  return v;
-}
-
-uint32_t zcrc(const std::string &v) {
-  return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(v.data()), uInt(v.size())));
-}
+using standin::kRom;
+using standin::rom_bytes;
+using standin::zcrc;
 
 std::string hex(uint32_t v) {
   char t[16];
