@@ -25,6 +25,7 @@
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "tests/frontend/lan/lan_peer.h"
 #include "tests/media/bios/stand_in_bios.h"
 #include "tests/net/lobby_test_support.h"
 
@@ -51,40 +52,6 @@ PsxBiosImage g_b_image = {0, 0, 0, 0, 0, kRom, zcrc(kRetailB), 0, "", "RETAIL-B"
 const PsxBiosBackend g_open = {&g_open_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
 const PsxBiosBackend g_a = {&g_a_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
 const PsxBiosBackend g_b = {&g_b_image, nullptr, nullptr, nullptr, 0, nullptr, 0};
-
-// A socket on a loopback address of its own.
-struct Peer {
-  int fd = -1;
-  int port = 0;
-  explicit Peer(const char *ip, int bind_port = 0) {
-    fd = vosk_os_socket_create_dgram();
-    VoskSockAddr a;
-    vosk_os_resolve_sockaddr(ip, (uint16_t)bind_port, &a);
-    vosk_os_set_nonblocking(fd);
-    vosk_os_bind(fd, &a);
-    port = bind_port;
-  }
-  ~Peer() { vosk_os_socket_destroy(&fd); }
-  void send(const std::string &text, const VoskSockAddr &to) const { vosk_os_sendto(fd, text.data(), text.size(), &to); }
-  void send(const std::string &text, int to_port) const {
-    VoskSockAddr to;
-    vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)to_port, &to);
-    send(text, to);
-  }
-  // Every datagram waiting, whole, with its sender.
-  std::vector<std::pair<std::string, VoskSockAddr>> drain() const {
-    std::vector<std::pair<std::string, VoskSockAddr>> out;
-    char buf[2560];
-    for (;;) {
-      VoskSockAddr from;
-      int wb = 0;
-      const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
-      if (n < 0) break;
-      out.emplace_back(std::string(buf, (size_t)n), from);
-    }
-    return out;
-  }
-};
 
 void pump(int steps = 20) {
   for (int i = 0; i < steps; i++) {
@@ -136,17 +103,18 @@ std::string appendix_of(const std::string &join) {
 }
 
 TEST_F(SeatOffers, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
-  Peer host("127.0.0.1", vosk_udp_find_free_port(44000 + getpid() % 9000, 64));
-  ASSERT_GT(host.port, 0);
+  const int port = vosk_udp_find_free_port(44000 + getpid() % 9000, 64);
+  ASSERT_GT(port, 0);
+  LanPeer host("127.0.0.1", port);
   own_dump(kRetailA, false);
-  const std::string id = "lan:127.0.0.1:" + std::to_string(host.port);
+  const std::string id = "lan:127.0.0.1:" + std::to_string(port);
   ASSERT_EQ(ae_np_join(nullptr, id.c_str(), "", nullptr), AE_LAN_JOIN_PENDING);
   // The host's side of the handshake: PONG, then the lobby naming the guest.
   std::string join;
   VoskSockAddr guest{};
   for (int n = 0; n < 500 && join.empty(); n++) {
     pump(1);
-    for (auto &[text, from] : host.drain()) {
+    for (auto &[text, from] : host.receive()) {
       if (text.rfind("VELQ1 PING", 0) == 0) host.send("VELQ1 PONG\n", from);
       if (text.rfind("VELQ3 JOIN\n", 0) == 0) {
         join = text;
@@ -158,7 +126,7 @@ TEST_F(SeatOffers, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
   // Dump A found, not chosen: OpenBIOS preferred, both usable.
   EXPECT_EQ(appendix_of(join), "openbios\n1\n1\n0\n0\n" + hex(zcrc(kRetailA)) + "\n");
   AeLanLobbyState room;
-  room.endpoint = "127.0.0.1:" + std::to_string(host.port);
+  room.endpoint = "127.0.0.1:" + std::to_string(port);
   room.seat_ids[0] = "host-id";
   room.seat_names[0] = "Host";
   room.seat_ids[1] = ae_np_lan_local_player_id();
@@ -175,7 +143,7 @@ TEST_F(SeatOffers, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
   std::string again;
   for (int i = 0; i < 1500 && again.find("scph1001\n") == std::string::npos; i++) {
     pump(1);
-    for (auto &[text, from] : host.drain())
+    for (auto &[text, from] : host.receive())
       if (text.rfind("VELQ3 JOIN\n", 0) == 0) again = text;
   }
   EXPECT_EQ(appendix_of(again), "scph1001\n1\n1\n0\n0\n" + hex(zcrc(kRetailB)) + "\n");
@@ -212,14 +180,14 @@ TEST_F(SeatOffers, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
     snprintf(bind, sizeof bind, "127.0.0.1:%d", port);
     ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 2), 0);
     g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
-    Peer guest("127.0.0.2");
+    LanPeer guest("127.0.0.2");
     guest.send("VELQ3 JOIN\nguest-id\nGuest\n\n" + c.guest_appendix, port);
     pump();
-    guest.drain();
+    guest.receive();
     const int rc = ae_np_request_start(nullptr, nullptr);
     pump();
     std::string start;
-    for (auto &[text, from] : guest.drain())
+    for (auto &[text, from] : guest.receive())
       if (text.rfind("VELQ1 START\n", 0) == 0) start = text;
     if (!*c.token) {
       EXPECT_EQ(rc, -1);

@@ -27,38 +27,19 @@
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "tests/frontend/lan/lan_peer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Guest {
-  int fd = -1;
-  explicit Guest(const char *ip) {
-    fd = vosk_os_socket_create_dgram();
-    VoskSockAddr a;
-    vosk_os_resolve_sockaddr(ip, 0, &a);
-    vosk_os_set_nonblocking(fd);
-    vosk_os_bind(fd, &a);
-  }
-  ~Guest() { vosk_os_socket_destroy(&fd); }
-  void send(const std::string &text, int port) const {
-    VoskSockAddr to;
-    vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &to);
-    vosk_os_sendto(fd, text.data(), text.size(), &to);
-  }
+// A guest machine whose datagrams are read by their first lines.
+struct Guest : LanPeer {
+  using LanPeer::LanPeer;
   // Every datagram waiting, their first lines (`whole`: their whole texts).
   std::vector<std::string> drain(bool whole = false) const {
     std::vector<std::string> out;
-    char buf[2560];
-    for (;;) {
-      VoskSockAddr from;
-      int wb = 0;
-      const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
-      if (n < 0) break;
-      buf[n] = 0;
-      out.emplace_back(buf, whole ? (size_t)n : strcspn(buf, "\n"));
-    }
+    for (auto &[text, from] : receive()) out.push_back(whole ? text : text.substr(0, text.find('\n')));
     return out;
   }
 };
