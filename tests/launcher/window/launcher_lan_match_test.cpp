@@ -272,8 +272,8 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
 }
 
 // The guest brings its memory card: it clicks P2's card icon to share its
-// slot-1 card, the host's page says the card is slot 2 this match, and the
-// host starts. The guest's card travels to the host and back in the match's
+// slot-1 card, both pages say the card is slot 2 this match, and the host
+// starts. The guest's card travels to the host and back in the match's
 // cards: slot 2 holds the guest's card bytes on both seats, in the match's
 // own card files, while the guest's card and the host's slot-2 card stay as
 // they were.
@@ -288,6 +288,10 @@ TEST_F(LanMatch, TheGuestsSharedCardIsSlotTwoOnBothSeatsAndNoPlayersCardChanges)
   start(1);
   host_and_join();
   ASSERT_TRUE(click_until(1, "p2_memcard", 0, "zel:item np_p2_card_line ")) << seats[1].output();
+  // Both pages say so, and name the BIOS the host chose (OpenBIOS, the one
+  // an install of the demo has).
+  EXPECT_TRUE(wait_count(1, "zel:item np_p2_card_line ")) << seats[1].output();
+  for (int i = 0; i < 2; i++) EXPECT_GT(count(i, "zel:item np_bios_line_openbios "), 0u) << seats[i].output();
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   back_in_lobby(1);
 
