@@ -83,7 +83,7 @@ void np_draw_p2_memcard_icon(LauncherModel *m, const LauncherTheme &t, const Pel
   const ImVec2 size(26.0f, 18.0f);
   const bool pressed = ImGui::InvisibleButton("##p2card", size);
   const bool hovered = ImGui::IsItemHovered();
-  ui_item_mark("p2_memcard");
+  if (c.clickable) ui_item_mark("p2_memcard");
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList *dl = ImGui::GetWindowDrawList();
   if (c.in) {
