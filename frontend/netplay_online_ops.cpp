@@ -8,6 +8,7 @@
 #include "frontend/lan/lan_discovery.h"
 #include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
 #include "frontend/netplay_identity.h"
@@ -22,6 +23,35 @@
 namespace {
 
 bool g_chat_was_seated = false;
+
+/* The offers the last ready message of this room carried. */
+struct SentOffers {
+  bool bios_sent = false;
+  PsxLobbyBiosOffer bios{};
+  PsxLobbyMemcardOffer memcard{};
+};
+SentOffers g_sent;
+
+bool bios_choice_changed(const PsxLobbyBiosOffer &now) {
+  const PsxLobbyBiosOffer &was = g_sent.bios;
+  return !g_sent.bios_sent || now.can_openbios != was.can_openbios || now.can_scph1001 != was.can_scph1001 ||
+         now.prefers_openbios != was.prefers_openbios;
+}
+
+bool memcard_changed(const PsxLobbyMemcardOffer &now) {
+  return now.present && (now.has_card != g_sent.memcard.has_card || now.share != g_sent.memcard.share);
+}
+
+/* In an online room the offers ride on the ready message: a changed offer,
+   or a player not marked ready, sends it again. */
+void resend_offers() {
+  ae_np_refresh_bios_offer(nullptr);
+  const PsxLobbyBiosOffer bios = *psx_lobby_bios_offer();
+  const PsxLobbyMemcardOffer memcard = *psx_lobby_memcard_offer();
+  if (!bios_choice_changed(bios) && !memcard_changed(memcard) && psx_lobby_local_ready()) return;
+  psx_lobby_set_ready(1);
+  g_sent = SentOffers{true, bios, memcard};
+}
 
 bool lan_role() {
   return g_lnch_hosting_lan || g_lnch_joined_lan;
@@ -87,7 +117,7 @@ void ae_np_pump(void *) {
   if (g_lan_browse_sock >= 0) ae_np_lan_browse_pump();
   ae_np_lan_join_pump();
   ae_np_lan_udp_pump();
-  if (!lan_role() && psx_lobby_in_lobby() && !psx_lobby_local_ready()) psx_lobby_set_ready(1);
+  if (online_room()) resend_offers();
 }
 
 int ae_np_is_host(void *) {
@@ -105,6 +135,7 @@ int ae_np_all_ready(void *) {
 }
 
 int ae_np_set_ready(void *, int ready) {
+  if (ready) ae_np_refresh_bios_offer(nullptr);
   return psx_lobby_set_ready(ready);
 }
 

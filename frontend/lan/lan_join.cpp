@@ -10,6 +10,7 @@
 #include "frontend/lan/lan_host.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
 #include "net/psx_lobby.h"
@@ -96,6 +97,8 @@ void start_handshake() {
     fail_handshake(-3);
     return;
   }
+  // The appendix carries this seat's BIOS offer as it is now.
+  ae_np_refresh_bios_offer(nullptr);
   char buf[AE_LAN_JOIN_BYTES];
   const int n = ae_np_lan_format_join(buf, sizeof buf, ae_np_lan_local_player_id(),
                                       ae_np_lan_local_display_name().c_str(), g_join.password.c_str());

@@ -459,6 +459,7 @@ void ae_np_lan_udp_pump() {
     g_lnch_lan_join_pulse_ms = now;
     VoskSockAddr host;
     if (ae_np_lan_endpoint_sockaddr(g_lnch_lan_endpoint, &host)) {
+      ae_np_refresh_bios_offer(nullptr);
       char buf[AE_LAN_JOIN_BYTES];
       const int n = ae_np_lan_format_join(buf, sizeof buf, ae_np_lan_local_player_id(),
                                           ae_np_lan_local_display_name().c_str(),

@@ -28,7 +28,10 @@ void ae_np_lan_bios_row_reset(int seat) {
 
 void ae_np_lan_bios_row_store(int seat, int prefers_openbios, int can_openbios, int has_retail, uint32_t crc) {
   if (seat < 0 || seat >= 8) return;
-  g_lnch_lan_slot_bios[seat] = AeLanSeatBios{1, prefers_openbios != 0, can_openbios != 0, has_retail != 0, crc};
+  // A seat that offers neither BIOS is taken as able to run OpenBIOS.
+  const bool retail = has_retail != 0;
+  g_lnch_lan_slot_bios[seat] = AeLanSeatBios{1, prefers_openbios != 0, can_openbios != 0 || !retail, retail,
+                                             retail ? crc : 0};
 }
 
 void ae_np_lan_memcard_row_clear(int seat) {

@@ -6,6 +6,7 @@
 #include "launcher/launcher_text.h"
 #include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/netplay_lobby_offers.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 
@@ -94,6 +95,7 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
   char mark[96];
   std::snprintf(mark, sizeof mark, "seat %s%d %s", view.prefix, row + 1, mb.name);
   ui_item_mark(mark);
+  if (!view.spectators && wire == 1) np_draw_p2_memcard_icon(m, t, tb, mb, s.is_host);
   ImGui::TableSetColumnIndex(2);
   ImGui::SetCursorPosY(y);
   if (mb.is_host) {
@@ -104,6 +106,7 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
   } else {
     ImGui::TextColored(t.ok, "Connected");
   }
+  if (!view.spectators) np_bios_offer_tooltip(mb);
   ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(y);
   if (mb.is_local || mb.latency_ms < 0)
@@ -167,6 +170,7 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
   if (!tb) return;
   if (tb->pump) tb->pump(tb->user);
   np_ingest_last_error(m);
+  np_offer_local_memcard(m, tb);
   if (tb->launch_pending && tb->launch_pending(tb->user)) np_try_launch(m);
   np_push_blocks(m);
   const bool in = tb->in_lobby ? tb->in_lobby(tb->user) != 0 : m->np.lobby_is_lan != 0;
@@ -198,6 +202,7 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
     seat_table(m, t, tb, s, "lobby_spectators",
                SeatTable{s.spectator, s.spectator_present, s.spectator_max, s.spectator_base, true, "S"});
   }
+  np_draw_offer_lines(m, t, tb, s.seat, s.present, s.slots);
   ImGui::EndChild();
   if (wide) ImGui::SetCursorPos(ImVec2(origin.x + w - 380.0f, origin.y));
   ImGui::BeginChild("lobby_side", ImVec2(wide ? 380.0f : w, wide ? 0.0f : 320.0f), false,

@@ -27,38 +27,19 @@
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "tests/frontend/lan/lan_peer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Guest {
-  int fd = -1;
-  explicit Guest(const char *ip) {
-    fd = vosk_os_socket_create_dgram();
-    VoskSockAddr a;
-    vosk_os_resolve_sockaddr(ip, 0, &a);
-    vosk_os_set_nonblocking(fd);
-    vosk_os_bind(fd, &a);
-  }
-  ~Guest() { vosk_os_socket_destroy(&fd); }
-  void send(const std::string &text, int port) const {
-    VoskSockAddr to;
-    vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &to);
-    vosk_os_sendto(fd, text.data(), text.size(), &to);
-  }
+// A guest machine whose datagrams are read by their first lines.
+struct Guest : LanPeer {
+  using LanPeer::LanPeer;
   // Every datagram waiting, their first lines (`whole`: their whole texts).
   std::vector<std::string> drain(bool whole = false) const {
     std::vector<std::string> out;
-    char buf[2560];
-    for (;;) {
-      VoskSockAddr from;
-      int wb = 0;
-      const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
-      if (n < 0) break;
-      buf[n] = 0;
-      out.emplace_back(buf, whole ? (size_t)n : strcspn(buf, "\n"));
-    }
+    for (auto &[text, from] : receive()) out.push_back(whole ? text : text.substr(0, text.find('\n')));
     return out;
   }
 };
@@ -312,6 +293,50 @@ TEST_F(LanHost, MoveAndSwapCarryTheOffers) {
   EXPECT_TRUE(s.seat_names[0].empty());
   EXPECT_EQ(ae_np_kick_member(nullptr, 1), -1);  // the host's own seat
   EXPECT_EQ(ae_np_kick_member(nullptr, 0), -1);  // an empty seat
+}
+
+// A guest's MEMCARD datagram replaces its seat's card row and goes out to
+// every guest in the next UPDATE; one from another address is not taken.
+// The host's own offer goes out once: the same offer again sends nothing.
+// The host's switch travels in version 5's header.
+TEST_F(LanHost, CardOffersReachTheRoomOnce) {
+  Guest a("127.0.0.2"), other("127.0.0.3");
+  a.send("VELQ3 JOIN\nid-a\nAnn\n\nopenbios\n1\n0\n0\n0\n\n", port_);
+  pump();
+  a.drain();
+  ASSERT_EQ(g_lnch_lan_slot_memcard[1].has_card, 0);
+  const auto v5 = [](const std::vector<std::string> &got) {
+    for (const std::string &d : got)
+      if (d.rfind("VELQ5 UPDATE\n", 0) == 0) return d;
+    return std::string();
+  };
+  a.send("VELQ5 MEMCARD\nid-a\n1\n1\n", port_);
+  pump();
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].share, 1);
+  // Slots, host seat, started, session, the host's switch; then per seat its
+  // id, name, four BIOS flags and three card flags.
+  const std::string update = v5(a.drain(true));
+  EXPECT_NE(update.find("\nid-a\nAnn\n1\n1\n1\n0\n1\n1\n1\n"), std::string::npos) << update;
+  other.send("VELQ5 MEMCARD\nid-a\n0\n0\n", port_);
+  pump();
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
+
+  ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, 0), 0);
+  pump();
+  EXPECT_FALSE(v5(a.drain(true)).empty());
+  EXPECT_EQ(g_lnch_lan_slot_memcard[0].has_card, 1);
+  ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, -1), 0);
+  pump();
+  EXPECT_TRUE(a.drain().empty());
+  EXPECT_EQ(g_lnch_memcard_offer.share, 0);
+
+  ASSERT_EQ(ae_np_guest_memcard_set(nullptr, 0), 0);
+  pump();
+  EXPECT_EQ(v5(a.drain(true)).rfind("VELQ5 UPDATE\n3\n0\n0\n" + std::to_string(room().session_id) + "\n0\n", 0), 0u);
+  ae_np_guest_memcard_set(nullptr, 1);
+  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
 }
 
 TEST_F(LanHost, BrowseAndPingAreAnsweredOnTheLocalNetwork) {

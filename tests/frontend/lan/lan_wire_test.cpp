@@ -7,6 +7,7 @@
 
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_wire.h"
+#include "net/psx_lobby.h"
 
 namespace {
 
@@ -111,6 +112,49 @@ TEST(LanWire, JoinAppendixRows) {
     EXPECT_EQ(m.share, c.share) << what;
   }
   ae_np_lan_store_join_appendix(99, "openbios\n1\n0\n1\n1\n\n");  // no such seat: ignored
+}
+
+// A guest's offers written into its JOIN and read back by the host into the
+// seat's rows: the host's rows keep what the guest offered, a seat without a
+// retail dump counts as able to run OpenBIOS, an offer without OpenBIOS or a
+// dump is one that can use OpenBIOS, and a card line is always carried.
+TEST(LanWire, JoinOffersRoundTripIntoTheHostsRows) {
+  struct Case {
+    PsxLobbyBiosOffer bios;
+    PsxLobbyMemcardOffer card;
+    AeLanSeatBios row;
+    AeLanSeatMemcard card_row;
+  } cases[] = {
+      {{1, 1, 0, 1, 0}, {1, 1, 1}, {1, 1, 1, 0, 0}, {1, 1, 1}},
+      {{1, 1, 1, 0, 0x37157331u}, {1, 1, 0}, {1, 0, 1, 1, 0x37157331u}, {1, 1, 0}},
+      {{1, 0, 1, 0, 0xdeadbeefu}, {0, 0, 0}, {1, 0, 0, 1, 0xdeadbeefu}, {1, 0, 0}},
+      {{1, 0, 0, 0, 0}, {1, 0, 1}, {1, 0, 1, 0, 0}, {1, 0, 1}},
+      {{0, 0, 0, 0, 0}, {1, 1, 1}, {1, 1, 1, 0, 0}, {1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    psx_lobby_set_bios_offer(&c.bios);
+    g_lnch_memcard_offer = c.card;
+    char buf[AE_LAN_JOIN_BYTES];
+    const int n = ae_np_lan_format_join(buf, sizeof buf, "id-g", "Gus", "");
+    ASSERT_GT(n, 0);
+    const char *body = ae_np_lan_body(buf, "VELQ3 JOIN\n");
+    ASSERT_NE(body, nullptr);
+    AeLanJoin j;
+    ASSERT_TRUE(ae_np_lan_parse_join3(body, &j)) << buf;
+    ae_np_lan_store_join_appendix(2, j.appendix);
+    const AeLanSeatBios &b = g_lnch_lan_slot_bios[2];
+    const AeLanSeatMemcard &m = g_lnch_lan_slot_memcard[2];
+    EXPECT_EQ(b.valid, c.row.valid) << buf;
+    EXPECT_EQ(b.prefers_openbios, c.row.prefers_openbios) << buf;
+    EXPECT_EQ(b.can_openbios, c.row.can_openbios) << buf;
+    EXPECT_EQ(b.has_retail, c.row.has_retail) << buf;
+    EXPECT_EQ(b.retail_crc, c.row.retail_crc) << buf;
+    EXPECT_EQ(m.present, c.card_row.present) << buf;
+    EXPECT_EQ(m.has_card, c.card_row.has_card) << buf;
+    EXPECT_EQ(m.share, c.card_row.share) << buf;
+  }
+  psx_lobby_set_bios_offer(nullptr);
+  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
 }
 
 TEST(LanWire, LegacyIdFromAddress) {

@@ -4,31 +4,21 @@
 #include "frontend/launch_media.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <random>
 #include <vector>
 
 #include "core/psx_bios_backend.h"
 #include "frontend/host_warning.h"
 #include "tests/config/temp_files.h"
+#include "tests/media/bios/stand_in_bios.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kRom = 524288;
-
-std::string rom_bytes(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string v(kRom, '\0');
-  for (char &b : v) b = char(rng());
-  return v;
-}
-
-uint32_t zcrc(const std::string &v) {
-  return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(v.data()), uInt(v.size())));
-}
+using standin::kRom;
+using standin::rom_bytes;
+using standin::zcrc;
 
 const std::string kOpen = rom_bytes(1), kRetail = rom_bytes(2), kOther = rom_bytes(3);
 PsxBiosImage g_open_image = {0, 0, 0, 0, 0, kRom, zcrc(kOpen), 0, "", "OPENBIOS", 1};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,46 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char *kSettled = "morvathen: LAN settled session BIOS = openbios\n";
+
+// A formatted 128 KiB memory card (header, fifteen free directory entries,
+// twenty empty broken-sector entries, save blocks of 0xFF; each frame's last
+// byte the XOR of the others) with `mark` in the last block's last frame, so
+// every card of a test is told apart from a blank one.
+std::string marked_card(const std::string &mark) {
+  std::string c(131072, '\0');
+  const auto sum = [&c](size_t frame) {
+    unsigned char x = 0;
+    for (size_t i = 0; i < 127; i++) x ^= (unsigned char)c[frame * 128 + i];
+    c[frame * 128 + 127] = (char)x;
+  };
+  c[0] = 'M';
+  c[1] = 'C';
+  sum(0);
+  for (size_t f = 1; f <= 15; f++) {
+    c[f * 128] = '\xA0';
+    c[f * 128 + 8] = c[f * 128 + 9] = '\xFF';
+    sum(f);
+  }
+  for (size_t f = 16; f <= 35; f++) {
+    for (size_t i : {0, 1, 2, 3, 8, 9}) c[f * 128 + i] = '\xFF';
+    sum(f);
+  }
+  c.replace(63 * 128, 128, c, 0, 128);
+  std::fill(c.begin() + 64 * 128, c.end(), '\xFF');
+  c.replace(c.size() - mark.size(), mark.size(), mark);
+  return c;
+}
+
+// The path a seat's log gives after `prefix` up to the line's end or `stop`.
+std::string logged_path(const std::string &log, const std::string &prefix, const std::string &stop = "\n") {
+  const size_t a = log.find(prefix);
+  if (a == std::string::npos) return {};
+  const size_t b = log.find(stop, a + prefix.size());
+  return log.substr(a + prefix.size(), b == std::string::npos ? std::string::npos : b - a - prefix.size());
+}
 
 class LanMatch : public LauncherSeats {
  protected:
@@ -229,6 +269,54 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
     EXPECT_EQ(c.output().find("settled session BIOS"), std::string::npos) << c.output();
     EXPECT_EQ(c.output().find("psx_netplay: started"), std::string::npos) << c.output();
   }
+}
+
+// The guest brings its memory card: it clicks P2's card icon to share its
+// slot-1 card, both pages say the card is slot 2 this match, and the host
+// starts. The guest's card travels to the host and back in the match's
+// cards: slot 2 holds the guest's card bytes on both seats, in the match's
+// own card files, while the guest's card and the host's slot-2 card stay as
+// they were.
+TEST_F(LanMatch, TheGuestsSharedCardIsSlotTwoOnBothSeatsAndNoPlayersCardChanges) {
+  const std::string guest_card = marked_card("guest card of Birch");
+  const std::string host_card2 = marked_card("host slot-2 card of Ash");
+  dirs[0].write("card1.mcd", marked_card("host slot-1 card of Ash"));
+  dirs[0].write("card2.mcd", host_card2);
+  dirs[1].write("card1.mcd", guest_card);
+  dirs[1].write("card2.mcd", marked_card("guest slot-2 card of Birch"));
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(click_until(1, "p2_memcard", 0, "zel:item np_p2_card_line ")) << seats[1].output();
+  // Both pages say so, and name the BIOS the host chose (OpenBIOS, the one
+  // an install of the demo has).
+  EXPECT_TRUE(wait_count(1, "zel:item np_p2_card_line ")) << seats[1].output();
+  for (int i = 0; i < 2; i++) EXPECT_GT(count(i, "zel:item np_bios_line_openbios "), 0u) << seats[i].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  back_in_lobby(1);
+
+  const std::string host = seats[0].output(), guest = seats[1].output();
+  EXPECT_EQ(count(0, "morvathen: LAN guest memcard (P2 card as slot 2) = on\n"), 1u) << host;
+  EXPECT_EQ(count(1, "morvathen: netplay MEMCARD upload \xE2\x80\x94 sending local slot-1 card to host (131076 bytes)\n"),
+            1u)
+      << guest;
+  EXPECT_EQ(count(0, "morvathen: netplay MEMCARD upload \xE2\x80\x94 seat 1 card installed as slot 2 (131076 bytes)\n"),
+            1u)
+      << host;
+  expect_matches_agree(1);
+  // Slot 2 of the match on each seat: the host's card file for it, and the
+  // guest's sandbox card 2 (the host's cards as the match has them).
+  const std::string host_slot2 = logged_path(host, "morvathen: netplay host slot-2 -> guest card (", ")\n");
+  const std::string sandbox = logged_path(guest, "morvathen: netplay guest sandbox -> ");
+  ASSERT_FALSE(host_slot2.empty()) << host;
+  ASSERT_FALSE(sandbox.empty()) << guest;
+  const auto file = [](const TempDir &d, const std::string &path) {
+    return read_file(fs::path(path).is_absolute() ? fs::path(path) : d / path);
+  };
+  EXPECT_TRUE(file(dirs[0], host_slot2) == guest_card) << host_slot2;
+  EXPECT_TRUE(file(dirs[1], sandbox + "/card2.mcd") == guest_card) << sandbox;
+  EXPECT_TRUE(read_file(dirs[1] / "card1.mcd") == guest_card);
+  EXPECT_TRUE(read_file(dirs[0] / "card2.mcd") == host_card2);
 }
 
 }  // namespace
