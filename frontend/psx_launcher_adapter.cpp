@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "config/config_values.h"
 #include "util/small_file.h"
+#include "config/user_setting_values.h"
 #include "config/user_settings.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
@@ -195,6 +197,101 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
 
 int renderer_to_user(int r) {
   return r < 0 || r > 2 ? k_renderer_default : r;
+}
+
+/* The [video] keys the record has fields of its own for (their codes are
+   the launcher's, converted by hand below); every other [video] row of the
+   settings table travels in the record's table by its key. */
+constexpr std::string_view kRecordVideoKeys[] = {
+    "video.renderer",        "video.supersampling",       "video.internal_resolution",
+    "video.window_width",    "video.antialiasing",        "video.texture_filtering",
+    "video.fmv_filter",      "video.geometry_correction", "video.perspective_texturing",
+    "video.crt_filter",      "video.scanlines",           "video.scanline_strength",
+    "video.shader",          "video.auto_skip_fmv",       "video.turbo_loads",
+    "video.fullscreen",      "video.vsync",               "video.frame_interpolation",
+    "video.frame_interpolation_fps", "video.adaptive_view", "video.rewind",
+    "video.rewind_depth",    "video.rewind_interval",
+};
+
+bool in_record(std::string_view key) {
+  for (std::string_view k : kRecordVideoKeys)
+    if (k == key) return true;
+  return false;
+}
+
+/* The choice words of a table row, split once and kept: the launcher's
+   labels point into them. */
+const std::vector<std::string> &row_words(size_t row) {
+  static std::vector<std::vector<std::string>> words(std::size(k_settings_table));
+  static std::vector<bool> split(std::size(k_settings_table));
+  if (!split[row]) words[row] = MorvathenV4::user_setting_words(k_settings_table[row]);
+  split[row] = true;
+  return words[row];
+}
+
+/* A [video] row as a launcher table entry; false for a kind the launcher
+   cannot edit (texts, paths, unbounded numbers). */
+bool table_entry_of(size_t index, const MorvathenV4::UserSettings &u, PelmoraLauncherCTableSetting *e) {
+  const SettingEntry &row = k_settings_table[index];
+  const MorvathenV4::UserSettingValue v = MorvathenV4::user_setting_get(u, row);
+  *e = PelmoraLauncherCTableSetting{};
+  e->key = row.key;
+  if (row.type == SETTING_BOOL) {
+    e->kind = LAUNCHER_TABLE_SWITCH;
+    e->value = v.present && v.integer != 0;
+    return true;
+  }
+  if (row.type == SETTING_WORD) {
+    const std::vector<std::string> &words = row_words(index);
+    if (words.empty() || words.size() > LAUNCHER_MAX_TABLE_CHOICES) return false;
+    e->kind = LAUNCHER_TABLE_CHOICE;
+    for (size_t i = 0; i < words.size(); i++) {
+      e->choices[i] = words[i].c_str();
+      if (v.present && words[i] == v.text) e->value = (int)i;
+    }
+    e->choice_count = (int)words.size();
+    return true;
+  }
+  int lo = 0, hi = 0;
+  if (row.type == SETTING_INT && std::sscanf(row.range, "%d..%d", &lo, &hi) == 2 && lo <= hi) {
+    e->kind = LAUNCHER_TABLE_NUMBER;
+    e->lo = lo;
+    e->hi = hi;
+    e->value = std::clamp(v.present ? (int)v.integer : lo, lo, hi);
+    return true;
+  }
+  return false;
+}
+
+void table_from_user(const MorvathenV4::UserSettings &u, PelmoraLauncherCSettings *s) {
+  s->table_count = 0;
+  for (size_t i = 0; i < std::size(k_settings_table) && s->table_count < LAUNCHER_MAX_TABLE_SETTINGS; i++) {
+    const SettingEntry &row = k_settings_table[i];
+    if (row.source != SETTING_USER_TOML || std::string_view(row.key).substr(0, 6) != "video." || in_record(row.key))
+      continue;
+    if (table_entry_of(i, u, &s->table[s->table_count])) s->table_count++;
+  }
+}
+
+/* Each entry the launcher changed goes back through the file's reader; an
+   entry left as the settings read keeps the file as it was. */
+void table_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings &u) {
+  for (int i = 0; i < s.table_count && i < LAUNCHER_MAX_TABLE_SETTINGS; i++) {
+    const PelmoraLauncherCTableSetting &e = s.table[i];
+    const SettingEntry *row = e.key ? MorvathenV4::user_setting_row(e.key) : nullptr;
+    if (!row) continue;
+    PelmoraLauncherCTableSetting read;
+    if (!table_entry_of((size_t)(row - k_settings_table), u, &read) || read.value == e.value) continue;
+    MorvathenV4::UserSettingValue v;
+    v.present = true;
+    if (e.kind == LAUNCHER_TABLE_CHOICE) {
+      if (e.value < 0 || e.value >= e.choice_count || !e.choices[e.value]) continue;
+      v.text = e.choices[e.value];
+    } else {
+      v.integer = e.value;
+    }
+    MorvathenV4::user_setting_set(u, *row, v);
+  }
 }
 
 }  // namespace
@@ -485,6 +582,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->multitap_analog = u.multitap_analog.value;
   for (size_t i = 0; i < g_lnch_language_codes.size(); i++)
     if (g_lnch_language_codes[i] == u.language.value) s->language = (int)i;
+  table_from_user(u, s);
 }
 
 void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs::path &dir,
@@ -562,6 +660,7 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
   u.multitap_analog.set(s.multitap_analog != 0);
   if (s.language >= 0 && (size_t)s.language < g_lnch_language_codes.size())
     u.language.set(g_lnch_language_codes[(size_t)s.language]);
+  table_to_user(s, u);
 }
 
 bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path, std::string *error,

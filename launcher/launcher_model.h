@@ -371,6 +371,18 @@ void launcher_model_clear_shader_path(LauncherModel *model);
 /* Volume moved by `delta`, kept within 0..100. */
 void launcher_model_volume_delta(LauncherModel *model, int delta);
 
+/* Settings the host keeps by their settings-table key (the record's
+   `table`): a key the host did not hand over is not offered and every
+   change to it does nothing. Switches flip, choices step to the next word
+   (after the last, the first), numbers are kept within their range. */
+int launcher_model_table_offered(const LauncherModel *model, const char *key);
+int launcher_model_table_value(const LauncherModel *model, const char *key);
+void launcher_model_toggle_table(LauncherModel *model, const char *key);
+void launcher_model_cycle_table(LauncherModel *model, const char *key);
+void launcher_model_set_table(LauncherModel *model, const char *key, int value);
+/* A choice's word, a number in decimal; an empty text when not offered. */
+const char *launcher_model_table_label(const LauncherModel *model, const char *key);
+
 /* Memory cards (slots 0 and 1): the used-block mask (a fixed preview for a
    host without card support), a new blank card at a path no file has yet,
    formatted on the job worker and put in the slot when the job ends (else

@@ -333,3 +333,57 @@ TEST_F(DisplayModel, AShaderChoiceSelectsTheOpenGlPresenter) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Settings the host hands over by their table key: a switch, a choice and a
+   number, each edited by kind; a key not handed over is not offered. */
+TEST_F(DisplayModel, TableSettingsAreEditedByKeyAndKind) {
+  PelmoraLauncherCGameInfo gi = display_game();
+  PelmoraLauncherCSettings s{};
+  s.table[0] = PelmoraLauncherCTableSetting{"video.switch", LAUNCHER_TABLE_SWITCH, 1, 0, 0, {}, 0};
+  s.table[1] = PelmoraLauncherCTableSetting{"video.choice", LAUNCHER_TABLE_CHOICE, 1, 0, 0, {"raw", "crt", "tv"}, 3};
+  s.table[2] = PelmoraLauncherCTableSetting{"video.number", LAUNCHER_TABLE_NUMBER, 20, 10, 30, {}, 0};
+  s.table_count = 3;
+  init(&s, &gi);
+  EXPECT_EQ(launcher_model_table_offered(m.get(), "video.switch"), 1);
+  EXPECT_EQ(launcher_model_table_offered(m.get(), "video.other"), 0);
+  launcher_model_toggle_table(m.get(), "video.switch");
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.switch"), 0);
+  launcher_model_cycle_table(m.get(), "video.switch");  // not a choice
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.switch"), 0);
+
+  const struct {
+    const char *label;
+    int value;
+  } cycle[] = {{"crt", 1}, {"tv", 2}, {"raw", 0}, {"crt", 1}};
+  for (size_t i = 0; i < std::size(cycle); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(launcher_model_table_label(m.get(), "video.choice"), cycle[i].label);
+    EXPECT_EQ(launcher_model_table_value(m.get(), "video.choice"), cycle[i].value);
+    launcher_model_cycle_table(m.get(), "video.choice");
+  }
+  launcher_model_set_table(m.get(), "video.choice", 9);
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.choice"), "tv");
+
+  for (const auto &[set, kept] : {std::pair{25, 25}, {5, 10}, {99, 30}}) {
+    launcher_model_set_table(m.get(), "video.number", set);
+    EXPECT_EQ(launcher_model_table_value(m.get(), "video.number"), kept) << set;
+  }
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.number"), "30");
+
+  /* A key not handed over: nothing changes, nothing shows. */
+  launcher_model_toggle_table(m.get(), "video.other");
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.other"), 0);
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.other"), "");
+  EXPECT_EQ(launcher_model_table_offered(nullptr, "video.switch"), 0);
+  EXPECT_STREQ(launcher_model_table_label(nullptr, "video.switch"), "");
+
+  /* The commit hands the edited values back. */
+  PelmoraLauncherCSettings out{};
+  launcher_model_commit(m.get(), &out);
+  EXPECT_EQ(out.table_count, 3);
+  EXPECT_EQ(out.table[2].value, 30);
+}
+
+}  // namespace
