@@ -21,6 +21,8 @@ UserSettingValue from_toml(const toml::value &v) {
     out.integer = v.as_boolean() ? 1 : 0;
   } else if (v.is_integer()) {
     out.integer = v.as_integer();
+  } else if (v.is_floating()) {
+    out.number = v.as_floating();
   } else if (v.is_string()) {
     out.text = v.as_string().str;
   } else {
@@ -44,7 +46,16 @@ UserSettingValue fallback_of(const SettingEntry &row) {
       if (text.empty() || *end) return out;
       break;
     }
+    case SETTING_FLOAT: {
+      char *end = nullptr;
+      out.number = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end) return out;
+      break;
+    }
     case SETTING_WORD:
+      if (text == "none") return out;
+      out.text = text.substr(0, text.find(' '));
+      break;
     case SETTING_TEXT:
     case SETTING_PATH:
       if (text == "none") return out;
@@ -95,6 +106,7 @@ bool user_setting_set(UserSettings &settings, const SettingEntry &row, const Use
   switch (row.type) {
     case SETTING_BOOL: v = toml::value(value.integer != 0); break;
     case SETTING_INT: v = toml::value(value.integer); break;
+    case SETTING_FLOAT: v = toml::value(value.number); break;
     case SETTING_WORD:
     case SETTING_TEXT:
     case SETTING_PATH: v = toml::value(value.text); break;
@@ -105,7 +117,7 @@ bool user_setting_set(UserSettings &settings, const SettingEntry &row, const Use
   if (!read_user_settings_text(toml::format(doc), next)) return false;
   // The reader skips what it refuses: the record is then written as before.
   const UserSettingValue now = user_setting_get(next, row);
-  const bool same = now.present && now.integer == value.integer && now.text == value.text;
+  const bool same = now.present && now.integer == value.integer && now.number == value.number && now.text == value.text;
   if (!same && format_user_settings(next) == format_user_settings(settings)) return false;
   settings = std::move(next);
   return true;

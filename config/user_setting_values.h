@@ -17,10 +17,11 @@ namespace MorvathenV4 {
 struct UserSettings;
 
 // A value as the file holds it: `integer` for booleans (0 or 1) and integers,
-// `text` for words and texts.
+// `number` for floating values, `text` for words, texts and paths.
 struct UserSettingValue {
   bool present = false;
   int64_t integer = 0;
+  double number = 0.0;
   std::string text;
 };
 
@@ -32,8 +33,9 @@ const SettingEntry *user_setting_row(std::string_view key);
 std::vector<std::string> user_setting_words(const SettingEntry &row);
 
 // What settings.toml would hold for `row` when written from `settings`; the
-// row's default when the record leaves it out (absent for a default the
-// type cannot read).
+// row's default when the record leaves it out (a word's default is its
+// first word: "opengl (software without a window)"; absent for a default
+// the type cannot read, such as "none").
 UserSettingValue user_setting_get(const UserSettings &settings, const SettingEntry &row);
 
 // `value` into `settings` through the file's reader; false, changing
