@@ -322,6 +322,11 @@ int launcher_model_internal_resolution_value_at(const LauncherModel *model, int 
 int launcher_model_internal_resolution_index(const LauncherModel *model);
 const char *launcher_model_internal_resolution_label(const LauncherModel *model);
 const char *launcher_model_internal_resolution_note(const LauncherModel *model);
+/* Set-up: a renderer outside the host's list becomes the first "OpenGL"
+   one (without labels: 0 or 1; with ids, the stored id selects it, else the
+   first); an internal resolution off the list becomes the list's first. */
+void launcher_model_apply_renderer_settings(LauncherModel *model);
+void launcher_model_apply_internal_resolution_settings(LauncherModel *model);
 /* Window widths 960, 1280, 1600, 1920, 960 (any other: 1280); the label is
    "W × H" with the height of the aspect (4:3, 16:9, 21:9). */
 void launcher_model_cycle_window_size(LauncherModel *model);

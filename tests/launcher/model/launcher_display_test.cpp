@@ -3,6 +3,7 @@
 // the game does not offer left alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -384,6 +385,51 @@ TEST_F(DisplayModel, TableSettingsAreEditedByKeyAndKind) {
   launcher_model_commit(m.get(), &out);
   EXPECT_EQ(out.table_count, 3);
   EXPECT_EQ(out.table[2].value, 30);
+}
+
+}  // namespace
+
+namespace {
+
+/* Set-up: a stored renderer off the host's list becomes the first "OpenGL"
+   one (7 with the PlayStation's three labels gives 1, not Vulkan); without
+   labels any non-zero renderer is 1; with ids the stored id selects. An
+   internal resolution off the list becomes the list's first value. */
+TEST_F(DisplayModel, SetUpPutsTheRendererAndResolutionOnTheHostsLists) {
+  static const char *const kPsx[] = {"Software", "OpenGL (Recommended)", "Vulkan"};
+  static const char *const kIds[] = {"soft", "gl", "vk"};
+  const struct {
+    const char *const *labels;
+    const char *const *ids;
+    int count, stored;
+    const char *stored_id;
+    int renderer;
+    const char *renderer_id;
+  } cases[] = {
+      {kPsx, nullptr, 3, 7, "", 1, ""},   {kPsx, nullptr, 3, -2, "", 1, ""}, {kPsx, nullptr, 3, 2, "", 2, ""},
+      {nullptr, nullptr, 0, 5, "", 1, ""}, {nullptr, nullptr, 0, 0, "", 0, ""}, {kPsx, kIds, 3, 0, "vk", 2, "vk"},
+      {kPsx, kIds, 3, 2, "dx", 0, "soft"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    PelmoraLauncherCGameInfo gi = display_game();
+    gi.renderer_labels = c.labels;
+    gi.renderer_ids = c.ids;
+    gi.renderer_count = c.count;
+    PelmoraLauncherCSettings s{};
+    s.renderer = c.stored;
+    std::snprintf(s.renderer_id, sizeof s.renderer_id, "%s", c.stored_id);
+    init(&s, &gi);
+    EXPECT_EQ(m->settings.renderer, c.renderer);
+    EXPECT_STREQ(m->settings.renderer_id, c.renderer_id);
+  }
+  for (const auto &[stored, kept] : {std::pair{480, 480}, {960, 1}, {0, 1}, {-1, 1}}) {
+    PelmoraLauncherCGameInfo gi = display_game();  // values 1, 480, 720
+    PelmoraLauncherCSettings s{};
+    s.internal_resolution = stored;
+    init(&s, &gi);
+    EXPECT_EQ(m->settings.internal_resolution, kept) << stored;
+  }
 }
 
 }  // namespace
