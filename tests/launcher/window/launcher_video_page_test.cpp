@@ -37,7 +37,7 @@ std::string video_value(const std::string &file, const std::string &key) {
 
 class LauncherVideoPage : public LauncherProgram {};
 
-/* settings.toml holds no [video] choice, so each row starts at its default:
+/* settings.toml holds no display choice, so each row starts at its default:
    the launcher's 1280-wide window, native resolution, nearest filtering,
    antialiasing on (4x), no geometry correction, perspective textures, screen
    model (Raw) or scanlines, low-latency input on, rewind off at 50. */
@@ -57,11 +57,13 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
       {{"geometry_correction"}, "geometry_correction", "true", "morvathen: geometry correction on"},
       {{"screen_kind"}, "crt_filter", "\"crt\"", "morvathen: screen-colour model crt\n"},
       {{"video.low_latency_input"}, "low_latency_input", "false", "morvathen: low-latency input off"},
-      {{"rewind_enabled", "rewind_depth"}, "rewind_depth", "100", "morvathen: rewind on (interval=15 fmv=4 depth=100 "},
+      {{"rewind_enabled"}, "rewind", "true", "morvathen: rewind on (interval=15 fmv=4 depth=50 "},
       // Last: its strength row moves the rows below it.
       {{"scanlines"}, "scanlines", "true", "morvathen: scanlines on, strength 50%\n"},
   };
-  t.write("settings.toml", "[launcher]\nskip_launcher = false\n");
+  // Movie skipping and frame interpolation belong to mods on this console:
+  // the page has no switch for them and the game sets a saved choice aside.
+  t.write("settings.toml", "[video]\nframe_interpolation = true\nauto_skip_fmv = true\n");
   ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(),
                             t / "out.txt"));
   std::string w = wait_for_launcher(program);
@@ -75,6 +77,10 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
     for (const char *control : row.clicks) ASSERT_TRUE(click_item(program, xdo, server.display(), w, control)) << control;
   ASSERT_TRUE(click_play(program, xdo, server.display(), w)) << "PLAY waits for the disc's verdict";
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  for (const char *mod_owned : {"morvathen: Skip FMVs is mod-owned on PSX; ignoring the legacy Settings value\n",
+                                 "morvathen: Frame interpolation is mod-owned for this title; ignoring the legacy "
+                                 "Settings value\n"})
+    EXPECT_NE(program.output().find(mod_owned), std::string::npos) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 
@@ -85,7 +91,6 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
     EXPECT_EQ(video_value(settings, row.key), row.value) << settings;
     EXPECT_NE(out.find(row.log), std::string::npos) << out;
   }
-  EXPECT_EQ(video_value(settings, "rewind"), "true") << settings;
 }
 
 }  // namespace
