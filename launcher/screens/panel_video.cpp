@@ -78,12 +78,15 @@ void row_renderer(LauncherModel *m, const LauncherTheme &t) {
   const float width = renderer_combo_width(m);
   row_label_right("Renderer", t, width);
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m))) {
+  const bool open = ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m));
+  ui_item_mark("renderer");
+  if (open) {
     for (int i = 0; i < launcher_model_renderer_count(m); i++) {
       const char *label = launcher_model_renderer_label_at(m, i);
       if (!*label) continue;
       ImGui::PushID(i);
       if (ImGui::Selectable(label, i == m->settings.renderer)) launcher_model_set_renderer(m, i);
+      ui_item_mark(("renderer_" + std::to_string(i)).c_str());
       ImGui::PopID();
     }
     ImGui::EndCombo();

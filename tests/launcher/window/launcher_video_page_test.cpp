@@ -38,7 +38,7 @@ std::string video_value(const std::string &file, const std::string &key) {
 class LauncherVideoPage : public LauncherProgram {};
 
 /* settings.toml holds no display choice, so each row starts at its default:
-   the launcher's 1280-wide window, native resolution, nearest filtering,
+   the launcher's 1280-wide window, OpenGL at the native resolution, nearest filtering,
    antialiasing on (4x), no geometry correction, perspective textures, screen
    model (Raw) or scanlines, low-latency input on, rewind off at 50. */
 TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
@@ -49,6 +49,7 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
     const char *log;                   // the game's start-up line
   } rows[] = {
       {{"window_size", "window_size", "window_size"}, "window_width", "960", "morvathen: window 960x720, renderer "},
+      {{"renderer", "renderer_0"}, "renderer", "\"software\"", "morvathen: renderer backend requested: software\n"},
       {{"internal_resolution", "internal_resolution_1"}, "internal_resolution", "\"720p\"",
        "morvathen: internal resolution 720p (reference 240 lines): 3x requested"},
       {{"texture_filter"}, "texture_filtering", "\"bilinear\"", ", texture filter bilinear)"},
