@@ -364,6 +364,17 @@ UserSettings load_user_settings(const std::filesystem::path &path) {
   return s;
 }
 
+bool read_user_settings_text(const std::string &text, UserSettings &s) {
+  toml::value doc;
+  try {
+    doc = toml_read::parse_text_unlined(text);
+  } catch (const std::exception &) {
+    return false;
+  }
+  read_document(doc, s);
+  return true;
+}
+
 std::string format_user_settings(const UserSettings &s) {
   Writer w;
   w.line("# morvathen user settings - written by the launcher. Safe to hand-edit.");

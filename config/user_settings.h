@@ -110,6 +110,11 @@ struct UserSettings {
 // all-absent record, one that does not parse the same with `syntax_error` set.
 UserSettings load_user_settings(const std::filesystem::path &path);
 
+// Reads the settings a settings.toml document holds over `settings`, leniently
+// as load_user_settings does (a key of the wrong type or out of range is
+// skipped); false, changing nothing, when the text does not parse.
+bool read_user_settings_text(const std::string &text, UserSettings &settings);
+
 // The fixed layout of the file, as save_user_settings writes it.
 std::string format_user_settings(const UserSettings &settings);
 

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "config/config_values.h"
 #include "util/small_file.h"
+#include "config/user_setting_values.h"
 #include "config/user_settings.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
@@ -193,8 +195,207 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
   return 1;
 }
 
-int renderer_to_user(int r) {
-  return r < 0 || r > 2 ? k_renderer_default : r;
+/* The [video] settings the record has fields of its own for, converted by
+   the table row's type: a switch or number as it is, a word by its place in
+   the row's list, a fraction in percent, a path as text; `codes` gives the
+   record's code of each file value where the record counts otherwise. A
+   row without a field is converted by hand below. Every other [video] row
+   travels in the record's table by its key. */
+using S = PelmoraLauncherCSettings;
+struct VideoField {
+  const char *key;
+  int S::*field;
+  int codes[5];
+  int code_count;
+  char (S::*text)[512];
+};
+constexpr VideoField field(const char *key, int S::*f) {
+  return {key, f, {}, 0, nullptr};
+}
+template <size_t N>
+constexpr VideoField coded(const char *key, int S::*f, const int (&codes)[N]) {
+  VideoField v{key, f, {}, (int)N, nullptr};
+  for (size_t i = 0; i < N; i++) v.codes[i] = codes[i];
+  return v;
+}
+constexpr VideoField kVideoFields[] = {
+    field("video.renderer", &S::renderer),
+    field("video.supersampling", &S::supersampling),
+    {"video.internal_resolution", nullptr, {}, 0, nullptr},  // output lines, or a preset's
+    field("video.window_width", &S::window_width),
+    coded("video.antialiasing", &S::antialiasing, {0, 4}),
+    field("video.texture_filtering", &S::texture_filter),
+    coded("video.fmv_filter", &S::fmv_filter, {1, 2, 3, 4}),
+    field("video.geometry_correction", &S::geometry_correction),
+    field("video.perspective_texturing", &S::perspective_texturing),
+    field("video.crt_filter", &S::screen_kind),
+    field("video.scanlines", &S::scanlines),
+    field("video.scanline_strength", &S::scanline_strength_pct),
+    {"video.shader", nullptr, {}, 0, &S::shader_path},
+    field("video.auto_skip_fmv", &S::skip_fmv),
+    {"video.turbo_loads", nullptr, {}, 0, nullptr},  // read, never written
+    field("video.fullscreen", &S::fullscreen),
+    coded("video.vsync", &S::vsync, {1, 1, 2, 2, 3}),  // on, vsync, off, immediate, adaptive
+    field("video.frame_interpolation", &S::frame_interpolation),
+    field("video.frame_interpolation_fps", &S::frame_interpolation_fps),
+    field("video.adaptive_view", &S::adaptive_view),
+    field("video.rewind", &S::rewind_enabled),
+    field("video.rewind_depth", &S::rewind_depth),
+    field("video.rewind_interval", &S::rewind_interval),
+};
+
+bool in_record(std::string_view key) {
+  for (const VideoField &f : kVideoFields)
+    if (f.key == key) return true;
+  return false;
+}
+
+/* The choice words of a table row, split once and kept: the launcher's
+   labels point into them. */
+const std::vector<std::string> &row_words(size_t row) {
+  static std::vector<std::vector<std::string>> words(std::size(k_settings_table));
+  static std::vector<bool> split(std::size(k_settings_table));
+  if (!split[row]) words[row] = MorvathenV4::user_setting_words(k_settings_table[row]);
+  split[row] = true;
+  return words[row];
+}
+
+/* The file's value of `row` as a number in the row's own terms: a switch
+   0 or 1, a word's place in the list (-1 off the list), a fraction in
+   percent, an integer as it is. */
+int row_number(const SettingEntry &row, size_t index, const MorvathenV4::UserSettingValue &v) {
+  switch (row.type) {
+    case SETTING_WORD: {
+      const std::vector<std::string> &words = row_words(index);
+      for (size_t i = 0; i < words.size(); i++)
+        if (words[i] == v.text) return (int)i;
+      return -1;
+    }
+    case SETTING_FLOAT: return (int)std::lround(v.number * 100.0);
+    default: return (int)v.integer;
+  }
+}
+
+void fields_from_user(const MorvathenV4::UserSettings &u, PelmoraLauncherCSettings *s) {
+  for (const VideoField &f : kVideoFields) {
+    const SettingEntry *row = MorvathenV4::user_setting_row(f.key);
+    if (!row || (!f.field && !f.text)) continue;
+    const MorvathenV4::UserSettingValue v = MorvathenV4::user_setting_get(u, *row);
+    if (f.text) {
+      safe_copy(s->*f.text, sizeof(s->*f.text), v.present ? v.text.c_str() : "");
+      continue;
+    }
+    const int n = v.present ? row_number(*row, (size_t)(row - k_settings_table), v) : 0;
+    s->*f.field = f.code_count == 0 ? n : n >= 0 && n < f.code_count ? f.codes[n] : f.codes[0];
+  }
+}
+
+/* Each field into the user's settings through the file's reader, which
+   keeps the file's value where the record's is not one it takes. */
+void fields_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings &u) {
+  for (const VideoField &f : kVideoFields) {
+    const SettingEntry *row = MorvathenV4::user_setting_row(f.key);
+    if (!row || (!f.field && !f.text)) continue;
+    MorvathenV4::UserSettingValue v;
+    v.present = true;
+    if (f.text) {
+      if (!(s.*f.text)[0]) {
+        u.shader = MorvathenV4::Setting<fs::path>{};  // an empty path: none
+        continue;
+      }
+      v.text = s.*f.text;
+      MorvathenV4::user_setting_set(u, *row, v);
+      continue;
+    }
+    int n = s.*f.field;
+    if (f.code_count > 0) {
+      int at = -1;
+      for (int i = 0; i < f.code_count && at < 0; i++)
+        if (f.codes[i] == n) at = i;
+      if (row->type == SETTING_BOOL) at = n != f.codes[0];  // any code but off's is on
+      if (at < 0) continue;
+      n = at;
+    }
+    switch (row->type) {
+      case SETTING_WORD: {
+        const std::vector<std::string> &words = row_words((size_t)(row - k_settings_table));
+        if (n < 0 || (size_t)n >= words.size()) continue;
+        v.text = words[(size_t)n];
+        break;
+      }
+      case SETTING_FLOAT:
+        if (n < 1 || n > 100) continue;
+        v.number = n / 100.0;
+        break;
+      default: v.integer = n;
+    }
+    MorvathenV4::user_setting_set(u, *row, v);
+  }
+}
+
+/* A [video] row as a launcher table entry; false for a kind the launcher
+   cannot edit (texts, paths, unbounded numbers). */
+bool table_entry_of(size_t index, const MorvathenV4::UserSettings &u, PelmoraLauncherCTableSetting *e) {
+  const SettingEntry &row = k_settings_table[index];
+  const MorvathenV4::UserSettingValue v = MorvathenV4::user_setting_get(u, row);
+  *e = PelmoraLauncherCTableSetting{};
+  e->key = row.key;
+  if (row.type == SETTING_BOOL) {
+    e->kind = LAUNCHER_TABLE_SWITCH;
+    e->value = v.present && v.integer != 0;
+    return true;
+  }
+  if (row.type == SETTING_WORD) {
+    const std::vector<std::string> &words = row_words(index);
+    if (words.empty() || words.size() > LAUNCHER_MAX_TABLE_CHOICES) return false;
+    e->kind = LAUNCHER_TABLE_CHOICE;
+    for (size_t i = 0; i < words.size(); i++) {
+      e->choices[i] = words[i].c_str();
+      if (v.present && words[i] == v.text) e->value = (int)i;
+    }
+    e->choice_count = (int)words.size();
+    return true;
+  }
+  int lo = 0, hi = 0;
+  if (row.type == SETTING_INT && std::sscanf(row.range, "%d..%d", &lo, &hi) == 2 && lo <= hi) {
+    e->kind = LAUNCHER_TABLE_NUMBER;
+    e->lo = lo;
+    e->hi = hi;
+    e->value = std::clamp(v.present ? (int)v.integer : lo, lo, hi);
+    return true;
+  }
+  return false;
+}
+
+void table_from_user(const MorvathenV4::UserSettings &u, PelmoraLauncherCSettings *s) {
+  s->table_count = 0;
+  for (size_t i = 0; i < std::size(k_settings_table) && s->table_count < LAUNCHER_MAX_TABLE_SETTINGS; i++) {
+    const SettingEntry &row = k_settings_table[i];
+    if (row.source != SETTING_USER_TOML || std::string_view(row.key).substr(0, 6) != "video." || in_record(row.key))
+      continue;
+    if (table_entry_of(i, u, &s->table[s->table_count])) s->table_count++;
+  }
+}
+
+/* Each entry the launcher changed goes back through the file's reader; an
+   entry left as the settings read keeps the file as it was. */
+void table_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings &u) {
+  for (int i = 0; i < s.table_count && i < LAUNCHER_MAX_TABLE_SETTINGS; i++) {
+    const PelmoraLauncherCTableSetting &e = s.table[i];
+    const SettingEntry *row = e.key ? MorvathenV4::user_setting_row(e.key) : nullptr;
+    if (!row) continue;
+    PelmoraLauncherCTableSetting read;
+    if (!table_entry_of((size_t)(row - k_settings_table), u, &read) || read.value == e.value) continue;
+    MorvathenV4::UserSettingValue v;
+    v.present = true;
+    if (e.kind == LAUNCHER_TABLE_CHOICE) {
+      if (e.value < 0 || e.value >= e.choice_count || !e.choices[e.value]) continue;
+      v.text = e.choices[e.value];
+    } else {
+      v.integer = e.value;
+    }
+    MorvathenV4::user_setting_set(u, *row, v);
+  }
 }
 
 }  // namespace
@@ -434,31 +635,11 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->audio_enabled = 1;
   s->volume = host_volume_get();
   s->window_scale = 1;
-  s->renderer = u.renderer.value;
-  s->supersampling = u.supersampling.value;
+  fields_from_user(u, s);
   s->internal_resolution = u.internal_resolution.value ? u.internal_resolution.value : 1;
-  s->window_width = u.window_width.value;
-  s->antialiasing = u.antialiasing.value ? 4 : 0;
-  s->texture_filter = u.texture_filtering.value ? 1 : 0;
-  s->fmv_filter = u.fmv_filter.present ? u.fmv_filter.value + 1 : 4;
-  s->geometry_correction = u.geometry_correction.value;
-  s->perspective_texturing = u.perspective_texturing.value;
-  s->screen_kind = u.crt_filter.value;
-  s->scanlines = u.scanlines.value;
-  safe_copy(s->shader_path, sizeof s->shader_path, u.shader.present ? u.shader.value.c_str() : "");
-  s->scanline_strength_pct = (int)std::lround(u.scanline_strength.value * 100.0);
-  s->skip_fmv = u.auto_skip_fmv.value;
   s->turbo_loads = u.turbo_loads.value;
-  s->fullscreen = u.fullscreen.value;
-  s->vsync = u.vsync.value == 0 ? 2 : u.vsync.value < 0 ? 3 : 1;
-  s->frame_interpolation = u.frame_interpolation.value;
-  s->frame_interpolation_fps = u.frame_interpolation_fps.value;
   s->skip_launcher = u.skip_launcher.value;
   safe_copy(s->player_name, sizeof s->player_name, u.player_name.value.c_str());
-  s->adaptive_view = u.adaptive_view.value;
-  s->rewind_enabled = u.rewind.value;
-  s->rewind_depth = u.rewind_depth.value;
-  s->rewind_interval = u.rewind_interval.value;
   s->assist_pad_chord[0] = u.rewind_pad.value;
   s->assist_pad_chord[1] = u.save_state_menu_pad.value;
   s->assist_pad_chord[2] = u.fast_forward_pad.value;
@@ -485,6 +666,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->multitap_analog = u.multitap_analog.value;
   for (size_t i = 0; i < g_lnch_language_codes.size(); i++)
     if (g_lnch_language_codes[i] == u.language.value) s->language = (int)i;
+  table_from_user(u, s);
 }
 
 void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs::path &dir,
@@ -503,32 +685,11 @@ void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs
 }
 
 void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings &u) {
-  u.renderer.set(renderer_to_user(s.renderer));
-  u.supersampling.set(s.supersampling < 1 ? 1 : s.supersampling);
+  fields_to_user(s, u);
   if (s.internal_resolution >= 2 || s.internal_resolution == -1) u.internal_resolution.set(s.internal_resolution);
   else u.internal_resolution = MorvathenV4::Setting<int>{0};
-  u.window_width.set(s.window_width);
-  u.antialiasing.set(s.antialiasing != 0);
-  u.texture_filtering.set(s.texture_filter ? 1 : 0);
-  if (s.fmv_filter >= 1 && s.fmv_filter <= 4) u.fmv_filter.set(s.fmv_filter - 1);
-  u.geometry_correction.set(s.geometry_correction != 0);
-  u.perspective_texturing.set(s.perspective_texturing != 0);
-  u.crt_filter.set(s.screen_kind);
-  u.scanlines.set(s.scanlines != 0);
-  if (s.shader_path[0]) u.shader.set(fs::path(s.shader_path));
-  else u.shader = MorvathenV4::Setting<fs::path>{};
-  if (s.scanline_strength_pct >= 1 && s.scanline_strength_pct <= 100) u.scanline_strength.set(s.scanline_strength_pct / 100.0);
-  u.auto_skip_fmv.set(s.skip_fmv != 0);
-  u.fullscreen.set(s.fullscreen);
-  u.vsync.set(s.vsync == 2 ? 0 : s.vsync == 3 ? -1 : 1);
-  u.frame_interpolation.set(s.frame_interpolation != 0);
-  u.frame_interpolation_fps.set(s.frame_interpolation_fps);
   u.skip_launcher.set(s.skip_launcher != 0);
   if (s.player_name[0]) u.player_name.set(s.player_name);
-  u.adaptive_view.set(s.adaptive_view != 0);
-  u.rewind.set(s.rewind_enabled != 0);
-  u.rewind_depth.set(s.rewind_depth);
-  u.rewind_interval.set(s.rewind_interval);
   u.rewind_pad.set(s.assist_pad_chord[0]);
   u.save_state_menu_pad.set(s.assist_pad_chord[1]);
   u.fast_forward_pad.set(s.assist_pad_chord[2]);
@@ -562,6 +723,7 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
   u.multitap_analog.set(s.multitap_analog != 0);
   if (s.language >= 0 && (size_t)s.language < g_lnch_language_codes.size())
     u.language.set(g_lnch_language_codes[(size_t)s.language]);
+  table_to_user(s, u);
 }
 
 bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path, std::string *error,

@@ -1,5 +1,6 @@
 #include "frontend/startup_video.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "config/host_options.h"
@@ -89,10 +90,12 @@ void video_choices_apply(const VideoChoices &v) {
   g_video_internal_res = v.internal_res;
   g_video_ref_lines = v.ref_lines;
   psx_video_set_scanlines(v.scanlines, v.scanline_strength);
+  if (v.scanlines) std::printf("morvathen: scanlines on, strength %d%%\n", (int)std::lround(v.scanline_strength * 100.0));
   g_frame_interpolation = v.frame_interpolation ? 1 : 0;
   g_frame_interpolation_fps = v.frame_interpolation_fps;
   g_video_depth24_trailing_margin = v.depth24_trailing_margin;
   g_low_latency_input = v.low_latency_input ? 1 : 0;
+  if (!v.low_latency_input) std::printf("morvathen: low-latency input off: the pads are read once a frame\n");
   gpu_set_screen_kind(u32(v.screen));
   if (v.screen != 0)
     std::printf("morvathen: screen-colour model %s\n", v.screen == 1   ? "crt"

@@ -2,6 +2,7 @@
 // operation edits one field of the live settings, gated by what the game
 // offers, and each label operation gives the text the page shows.
 #include <cstdio>
+#include <cstring>
 
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_clamp.h"
@@ -56,6 +57,31 @@ const char *launcher_model_renderer_note(const LauncherModel *m) {
   return m ? m->game.renderer_note : nullptr;
 }
 
+void launcher_model_apply_renderer_settings(LauncherModel *m) {
+  if (!m || !m->game.renderer_offered) return;
+  const PelmoraLauncherCGameInfo &g = m->game;
+  PelmoraLauncherCSettings &s = m->settings;
+  if (g.renderer_ids) {
+    s.renderer = 0;
+    if (g.renderer_count < 1) {
+      s.renderer_id[0] = 0;
+      return;
+    }
+    for (int i = 0; s.renderer_id[0] && i < g.renderer_count; i++)
+      if (g.renderer_ids[i] && std::strcmp(g.renderer_ids[i], s.renderer_id) == 0) s.renderer = i;
+    safe_copy(s.renderer_id, sizeof s.renderer_id, g.renderer_ids[s.renderer] ? g.renderer_ids[s.renderer] : "");
+    return;
+  }
+  if (!g.renderer_labels || g.renderer_count < 1) {
+    s.renderer = s.renderer != 0;
+    return;
+  }
+  if (s.renderer >= 0 && s.renderer < g.renderer_count) return;
+  s.renderer = 0;
+  for (int i = g.renderer_count - 1; i >= 0; i--)
+    if (g.renderer_labels[i] && std::strstr(g.renderer_labels[i], "OpenGL")) s.renderer = i;
+}
+
 int launcher_model_internal_resolution_offered(const LauncherModel *m) {
   return ir_listed(m) ? 1 : 0;
 }
@@ -87,6 +113,13 @@ const char *launcher_model_internal_resolution_label(const LauncherModel *m) {
 
 const char *launcher_model_internal_resolution_note(const LauncherModel *m) {
   return ir_listed(m) ? m->game.ir_note : nullptr;
+}
+
+void launcher_model_apply_internal_resolution_settings(LauncherModel *m) {
+  if (!ir_listed(m)) return;
+  for (int i = 0; i < m->game.ir_count; i++)
+    if (m->game.ir_values[i] == m->settings.internal_resolution) return;
+  m->settings.internal_resolution = m->game.ir_values[0];
 }
 
 void launcher_model_cycle_window_size(LauncherModel *m) {

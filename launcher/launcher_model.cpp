@@ -153,18 +153,14 @@ void normalise_display(LauncherModel *m) {
   s.display_layout = g.layout_count > 0 ? clampi(s.display_layout, 0, g.layout_count - 1) : 0;
   if (g.window_size_offered && !in_list(s.window_width, {960, 1280, 1600, 1920})) s.window_width = 960;
   if (g.internal_resolution_offered) s.supersampling = s.supersampling == 0 ? 1 : clampi(s.supersampling, 1, 4);
-  if (g.internal_resolution_offered && g.ir_count > 0) {
-    bool listed = false;
-    for (int i = 0; i < g.ir_count; i++) listed = listed || g.ir_values[i] == s.internal_resolution;
-    if (!listed) s.internal_resolution = s.internal_resolution < 2 && s.internal_resolution != -1 ? 1 : s.internal_resolution;
-  }
+  launcher_model_apply_internal_resolution_settings(m);
   if (g.screen_kind_offered) {
     const int kinds = m->profile && m->profile->screen_kind_count ? m->profile->screen_kind_count : 4;
     s.screen_kind = clampi(s.screen_kind, 0, kinds - 1);
   }
   if (g.texture_filter_offered) s.texture_filter = b(s.texture_filter);
   if (g.fmv_filter_offered && (s.fmv_filter < 1 || s.fmv_filter > 4)) s.fmv_filter = 4;
-  if (g.renderer_offered && g.renderer_count > 0) s.renderer = clampi(s.renderer, 0, g.renderer_count - 1);
+  launcher_model_apply_renderer_settings(m);
   if (g.frame_interpolation_offered && !in_list(s.frame_interpolation_fps, {0, 90, 120, 144, 165, 240}))
     s.frame_interpolation_fps = 0;
   if (g.vsync_offered && (s.vsync < 1 || s.vsync > 3)) s.vsync = 1;

@@ -322,6 +322,11 @@ int launcher_model_internal_resolution_value_at(const LauncherModel *model, int 
 int launcher_model_internal_resolution_index(const LauncherModel *model);
 const char *launcher_model_internal_resolution_label(const LauncherModel *model);
 const char *launcher_model_internal_resolution_note(const LauncherModel *model);
+/* Set-up: a renderer outside the host's list becomes the first "OpenGL"
+   one (without labels: 0 or 1; with ids, the stored id selects it, else the
+   first); an internal resolution off the list becomes the list's first. */
+void launcher_model_apply_renderer_settings(LauncherModel *model);
+void launcher_model_apply_internal_resolution_settings(LauncherModel *model);
 /* Window widths 960, 1280, 1600, 1920, 960 (any other: 1280); the label is
    "W × H" with the height of the aspect (4:3, 16:9, 21:9). */
 void launcher_model_cycle_window_size(LauncherModel *model);
@@ -370,6 +375,18 @@ void launcher_model_set_shader_path(LauncherModel *model, const char *path);
 void launcher_model_clear_shader_path(LauncherModel *model);
 /* Volume moved by `delta`, kept within 0..100. */
 void launcher_model_volume_delta(LauncherModel *model, int delta);
+
+/* Settings the host keeps by their settings-table key (the record's
+   `table`): a key the host did not hand over is not offered and every
+   change to it does nothing. Switches flip, choices step to the next word
+   (after the last, the first), numbers are kept within their range. */
+int launcher_model_table_offered(const LauncherModel *model, const char *key);
+int launcher_model_table_value(const LauncherModel *model, const char *key);
+void launcher_model_toggle_table(LauncherModel *model, const char *key);
+void launcher_model_cycle_table(LauncherModel *model, const char *key);
+void launcher_model_set_table(LauncherModel *model, const char *key, int value);
+/* A choice's word, a number in decimal; an empty text when not offered. */
+const char *launcher_model_table_label(const LauncherModel *model, const char *key);
 
 /* Memory cards (slots 0 and 1): the used-block mask (a fixed preview for a
    host without card support), a new blank card at a path no file has yet,

@@ -13,6 +13,21 @@ extern "C" {
 #endif
 
 enum { LAUNCHER_MAX_PLAYERS = 8, LAUNCHER_MAX_CONTROLS = 24, LAUNCHER_MAX_SHORTCUTS = 8 };
+enum { LAUNCHER_MAX_TABLE_SETTINGS = 24, LAUNCHER_MAX_TABLE_CHOICES = 8 };
+
+/* A setting the host keeps by its settings-table key and the record has no
+   field for: a switch (0 or 1), a choice among `choice_count` words (the
+   index) or a number within lo..hi. The texts are the host's and outlive
+   the launcher run. */
+typedef enum { LAUNCHER_TABLE_SWITCH, LAUNCHER_TABLE_CHOICE, LAUNCHER_TABLE_NUMBER } PelmoraLauncherCTableKind;
+typedef struct PelmoraLauncherCTableSetting {
+  const char *key; /* "video.low_latency_input" */
+  PelmoraLauncherCTableKind kind;
+  int value;
+  int lo, hi;
+  const char *choices[LAUNCHER_MAX_TABLE_CHOICES];
+  int choice_count;
+} PelmoraLauncherCTableSetting;
 
 struct PelmoraLauncherCSettings {
   int output_method; /* 0 "SDL", 1 "SDL-Software", 2 "OpenGL" */
@@ -105,6 +120,8 @@ struct PelmoraLauncherCSettings {
   int scanline_strength_pct;
   int netplay_mode;
   int internal_resolution; /* lines of the host's table; below 2 native */
+  PelmoraLauncherCTableSetting table[LAUNCHER_MAX_TABLE_SETTINGS];
+  int table_count;
 };
 
 /* 1 when the profile keeps settings in its own "config.ini" (the system name

@@ -1,9 +1,11 @@
 // The display panel of the settings page: window size, renderer and internal
 // resolution with the host's notes, fullscreen, filters, antialiasing, movie
 // filtering, perspective textures, screen model, scanlines, geometry
-// correction, vsync and rewind. Every control edits the live settings through
+// correction, vsync, low-latency input and rewind. Every control edits the live settings through
 // the model; the host writes them after PLAY.
 #include <imgui.h>
+
+#include <string>
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/screens/imgui_compat.h"
@@ -35,13 +37,29 @@ bool row_button(const char *label, const char *id, const char *text, const Launc
   ImGui::PushID(id);
   const bool clicked = ImGui::Button(launcher_i18n_text(text), ImVec2(kControlW, kButtonH));
   ImGui::PopID();
+  ui_item_mark(id);
   return clicked;
 }
 
+/* `id` is "##name"; the control is marked as "name". */
 bool row_check(const char *label, const char *id, int value, const LauncherTheme &t) {
   row_label_right(label, t, ImGui::GetFrameHeight());
   bool on = value != 0;
-  return ImGui::Checkbox(id, &on);
+  const bool clicked = ImGui::Checkbox(id, &on);
+  ui_item_mark(id + 2);
+  return clicked;
+}
+
+/* A switch the host keeps by its settings-table key, drawn when offered. */
+bool row_table_switch(LauncherModel *m, const char *key, const char *label, const LauncherTheme &t) {
+  if (!launcher_model_table_offered(m, key)) return false;
+  row_label_right(label, t, ImGui::GetFrameHeight());
+  bool on = launcher_model_table_value(m, key) != 0;
+  ImGui::PushID(key);
+  if (ImGui::Checkbox("##switch", &on)) launcher_model_toggle_table(m, key);
+  ImGui::PopID();
+  ui_item_mark(key);
+  return true;
 }
 
 // The renderer combo: wide enough for its longest label and the arrow, at
@@ -60,12 +78,15 @@ void row_renderer(LauncherModel *m, const LauncherTheme &t) {
   const float width = renderer_combo_width(m);
   row_label_right("Renderer", t, width);
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m))) {
+  const bool open = ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m));
+  ui_item_mark("renderer");
+  if (open) {
     for (int i = 0; i < launcher_model_renderer_count(m); i++) {
       const char *label = launcher_model_renderer_label_at(m, i);
       if (!*label) continue;
       ImGui::PushID(i);
       if (ImGui::Selectable(label, i == m->settings.renderer)) launcher_model_set_renderer(m, i);
+      ui_item_mark(("renderer_" + std::to_string(i)).c_str());
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -77,7 +98,9 @@ void row_renderer(LauncherModel *m, const LauncherTheme &t) {
 void row_internal_resolution(LauncherModel *m, const LauncherTheme &t) {
   row_label_right("Internal resolution", t, kControlW);
   ImGui::SetNextItemWidth(kControlW);
-  if (ImGui::BeginCombo("##internal_resolution", launcher_model_internal_resolution_label(m))) {
+  const bool open = ImGui::BeginCombo("##internal_resolution", launcher_model_internal_resolution_label(m));
+  ui_item_mark("internal_resolution");
+  if (open) {
     const int current = launcher_model_internal_resolution_index(m);
     for (int i = 0; i < launcher_model_internal_resolution_count(m); i++) {
       const char *label = launcher_model_internal_resolution_label_at(m, i);
@@ -85,6 +108,7 @@ void row_internal_resolution(LauncherModel *m, const LauncherTheme &t) {
       ImGui::PushID(i);
       if (ImGui::Selectable(label, i == current))
         launcher_model_set_internal_resolution(m, launcher_model_internal_resolution_value_at(m, i));
+      ui_item_mark(("internal_resolution_" + std::to_string(i)).c_str());
       ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -97,6 +121,7 @@ void row_internal_resolution(LauncherModel *m, const LauncherTheme &t) {
   note(launcher_model_internal_resolution_note(m), t);
 }
 
+/* `id` is "##name": the combo is marked "name", its items "name_VALUE". */
 void row_choices(const char *label, const char *id, const Choice *choices, int count, int current,
                  const LauncherTheme &t, void (*set)(LauncherModel *, int), LauncherModel *m) {
   const char *preview = "";
@@ -104,10 +129,14 @@ void row_choices(const char *label, const char *id, const Choice *choices, int c
     if (choices[i].value == current) preview = choices[i].label;
   row_label_right(label, t, kControlW);
   ImGui::SetNextItemWidth(kControlW);
-  if (ImGui::BeginCombo(id, launcher_i18n_text(preview))) {
-    for (int i = 0; i < count; i++)
+  const bool open = ImGui::BeginCombo(id, launcher_i18n_text(preview));
+  ui_item_mark(id + 2);
+  if (open) {
+    for (int i = 0; i < count; i++) {
       if (ImGui::Selectable(launcher_i18n_text(choices[i].label), choices[i].value == current))
         set(m, choices[i].value);
+      ui_item_mark((std::string(id + 2) + "_" + std::to_string(choices[i].value)).c_str());
+    }
     ImGui::EndCombo();
   }
 }
@@ -178,6 +207,7 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
     if (ImGui::Button(launcher_i18n_text(launcher_model_screen_kind_label(m)), ImVec2(220.0f, kButtonH)))
       launcher_model_cycle_screen_kind(m);
     ImGui::PopID();
+    ui_item_mark("screen_kind");
   }
   if (g.scanlines_offered) {
     if (row_check("Scanlines", "##scanlines", s.scanlines, t)) launcher_model_toggle_scanlines(m);
@@ -198,7 +228,6 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   if (g.perspective_offered) {
     if (row_check("Geometry correction", "##geometry_correction", s.geometry_correction, t))
       launcher_model_toggle_geometry_correction(m);
-    ui_item_mark("geometry_correction");
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip(
           "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
@@ -214,6 +243,10 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
           "it drops below the refresh rate.\n\nThe runtime still paces frames to the console's own rate "
           "either way, so Off does not run the game fast.");
   }
+  if (row_table_switch(m, "video.low_latency_input", "Low-latency input", t) && ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Reads the pads again just before the game's frame starts, after the wait\nfor the display, "
+        "so a press reaches the game a frame sooner.");
   if (g.rewind_offered) draw_rewind_rows(m, t);
 }
 

@@ -360,3 +360,79 @@ TEST_F(Program, TheLauncherStartsPastSettingsFilesThatAreNoRegularFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+const PelmoraLauncherCTableSetting *table_entry(const PelmoraLauncherCSettings &s, const char *key) {
+  for (int i = 0; i < s.table_count; i++)
+    if (std::string(s.table[i].key) == key) return &s.table[i];
+  return nullptr;
+}
+
+/* Each [video] value of settings.toml reaches its record field by the
+   table row's type (words by their place, fractions in percent, the record's
+   own codes where it counts otherwise) and comes back as the file writes it;
+   an absent key takes the row's default. */
+TEST(LauncherRoundTrip, VideoFieldsFollowTheTableRows) {
+  const struct {
+    const char *file;     // [video] line, "" for none
+    int PelmoraLauncherCSettings::*field;
+    int record;           // the record's value
+    const char *written;  // the line written back
+  } rows[] = {
+      {"renderer = \"software\"", &PelmoraLauncherCSettings::renderer, 0, "renderer          = \"software\""},
+      {"", &PelmoraLauncherCSettings::renderer, 1, "renderer          = \"opengl\""},
+      {"vsync = \"off\"", &PelmoraLauncherCSettings::vsync, 2, "vsync             = \"immediate\""},  // the writer's word for 0
+      {"vsync = \"adaptive\"", &PelmoraLauncherCSettings::vsync, 3, "vsync             = \"adaptive\""},
+      {"fmv_filter = \"bilinear\"", &PelmoraLauncherCSettings::fmv_filter, 2, "fmv_filter        = \"bilinear\""},
+      {"", &PelmoraLauncherCSettings::fmv_filter, 1, "fmv_filter        = \"nearest\""},
+      {"antialiasing = false", &PelmoraLauncherCSettings::antialiasing, 0, "antialiasing      = false"},
+      {"", &PelmoraLauncherCSettings::antialiasing, 4, "antialiasing      = true"},
+      {"crt_filter = \"composite\"", &PelmoraLauncherCSettings::screen_kind, 2, "crt_filter        = \"composite\""},
+      {"scanline_strength = 0.25", &PelmoraLauncherCSettings::scanline_strength_pct, 25, "scanline_strength = 0.25"},
+      {"rewind_depth = 120", &PelmoraLauncherCSettings::rewind_depth, 100, "rewind_depth      = 100"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.file);
+    TempDir t;
+    const fs::path path = t.write("settings.toml", std::string("[video]\n") + r.file + "\n");
+    PelmoraLauncherCSettings record;
+    psx_launcher_settings_from_user(MorvathenV4::load_user_settings(path), t.path(), &record);
+    EXPECT_EQ(record.*r.field, r.record);
+    MorvathenV4::UserSettings after = MorvathenV4::load_user_settings(path);
+    psx_launcher_settings_to_user(record, after);
+    const std::string text = MorvathenV4::format_user_settings(after);
+    EXPECT_NE(text.find(std::string(r.written) + "\n"), std::string::npos) << text;
+  }
+}
+
+/* A [video] setting the record has no field for travels in its table by
+   key: the launcher's change is written, an untouched one leaves the file
+   as it was. */
+TEST(LauncherRoundTrip, TableSettingsAreWrittenWhenChanged) {
+  TempDir t;
+  const fs::path path = t.write("settings.toml", "[video]\nfast_boot = true\n");
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(path), t.path(), &record);
+  const PelmoraLauncherCTableSetting *low = table_entry(record, "video.low_latency_input");
+  const PelmoraLauncherCTableSetting *fast = table_entry(record, "video.fast_boot");
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(low->kind, LAUNCHER_TABLE_SWITCH);
+  EXPECT_EQ(low->value, 1) << "the row's default";
+  EXPECT_EQ(fast->value, 1);
+  EXPECT_EQ(table_entry(record, "video.renderer"), nullptr) << "the record has a field for it";
+
+  MorvathenV4::UserSettings untouched = MorvathenV4::load_user_settings(path);
+  psx_launcher_settings_to_user(record, untouched);
+  EXPECT_FALSE(untouched.low_latency_input.present);
+  EXPECT_TRUE(untouched.fast_boot.value);
+
+  record.table[low - record.table].value = 0;
+  MorvathenV4::UserSettings changed = MorvathenV4::load_user_settings(path);
+  psx_launcher_settings_to_user(record, changed);
+  ASSERT_TRUE(changed.low_latency_input.present);
+  EXPECT_FALSE(changed.low_latency_input.value);
+}
+
+}  // namespace

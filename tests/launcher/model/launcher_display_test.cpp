@@ -3,6 +3,7 @@
 // the game does not offer left alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -330,6 +331,105 @@ TEST_F(DisplayModel, AShaderChoiceSelectsTheOpenGlPresenter) {
   EXPECT_EQ(std::strlen(m->settings.shader_path), 511u);
   launcher_model_clear_shader_path(m.get());
   EXPECT_STREQ(m->settings.shader_path, "");
+}
+
+}  // namespace
+
+namespace {
+
+/* Settings the host hands over by their table key: a switch, a choice and a
+   number, each edited by kind; a key not handed over is not offered. */
+TEST_F(DisplayModel, TableSettingsAreEditedByKeyAndKind) {
+  PelmoraLauncherCGameInfo gi = display_game();
+  PelmoraLauncherCSettings s{};
+  s.table[0] = PelmoraLauncherCTableSetting{"video.switch", LAUNCHER_TABLE_SWITCH, 1, 0, 0, {}, 0};
+  s.table[1] = PelmoraLauncherCTableSetting{"video.choice", LAUNCHER_TABLE_CHOICE, 1, 0, 0, {"raw", "crt", "tv"}, 3};
+  s.table[2] = PelmoraLauncherCTableSetting{"video.number", LAUNCHER_TABLE_NUMBER, 20, 10, 30, {}, 0};
+  s.table_count = 3;
+  init(&s, &gi);
+  EXPECT_EQ(launcher_model_table_offered(m.get(), "video.switch"), 1);
+  EXPECT_EQ(launcher_model_table_offered(m.get(), "video.other"), 0);
+  launcher_model_toggle_table(m.get(), "video.switch");
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.switch"), 0);
+  launcher_model_cycle_table(m.get(), "video.switch");  // not a choice
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.switch"), 0);
+
+  const struct {
+    const char *label;
+    int value;
+  } cycle[] = {{"crt", 1}, {"tv", 2}, {"raw", 0}, {"crt", 1}};
+  for (size_t i = 0; i < std::size(cycle); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(launcher_model_table_label(m.get(), "video.choice"), cycle[i].label);
+    EXPECT_EQ(launcher_model_table_value(m.get(), "video.choice"), cycle[i].value);
+    launcher_model_cycle_table(m.get(), "video.choice");
+  }
+  launcher_model_set_table(m.get(), "video.choice", 9);
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.choice"), "tv");
+
+  for (const auto &[set, kept] : {std::pair{25, 25}, {5, 10}, {99, 30}}) {
+    launcher_model_set_table(m.get(), "video.number", set);
+    EXPECT_EQ(launcher_model_table_value(m.get(), "video.number"), kept) << set;
+  }
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.number"), "30");
+
+  /* A key not handed over: nothing changes, nothing shows. */
+  launcher_model_toggle_table(m.get(), "video.other");
+  EXPECT_EQ(launcher_model_table_value(m.get(), "video.other"), 0);
+  EXPECT_STREQ(launcher_model_table_label(m.get(), "video.other"), "");
+  EXPECT_EQ(launcher_model_table_offered(nullptr, "video.switch"), 0);
+  EXPECT_STREQ(launcher_model_table_label(nullptr, "video.switch"), "");
+
+  /* The commit hands the edited values back. */
+  PelmoraLauncherCSettings out{};
+  launcher_model_commit(m.get(), &out);
+  EXPECT_EQ(out.table_count, 3);
+  EXPECT_EQ(out.table[2].value, 30);
+}
+
+}  // namespace
+
+namespace {
+
+/* Set-up: a stored renderer off the host's list becomes the first "OpenGL"
+   one (7 with the PlayStation's three labels gives 1, not Vulkan); without
+   labels any non-zero renderer is 1; with ids the stored id selects. An
+   internal resolution off the list becomes the list's first value. */
+TEST_F(DisplayModel, SetUpPutsTheRendererAndResolutionOnTheHostsLists) {
+  static const char *const kPsx[] = {"Software", "OpenGL (Recommended)", "Vulkan"};
+  static const char *const kIds[] = {"soft", "gl", "vk"};
+  const struct {
+    const char *const *labels;
+    const char *const *ids;
+    int count, stored;
+    const char *stored_id;
+    int renderer;
+    const char *renderer_id;
+  } cases[] = {
+      {kPsx, nullptr, 3, 7, "", 1, ""},   {kPsx, nullptr, 3, -2, "", 1, ""}, {kPsx, nullptr, 3, 2, "", 2, ""},
+      {nullptr, nullptr, 0, 5, "", 1, ""}, {nullptr, nullptr, 0, 0, "", 0, ""}, {kPsx, kIds, 3, 0, "vk", 2, "vk"},
+      {kPsx, kIds, 3, 2, "dx", 0, "soft"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    PelmoraLauncherCGameInfo gi = display_game();
+    gi.renderer_labels = c.labels;
+    gi.renderer_ids = c.ids;
+    gi.renderer_count = c.count;
+    PelmoraLauncherCSettings s{};
+    s.renderer = c.stored;
+    std::snprintf(s.renderer_id, sizeof s.renderer_id, "%s", c.stored_id);
+    init(&s, &gi);
+    EXPECT_EQ(m->settings.renderer, c.renderer);
+    EXPECT_STREQ(m->settings.renderer_id, c.renderer_id);
+  }
+  for (const auto &[stored, kept] : {std::pair{480, 480}, {960, 1}, {0, 1}, {-1, 1}}) {
+    PelmoraLauncherCGameInfo gi = display_game();  // values 1, 480, 720
+    PelmoraLauncherCSettings s{};
+    s.internal_resolution = stored;
+    init(&s, &gi);
+    EXPECT_EQ(m->settings.internal_resolution, kept) << stored;
+  }
 }
 
 }  // namespace
