@@ -19,6 +19,7 @@
 #include "devices/memcard.h"
 #include "util/exe_dir.h"
 #include "frontend/host_osd.h"
+#include "frontend/launcher_shortcut_keys.h"
 #include "frontend/netplay_table.h"
 #include "frontend/player_input.h"
 #include "frontend/run_renderer.h"
@@ -291,6 +292,9 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
   gi->renderer_note = vulkan_available ? nullptr : vulkan_note.c_str();
   gi->shortcut_labels = kPsxHostShortcutLabels;
   gi->shortcut_count = 4;
+  gi->assist_offered = 1;
+  gi->shortcut_default_keys = psx_shortcut_default_keys();
+  gi->shortcut_default_pads = psx_shortcut_default_pads();
   gi->ir_labels = g_ir_labels;
   gi->ir_values = g_ir_values;
   gi->ir_count = g_ir_count;
@@ -583,6 +587,7 @@ bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path
     ok = MorvathenV4::save_user_settings(settings_path, user);
     if (!ok && error) *error = "settings.toml could not be written";
   }
+  if (!g_zel_config_ini_path.empty()) psx_shortcut_keys_write(g_zel_config_ini_path.c_str(), record);
   lm_persist_setup_sidecars(model);
   return ok;
 }

@@ -287,6 +287,10 @@ const std::string &input_config_default_text() {
   return text;
 }
 
+const char *controller_builtin_source(int control) {
+  return control >= 0 && control < PSX_KEYBINDS_CONTROLS ? s_builtin[control].source : "";
+}
+
 const std::string &input_config_path() {
   return s_path;
 }

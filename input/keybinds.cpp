@@ -259,23 +259,15 @@ void psx_keybinds_set_button(int player, int control, int code) {
   ensure_tables();
   if (!player_ok(player) || control < 0 || control >= kControls) return;
   const int p = player - 1;
-  if (code)
-    for (int c = 0; c < kControls; ++c) {
-      if (c != control && s_binds[p][c] == code) s_binds[p][c] = 0;
-      if (s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
-    }
+  if (code && s_alt_binds[p][control] == code) s_alt_binds[p][control] = 0;
   s_binds[p][control] = code;
 }
 
 void psx_keybinds_set_button_alt(int player, int control, int code) {
   ensure_tables();
-  if (control < 0 || control >= kControls) return;
-  const int p = player_ok(player) ? player - 1 : 0;
-  if (code && player_ok(player))
-    for (int c = 0; c < kControls; ++c) {
-      if (s_binds[p][c] == code) s_binds[p][c] = 0;
-      if (c != control && s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
-    }
+  if (!player_ok(player) || control < 0 || control >= kControls) return;
+  const int p = player - 1;
+  if (code && s_binds[p][control] == code) s_binds[p][control] = 0;
   s_alt_binds[p][control] = code;
 }
 

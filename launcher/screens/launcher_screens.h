@@ -75,5 +75,16 @@ void panel_solar_draw(LauncherModel *model, const LauncherTheme *theme);
 void panel_tpak_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
+/* The assist-tools page: the host's note and its shortcuts' table with
+   their reset; the controller view's region of the same shortcuts. */
+void draw_assist_tools(LauncherModel *model, const LauncherTheme &theme);
+void draw_assist_binds_region(LauncherModel *model, const LauncherTheme &theme);
+/* Whether the shortcut tables get a "Controller" column (on the
+   PlayStation only while player 1's pad is plugged in), a pad code's label
+   into `buf` (112 bytes; a single button on the PlayStation "select + ..."),
+   and the line telling how single-button shortcuts fire. */
+bool assist_pad_column_available(const LauncherModel *model);
+void assist_pad_label(const LauncherModel *model, int code, char *buf);
+void draw_assist_pad_chord_hint(const LauncherModel *model, const LauncherTheme &theme);
 
 #endif
