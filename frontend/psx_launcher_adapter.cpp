@@ -494,6 +494,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
 void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs::path &dir,
                                PelmoraLauncherCSettings *out) {
   psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, dir, out);
+  std::memcpy(out->assist_key_chord, psx_shortcut_default_keys(), sizeof out->assist_key_chord);
   std::memcpy(out->bios_path, current.bios_path, sizeof out->bios_path);
   std::memcpy(out->memcard_path, current.memcard_path, sizeof out->memcard_path);
   std::memcpy(out->memcard_enabled, current.memcard_enabled, sizeof out->memcard_enabled);

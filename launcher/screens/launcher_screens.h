@@ -62,6 +62,10 @@ bool draw_pad_rename_modal(const char *title, const char *prompt, const char *in
 void draw_source_combo(LauncherModel *model, int player, const char *id);
 /* The dashboard's player panels and memory-card slots. */
 void panel_controller_draw(LauncherModel *model, const LauncherTheme *theme);
+/* A player panel's title: "PLAYER <n>"; for player 1 of a host with
+   netplay "PLAYER <seat> / NETPLAY", the seat of the local player's name
+   among the lobby's members (1 when none has it). */
+void player_panel_title(const LauncherModel *model, int index, char *buf, size_t size);
 void panel_save_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The settings page's hotkeys panel. */
 void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme *theme);

@@ -100,9 +100,11 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
     struct NavButton {
       const char *label;
       LauncherView view;
-    } buttons[4] = {{"Settings", LAUNCHER_VIEW_SETTINGS}};
-    int count = 1;
+    } buttons[4];
+    int count = 0;
+    /* The others keep their places whether or not the host offers assist tools. */
     if (m->game.assist_offered) buttons[count++] = {"Assist Tools", LAUNCHER_VIEW_ASSIST};
+    buttons[count++] = {"Settings", LAUNCHER_VIEW_SETTINGS};
     if (m->mod_provider) buttons[count++] = {"Mods", LAUNCHER_VIEW_MODS};
     if (m->game.credits && *m->game.credits) buttons[count++] = {"Credits", LAUNCHER_VIEW_CREDITS};
     float x = right - ((float)(count - 1) * 6.0f + (float)count * 110.0f);

@@ -104,10 +104,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
   const bool shown = ImGuiCompat::BeginChildAutoHeight(name, width, true, ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PushID(index);
   char title[48];
-  if (index == 0 && np_table(m))
-    std::snprintf(title, sizeof title, "%s %d / %s", "PLAYER", netplay_seat(m), "NETPLAY");
-  else
-    std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
+  player_panel_title(m, index, title, sizeof title);
   eyebrow_tracked(title);
   draw_pad_picture(m, index);
   if (m->game.pad_modes_offered && m->game.per_player_pad_modes) draw_pad_modes(m, t, index);
@@ -129,6 +126,13 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
 }
 
 }  // namespace
+
+void player_panel_title(const LauncherModel *m, int index, char *buf, size_t size) {
+  if (index == 0 && np_table(m))
+    std::snprintf(buf, size, "%s %d / %s", "PLAYER", netplay_seat(m), "NETPLAY");
+  else
+    std::snprintf(buf, size, "%s %d", "PLAYER", index + 1);
+}
 
 void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;
