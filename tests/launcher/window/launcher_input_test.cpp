@@ -78,6 +78,17 @@ class LauncherInput : public LauncherProgram {
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
+  // The GUID of the script's pad once it is plugged in; empty, failing the
+  // test, when it never is.
+  std::string plugged_guid() {
+    const std::string plugged = "[dbg] pad plugged: ";
+    EXPECT_TRUE(program.wait_for_output(plugged)) << program.output();
+    const std::string out = program.output();
+    const size_t at = out.find(plugged);
+    if (at == std::string::npos) return {};
+    return out.substr(at + plugged.size(), out.find('\n', at) - at - plugged.size());
+  }
+
   // Shift+Space in the open save-state menu saves slot 1: sent until the
   // game says so (the menu opens at one of the game's next frames).
   bool menu_saves() {
@@ -137,10 +148,7 @@ TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
   // The script holds at its last wait while the test clicks PLAY.
   start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
         ";padbtn:guide,1;wait:1000000");
-  ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
-  const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
-  const size_t at = out.find(plugged) + plugged.size();
-  const std::string guid = out.substr(at, out.find('\n', at) - at);
+  const std::string guid = plugged_guid();
   ASSERT_EQ(guid.size(), 32u) << guid;
   ASSERT_TRUE(file_holds(t / "input.ini", "[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(t / "input.ini");
 
@@ -474,10 +482,7 @@ TEST_F(LauncherInput, TheKeyboardTableRoundTripsThroughKeybindsIni) {
 TEST_F(LauncherInput, AGamepadPlayersResetPutsTheBuiltInSourcesInItsPadsSection) {
   start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
         ";padbtn:guide,1;wait:5;padbtn:guide,0;wait:1000000");
-  ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
-  const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
-  const size_t at = out.find(plugged) + plugged.size();
-  const std::string section = "[mapping." + out.substr(at, out.find('\n', at) - at) + "]\n";
+  const std::string section = "[mapping." + plugged_guid() + "]\n";
   const fs::path ini = t / "input.ini";
   ASSERT_TRUE(file_holds(ini, section + "deadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(ini);
   click("binds_reset");
