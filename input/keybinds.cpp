@@ -129,8 +129,7 @@ void write_ini(const std::string &path) {
 }
 
 void report(int line_no, const char *why, const std::string &line) {
-  std::fprintf(stderr, "[Keybinds] %s:%d: %s, line left as it is: %s\n", s_ini_path.c_str(), line_no, why,
-               line.c_str());
+  MorvathenV4::report_ini_line("Keybinds", s_ini_path, line_no, why, line);
 }
 
 int control_index(const std::string &name) {
