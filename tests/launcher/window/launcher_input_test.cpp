@@ -430,12 +430,17 @@ TEST_F(LauncherInput, AShortcutKeyCapturedOnTheAssistPageOpensTheMenuInTheGame) 
    script's, chosen as player 1's source (positions at 1100 x 880 on the
    controller page: the source list, its third entry); the script then
    starts the capture on the assist-tools page, presses the chord, and
-   holds it again through PLAY. */
+   holds it again through PLAY (a picture taken once it holds it tells the
+   test to go on). */
 TEST_F(LauncherInput, AShortcutPadChordCapturedInTheLauncherOpensTheMenuInTheGame) {
+  const fs::path held = t / "held.png";
   start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;view:assist_tools;wait:5"
         ";capassist:1,1;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:5;padbtn:leftshoulder,0"
-        ";padbtn:rightshoulder,0;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:1000000");
+        ";padbtn:rightshoulder,0;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:2;shot:" +
+        held.string() + ";wait:1000000");
   ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: pad chord 2536\n")) << program.output();
+  for (int i = 0; i < 600 && !fs::exists(held); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(held)) << program.output();
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_TRUE(file_holds(t / "settings.toml", "save_state_menu_pad = 2536\n")) << slurp(t / "settings.toml");
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
