@@ -57,7 +57,7 @@ void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int 
   const bool twice = bound(label) && others[0];
   const bool dash = slot == 1 && !bound(label);
   char text[64];
-  std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press a key... ]" : dash ? "-" : label, control, slot);
+  std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press... ]" : dash ? "-" : label, control, slot);
   if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
   const bool coloured = !listening && (twice || dash);
   if (coloured) ImGui::PushStyleColor(ImGuiCol_Text, twice ? t.warn : t.text_dim);
@@ -87,7 +87,8 @@ void draw_pad_button(LauncherModel *m, const LauncherTheme &t, int control) {
   const int p = m->current_player;
   const bool listening = m->capturing && m->capture_from_pad && !m->capture_assist && m->capture_index == control;
   char text[64];
-  std::snprintf(text, sizeof text, "%s##p%d", listening ? "[ press a button... ]" : m->pad_label[p][control], control);
+  const char *prompt = m->capture_wait_release ? "[ release button... ]" : "[ press a button... ]";
+  std::snprintf(text, sizeof text, "%s##p%d", listening ? prompt : m->pad_label[p][control], control);
   if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
   if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
     m->map_all = 0;
@@ -234,16 +235,22 @@ void draw_psx_binds(LauncherModel *m, const LauncherTheme &t, int p) {
       ImGui::TextColored(t.accent_text, "Input Profile Saved!");
     }
   }
-  if (m->capturing && !m->capture_assist) {
-    ImGui::SameLine(0.0f, t.space_m);
+  /* The prompt's line above the table is kept when no capture runs: the table stays put. */
+  if (!m->capturing || m->capture_assist) {
+    ImGui::TextUnformatted("");
+  } else {
     const int c = m->capture_index;
-    const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
-                       m->capture_wait_release ? "release..."
-                       : m->capture_from_pad   ? "press a button..."
-                                               : "press a key...",
-                       m->map_all ? " \xe2\x80\x94 Map All" : "");
+    const char *name = m->profile && c >= 0 && c < m->profile->pad_button_count && c < LAUNCHER_MAX_CONTROLS
+                           ? m->profile->pad_buttons[c].label
+                           : "?";
+    const char *walk = m->map_all ? " \xe2\x80\x94 Map All" : "";
+    if (!m->capture_from_pad)
+      ImGui::TextColored(t.warn, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
+                         m->capture_slot == 1 ? "an alternate key / mouse button" : "a key", name, walk);
+    else if (m->capture_wait_release)
+      ImGui::TextColored(t.warn, "Release Button (Esc cancels, Backspace unbinds)%s", walk);
+    else
+      ImGui::TextColored(t.warn, "Map an input to %s (Esc cancels, Backspace unbinds)%s", name, walk);
   }
   if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
 

@@ -146,7 +146,7 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
    page: the source list, its third entry (the pad), Up's gamepad column. */
 TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
   // The script holds at its last wait while the test clicks PLAY.
-  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,486;wait:10"
         ";padbtn:guide,1;wait:1000000");
   const std::string guid = plugged_guid();
   ASSERT_EQ(guid.size(), 32u) << guid;
@@ -485,7 +485,7 @@ TEST_F(LauncherInput, TheKeyboardTableRoundTripsThroughKeybindsIni) {
 /* A gamepad player's Reset to Defaults puts the built-in sources back into
    its pad's own section of input.ini. */
 TEST_F(LauncherInput, AGamepadPlayersResetPutsTheBuiltInSourcesInItsPadsSection) {
-  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,486;wait:10"
         ";padbtn:guide,1;wait:5;padbtn:guide,0;wait:1000000");
   const std::string section = "[mapping." + plugged_guid() + "]\n";
   const fs::path ini = t / "input.ini";
