@@ -14,6 +14,7 @@
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"
+#include "frontend/launcher_shortcut_keys.h"
 #include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
@@ -128,6 +129,7 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   PelmoraLauncherCSettings settings;
   psx_launcher_settings_from_user(*st.settings, exe_dir_from_argv(st.argv0), &settings);
   if (st.netplay_return) settings.netplay_launch = st.last_match;  // the lobby shown again is of its kind
+  if (!g_zel_config_ini_path.empty()) psx_shortcut_keys_read(g_zel_config_ini_path.c_str(), &settings);
   PelmoraLauncherCSettings defaults;
   psx_launcher_defaults_for(settings, exe_dir_from_argv(st.argv0), &defaults);
   gi.defaults = &defaults;

@@ -21,6 +21,7 @@
 #include "devices/memcard.h"
 #include "util/exe_dir.h"
 #include "frontend/host_osd.h"
+#include "frontend/launcher_shortcut_keys.h"
 #include "frontend/netplay_table.h"
 #include "frontend/player_input.h"
 #include "frontend/run_renderer.h"
@@ -492,6 +493,9 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
   gi->renderer_note = vulkan_available ? nullptr : vulkan_note.c_str();
   gi->shortcut_labels = kPsxHostShortcutLabels;
   gi->shortcut_count = 4;
+  gi->assist_offered = 1;
+  gi->shortcut_default_keys = psx_shortcut_default_keys();
+  gi->shortcut_default_pads = psx_shortcut_default_pads();
   gi->ir_labels = g_ir_labels;
   gi->ir_values = g_ir_values;
   gi->ir_count = g_ir_count;
@@ -672,6 +676,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
 void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs::path &dir,
                                PelmoraLauncherCSettings *out) {
   psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, dir, out);
+  std::memcpy(out->assist_key_chord, psx_shortcut_default_keys(), sizeof out->assist_key_chord);
   std::memcpy(out->bios_path, current.bios_path, sizeof out->bios_path);
   std::memcpy(out->memcard_path, current.memcard_path, sizeof out->memcard_path);
   std::memcpy(out->memcard_enabled, current.memcard_enabled, sizeof out->memcard_enabled);
@@ -745,6 +750,7 @@ bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path
     ok = MorvathenV4::save_user_settings(settings_path, user);
     if (!ok && error) *error = "settings.toml could not be written";
   }
+  if (!g_zel_config_ini_path.empty()) psx_shortcut_keys_write(g_zel_config_ini_path.c_str(), record);
   lm_persist_setup_sidecars(model);
   return ok;
 }

@@ -74,8 +74,9 @@ PsxIrAdopt psx_ir_adopt_launcher(int current_lines, int current_scale, int choic
 void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &user, const std::filesystem::path &exe_dir,
                                      PelmoraLauncherCSettings *out);
 /* The defaults "Restore Defaults" puts back: display, audio, controller and
-   launcher choices as a settings.toml without them gives; the chosen disc,
-   BIOS, memory cards, ROM patch and netplay names stay as in `current`. */
+   launcher choices as a settings.toml without them gives, with the host
+   shortcuts' built-in keys; the chosen disc, BIOS, memory cards, ROM patch
+   and netplay names stay as in `current`. */
 void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const std::filesystem::path &exe_dir,
                                PelmoraLauncherCSettings *out);
 /* The record's choices into the user's settings, as the program reads them. */

@@ -108,8 +108,7 @@ int s_reports;
 
 void report(int line_no, const std::string &why, const std::string &line) {
   if (++s_reports > kMaxReports) return;
-  std::fprintf(stderr, "[Input] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), line_no, why.c_str(),
-               printable_copy(line).c_str());
+  MorvathenV4::report_ini_line("Input", s_path, line_no, why, line);
 }
 
 /* The sources of a list; `unknown` tells whether a piece named none. */
@@ -285,6 +284,10 @@ const std::string &input_config_default_text() {
     return t;
   }();
   return text;
+}
+
+const char *controller_builtin_source(int control) {
+  return control >= 0 && control < PSX_KEYBINDS_CONTROLS ? s_builtin[control].source : "";
 }
 
 const std::string &input_config_path() {

@@ -76,6 +76,8 @@ void apply_sources_to_map(const std::string &name, const std::string &text);
 /* The map of a GUID text: its own map when there is one, else the default
    map. */
 const ControllerMap &controller_map_for_guid(const char *guid);
+/* The built-in source list of control `control` (0..23; "" outside). */
+const char *controller_builtin_source(int control);
 /* The path of the last load ("" before). */
 const std::string &input_config_path();
 /* The default text of a missing "input.ini". */

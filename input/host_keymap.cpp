@@ -51,8 +51,7 @@ std::string s_path;
 int s_line_no;
 
 void report(const std::string &why, const std::string &line) {
-  std::fprintf(stderr, "[KeyMap] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), s_line_no, why.c_str(),
-               printable_copy(line).c_str());
+  MorvathenV4::report_ini_line("KeyMap", s_path, s_line_no, why, line);
 }
 
 void add_piece(HotkeyAction &a, std::string piece) {

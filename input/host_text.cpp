@@ -22,12 +22,6 @@ bool is_text_line(std::string_view line) {
   return true;
 }
 
-std::string printable_copy(std::string_view line) {
-  std::string out;
-  for (const char c : line.substr(0, 120)) out += (unsigned char)c < 0x20 || c == 0x7F ? '?' : c;
-  return out;
-}
-
 bool decimal_in_range(std::string_view text, int64_t lo, int64_t hi, int64_t &out) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   int64_t v = 0;

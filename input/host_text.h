@@ -15,8 +15,6 @@ std::string lower_copy(std::string text);
 // Whether a line of a settings file is text a person could have written: no
 // NUL or other control byte but tab and a final CR.
 bool is_text_line(std::string_view line);
-// At most 120 bytes of `line` with control bytes shown as '?', for messages.
-std::string printable_copy(std::string_view line);
 // The whole of `text` as a decimal integer (an optional sign, then digits)
 // in lo..hi; false for anything else, `out` then untouched.
 bool decimal_in_range(std::string_view text, int64_t lo, int64_t hi, int64_t &out);

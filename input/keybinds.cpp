@@ -129,8 +129,7 @@ void write_ini(const std::string &path) {
 }
 
 void report(int line_no, const char *why, const std::string &line) {
-  std::fprintf(stderr, "[Keybinds] %s:%d: %s, line left as it is: %s\n", s_ini_path.c_str(), line_no, why,
-               line.c_str());
+  MorvathenV4::report_ini_line("Keybinds", s_ini_path, line_no, why, line);
 }
 
 int control_index(const std::string &name) {
@@ -259,23 +258,15 @@ void psx_keybinds_set_button(int player, int control, int code) {
   ensure_tables();
   if (!player_ok(player) || control < 0 || control >= kControls) return;
   const int p = player - 1;
-  if (code)
-    for (int c = 0; c < kControls; ++c) {
-      if (c != control && s_binds[p][c] == code) s_binds[p][c] = 0;
-      if (s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
-    }
+  if (code && s_alt_binds[p][control] == code) s_alt_binds[p][control] = 0;
   s_binds[p][control] = code;
 }
 
 void psx_keybinds_set_button_alt(int player, int control, int code) {
   ensure_tables();
-  if (control < 0 || control >= kControls) return;
-  const int p = player_ok(player) ? player - 1 : 0;
-  if (code && player_ok(player))
-    for (int c = 0; c < kControls; ++c) {
-      if (s_binds[p][c] == code) s_binds[p][c] = 0;
-      if (c != control && s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
-    }
+  if (!player_ok(player) || control < 0 || control >= kControls) return;
+  const int p = player - 1;
+  if (code && s_binds[p][control] == code) s_binds[p][control] = 0;
   s_alt_binds[p][control] = code;
 }
 

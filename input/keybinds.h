@@ -31,9 +31,9 @@ int psx_keybinds_get_button_alt(int player, int control);
 /* The primary bindings of players 1 to 5, for reading. */
 const int (*psx_keybinds_get(void))[PSX_KEYBINDS_CONTROLS];
 /* Binds `code` (0 unbinds) as the control's primary or alternative binding;
-   a code bound elsewhere in the player's rows is taken from there first.
-   Nothing for a control outside 0..23; the primary setter also ignores a
-   player outside 1..5, the alternative one acts on player 1 then. */
+   the same code in the control's other slot is cleared, other controls keep
+   theirs (a key may press two controls). Nothing for a player outside 1..5
+   or a control outside 0..23. */
 void psx_keybinds_set_button(int player, int control, int code);
 void psx_keybinds_set_button_alt(int player, int control, int code);
 /* Writes the tables to the file of the last init ("keybinds.ini" in the

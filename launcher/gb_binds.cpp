@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/binds_file.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -48,8 +49,12 @@ void remove_duplicates() {
     }
 }
 
+/* The other lines belong to the rest of the preferences; only the
+   bindings' own keys whose values bind nothing are reported. */
 void load(const std::string &path) {
+  int line_no = 0;
   for (const std::string &raw : binds_read_lines(path)) {
+    ++line_no;
     const std::string t = lstrip(raw.substr(0, 255));
     const size_t eq = t.find('=');
     if (t.empty() || t[0] == '#' || t[0] == ';' || eq == std::string::npos) continue;
@@ -57,8 +62,12 @@ void load(const std::string &path) {
     for (int a = 0; a < 8; a++)
       for (int s = 0; s < 2; s++) {
         if (key != key_of(a, s)) continue;
-        if (value.rfind("key:", 0) == 0) s_gb_binds[a][s] = binds_number(value.substr(4));
-        else if (value == "none") s_gb_binds[a][s] = 0;
+        if (value.rfind("key:", 0) == 0)
+          s_gb_binds[a][s] = binds_number(value.substr(4));
+        else if (value == "none")
+          s_gb_binds[a][s] = 0;
+        else
+          MorvathenV4::report_ini_line("Game Boy input", path, line_no, "not key:<scancode> or none", t);
       }
   }
   remove_duplicates();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launcher/binds_file.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -49,9 +50,12 @@ int button_of(const std::string &name) {
   return -1;
 }
 
+/* Lines of other sections belong to the rest of settings.ini; only lines
+   of the [input.pN] sections that bind nothing are reported. */
 void load(const std::string &path) {
-  int player = -1;
+  int player = -1, line_no = 0;
   for (const std::string &raw : binds_read_lines(path)) {
+    ++line_no;
     const std::string full = raw.substr(0, 511);
     std::string t = lstrip(full);
     const size_t end = t.find_last_not_of(" \t\r\n");
@@ -66,15 +70,22 @@ void load(const std::string &path) {
         if (name == "input.p" + std::to_string(p + 1)) player = p;
       continue;
     }
+    const auto ignored = [&](const char *why) { MorvathenV4::report_ini_line("Genesis input", path, line_no, why, t); };
     const size_t eq = t.find('=');
-    if (player < 0 || eq == std::string::npos) continue;
+    if (player < 0) continue;
+    if (eq == std::string::npos) {
+      ignored("no '='");
+      continue;
+    }
     const std::string key = strip(t.substr(0, eq)), value = strip(t.substr(eq + 1));
+    const int b = key.size() > 4 ? button_of(key.substr(4)) : -1;
+    if (b < 0 || (key.rfind("key.", 0) != 0 && key.rfind("pad.", 0) != 0)) {
+      ignored("not key.<button> or pad.<button>");
+      continue;
+    }
     if (key.rfind("key.", 0) == 0) {
-      const int b = button_of(key.substr(4));
-      if (b >= 0) s_key[player][b] = binds_number(value);
-    } else if (key.rfind("pad.", 0) == 0) {
-      const int b = button_of(key.substr(4));
-      if (b < 0) continue;
+      s_key[player][b] = binds_number(value);
+    } else {
       PadSource &src = s_pad[player][b];
       src = {0, 0, 0};
       if (value.rfind("button:", 0) == 0) {

@@ -107,7 +107,32 @@ void binds_psx_reload_player(LauncherModel *m, int player) {
   }
 }
 
+void binds_psx_reset_player(LauncherModel *m, int player) {
+  if (!m || !binds_player_ok(player)) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (m->settings.player_source[player - 1] == 2 && guid[0]) {
+    if (!binds_psx_remember_pad(guid, m->pad_name[player - 1])) return;
+    const std::string section = std::string("mapping.") + guid;
+    for (int i = 0; i < psx_keybinds_button_count(); i++)
+      launcher_ini_kv_write(input_config_path().c_str(), section.c_str(), psx_keybinds_button_name(i),
+                            controller_builtin_source(i));
+    load_input_config(g_binds_dir.c_str());
+    launcher_binds_refresh(m);
+    return;
+  }
+  if (player > PSX_KEYBINDS_PLAYERS) return;
+  psx_keybinds_reset_player(player);
+  psx_keybinds_save();
+  binds_psx_reload_player(m, player);
+}
+
 extern "C" {
+
+void launcher_binds_save_psx_keyboard(LauncherModel *m, int player) {
+  if (!m || launcher_binds_other_profile(m) || !m->profile || !binds_player_ok(player)) return;
+  psx_keybinds_save();
+  binds_psx_reload_player(m, player);
+}
 
 const char *launcher_binds_key_label(int code, char *buf, size_t size) {
   if (!buf || !size) return "";

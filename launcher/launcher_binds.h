@@ -25,6 +25,9 @@ void launcher_binds_refresh(LauncherModel *model);
 /* Binds `code` (0 unbinds; an SDL scancode, 513 to 517 mouse buttons) to the
    control's primary (slot 0) or alternative (1) key and writes the file. */
 void launcher_binds_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
+/* Writes keybinds.ini from the store (the player's bindings as they stand)
+   and refills the player's labels. */
+void launcher_binds_save_psx_keyboard(LauncherModel *model, int player);
 /* The control's gamepad input for a player whose source is a gamepad with a
    GUID: `kind` 1 SDL button `code`, 2 SDL axis `code` in the sign of
    `direction`, 0 unbound. */

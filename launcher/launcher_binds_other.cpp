@@ -243,7 +243,11 @@ void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int contr
 
 void launcher_binds_reset_player(LauncherModel *m, int player) {
   const Road road = road_of(m);
-  if (!m || road == kNone || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  if (!m || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  if (road == kNone) {
+    binds_psx_reset_player(m, player);
+    return;
+  }
   if (road == kN64) {
     if (const char *guid = pad_guid_of(m, player)) {
       zel_n64_pad_binds_reset(n64_pad_file().c_str(), guid);

@@ -14,6 +14,10 @@
 bool binds_player_ok(int player);
 /* The folder of keybinds.ini, where input.ini sits too. */
 const std::string &binds_psx_dir();
+/* `player` (1..8) back to the defaults: a gamepad player's pad map in
+   input.ini returns to the built-in sources, any other player's keys (1..5)
+   to the default keys, keybinds.ini rewritten; labels follow. */
+void binds_psx_reset_player(LauncherModel *model, int player);
 /* Refills the keyboard and gamepad labels of `player` (1..8). */
 void binds_psx_reload_player(LauncherModel *model, int player);
 /* Sources as input.ini spells them ("a, leftx-"); "" for none. */

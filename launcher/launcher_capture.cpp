@@ -57,7 +57,7 @@ const char *const kHotkeyNames[18] = {"Fullscreen",
                                       "Fast-forward toggle"};
 
 void start_capture(LauncherModel *m, int control, int slot) {
-  m->hk_capturing = m->capture_from_pad = m->camera_capturing = 0;
+  m->hk_capturing = m->capture_from_pad = m->camera_capturing = m->capture_assist = 0;
   m->capturing = 1;
   m->capture_index = control;
   m->capture_slot = (uint8_t)(slot == 1 ? 1 : 0);
@@ -145,7 +145,7 @@ const char *launcher_hotkey_name(int hotkey) {
 
 void launcher_model_begin_hk_capture(LauncherModel *m, int hotkey) {
   if (!m || hotkey < 0 || hotkey >= 18) return;
-  m->capturing = m->map_all = m->camera_capturing = 0;
+  m->capturing = m->map_all = m->camera_capturing = m->capture_assist = 0;
   m->hk_capturing = 1;
   m->hk_index = hotkey;
   m->capture_wait_release = 1;
@@ -166,13 +166,43 @@ void launcher_model_begin_pad_capture(LauncherModel *m, int control) {
 
 void launcher_model_cancel_capture(LauncherModel *m) {
   if (!m) return;
-  m->capturing = m->map_all = m->capture_from_pad = 0;
+  m->capturing = m->map_all = m->capture_from_pad = m->capture_assist = 0;
   m->map_step = 0;
+}
+
+void launcher_model_begin_assist_capture(LauncherModel *m, int shortcut, int pad) {
+  if (!m || !m->game.bindings_host_managed || shortcut < 0 || shortcut >= m->game.shortcut_count) return;
+  start_capture(m, shortcut, 0);
+  m->map_all = 0;
+  m->capture_assist = 1;
+  m->capture_from_pad = pad ? 1 : 0;
+}
+
+void launcher_model_set_captured_key(LauncherModel *m, int key) {
+  if (!m || !m->capturing || m->capture_from_pad) return;
+  if (m->capture_assist)
+    m->settings.assist_key_chord[m->capture_index] = key;
+  else if (m->capture_index < launcher_model_active_button_count(m, m->current_player))
+    m->settings.key_bind[m->current_player][m->capture_index] = key;
+}
+
+void launcher_model_set_captured_pad(LauncherModel *m, int input) {
+  if (!m || !m->capturing || !m->capture_from_pad) return;
+  if (m->capture_assist)
+    m->settings.assist_pad_chord[m->capture_index] = input;
+  else if (m->capture_index < launcher_model_active_button_count(m, m->current_player))
+    m->settings.pad_bind[m->current_player][m->capture_index] = input;
+}
+
+void launcher_model_reset_assist_bindings(LauncherModel *m) {
+  if (!m || !m->game.bindings_host_managed) return;
+  std::memcpy(m->settings.assist_key_chord, m->shortcut_default_keys, sizeof m->settings.assist_key_chord);
+  std::memcpy(m->settings.assist_pad_chord, m->shortcut_default_pads, sizeof m->settings.assist_pad_chord);
 }
 
 void launcher_model_begin_camera_capture(LauncherModel *m, int key) {
   if (!m || key < 0 || key >= 12) return;
-  m->capturing = m->map_all = m->capture_from_pad = m->hk_capturing = 0;
+  m->capturing = m->map_all = m->capture_from_pad = m->hk_capturing = m->capture_assist = 0;
   m->camera_capturing = 1;
   m->camera_index = key;
   m->capture_wait_release = 1;

@@ -220,6 +220,7 @@ typedef struct LauncherModel {
   uint8_t zapper_mouse, zapper_crosshair;
   uint8_t capturing, capture_slot, capture_wait_release, map_all;
   uint8_t capture_from_pad; /* the capture takes a gamepad input, not a key */
+  uint8_t capture_assist;   /* the capture is of host shortcut `capture_index`'s chord */
   int capture_index, map_step;
   /* A hotkey chord (0..17) being captured; `capture_wait_release` holds it too. */
   uint8_t hk_capturing;
@@ -438,6 +439,17 @@ void launcher_model_cancel_capture(LauncherModel *model);
    advance after the last one ends the walk. */
 void launcher_model_begin_map_all(LauncherModel *model);
 void launcher_model_map_all_advance(LauncherModel *model);
+
+/* Host shortcuts (hosts that keep the bindings in the settings record):
+   the capture of shortcut `shortcut`'s keyboard (`pad` 0) or gamepad chord;
+   a captured key (SDL scancode, 0 unbinds) or pad chord is stored for the
+   running capture of its kind (a host shortcut's chord, else the current
+   player's control binding), the capture going on; the default chords of
+   every shortcut back. */
+void launcher_model_begin_assist_capture(LauncherModel *model, int shortcut, int pad);
+void launcher_model_set_captured_key(LauncherModel *model, int key);
+void launcher_model_set_captured_pad(LauncherModel *model, int input);
+void launcher_model_reset_assist_bindings(LauncherModel *model);
 
 /* Hotkeys 0..17: the display name ("?" outside), and the capture of a
    chord (one capture of any kind runs at a time). */

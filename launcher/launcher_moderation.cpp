@@ -80,8 +80,7 @@ int find(const char *id) {
 }
 
 void report(int line_no, const char *why, const std::string &line) {
-  std::fprintf(stderr, "[Moderation] %s:%d: %s, line left as it is: %s\n", g_path.c_str(), line_no, why,
-               line.substr(0, 80).c_str());
+  MorvathenV4::report_ini_line("Moderation", g_path, line_no, why, line);
 }
 
 void read_file() {

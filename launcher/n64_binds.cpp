@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/binds_file.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -52,33 +53,37 @@ bool decimal(const std::string &text, int *out) {
   return true;
 }
 
-void parse_line(const std::string &line) {
+/* A line of the table; why it binds nothing, null when it is used. */
+const char *parse_line(const std::string &line) {
   const size_t eq = line.find('=');
-  if (eq == std::string::npos) return;
+  if (eq == std::string::npos) return "no '='";
   const std::string left = line.substr(0, eq), field = line.substr(eq + 1);
   const size_t first = left.find('.'), last = left.rfind('.');
-  if (first == std::string::npos || first == last) return;
+  if (first == std::string::npos || first == last) return "not <device>.<input>.<slot>";
   const std::string dev = left.substr(0, first), input = left.substr(first + 1, last - first - 1),
                     slot_text = left.substr(last + 1);
   const int device = dev == "kb" ? 0 : dev == "pad" ? 1 : -1;
   int in = -1, slot = -1;
   for (int i = 0; i < 18; i++)
     if (input == kN64InputKey[i]) in = i;
-  if (device < 0 || in < 0 || !decimal(slot_text, &slot) || slot < 0 || slot > 1) return;
+  if (device < 0) return "unknown device";
+  if (in < 0) return "unknown input";
+  if (!decimal(slot_text, &slot) || slot < 0 || slot > 1) return "slot not 0 or 1";
   Bind b = kNone;
   if (field != "none") {
     const size_t colon = field.find(':');
     int value = 0;
-    if (colon == std::string::npos || !decimal(field.substr(colon + 1), &value)) return;
+    if (colon == std::string::npos || !decimal(field.substr(colon + 1), &value)) return "not none or <kind>:<number>";
     const std::string kind = field.substr(0, colon);
     b.kind = -1;
     for (int k = 1; k < 8; k++)
       if (kind == kKindName[k]) b.kind = k;
-    if (b.kind < 0) return;
+    if (b.kind < 0) return "unknown kind";
     b.value = value;
   }
   s_table[device][in][slot] = b;
   if (slot == 0) s_table[device][in][1] = kNone;
+  return nullptr;
 }
 
 void ensure(const char *path) {
@@ -118,10 +123,13 @@ void zel_n64_binds_init(const char *path) {
   device_defaults(0);
   device_defaults(1);
   s_loaded = true;
-  for (const std::string &raw : binds_read_lines(file_of(path))) {
+  const std::string file = file_of(path);
+  int line_no = 0;
+  for (const std::string &raw : binds_read_lines(file)) {
+    ++line_no;
     const std::string line = raw.substr(0, 255);
     if (line.empty() || line[0] == '#') continue;
-    parse_line(line);
+    if (const char *why = parse_line(line)) MorvathenV4::report_ini_line("N64 input", file, line_no, why, line);
   }
 }
 

@@ -77,12 +77,14 @@ int index_of(const char *const *names, int count, const std::string &key) {
   return -1;
 }
 
-void load_ini(const std::vector<std::string> &lines) {
+void load_ini(const std::string &file, const std::vector<std::string> &lines) {
   enum { kNone, kPlayer, kZapper, kCamera } section = kNone;
-  int player = 0;
+  int player = 0, line_no = 0;
   for (const std::string &raw : lines) {
+    ++line_no;
     const std::string t = binds_trim(raw.substr(0, 255));
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    const auto ignored = [&](const char *why) { MorvathenV4::report_ini_line("Keybinds", file, line_no, why, t); };
     if (t[0] == '[') {
       const std::string name = t.substr(1, t.find(']') == std::string::npos ? std::string::npos : t.find(']') - 1);
       section = kNone;
@@ -93,26 +95,39 @@ void load_ini(const std::vector<std::string> &lines) {
         section = kZapper;
       } else if (name == "camera") {
         section = kCamera;
+      } else {
+        ignored("not a player, [zapper] or [camera] section");
       }
       continue;
     }
     const size_t eq = t.find('=');
-    if (eq == std::string::npos || section == kNone) continue;
+    if (eq == std::string::npos || section == kNone) {
+      ignored(section == kNone ? "outside a player, [zapper] or [camera] section" : "no '='");
+      continue;
+    }
     std::string key = binds_trim(t.substr(0, eq));
     const std::string value = binds_trim(t.substr(eq + 1));
     for (char &c : key) c = (char)std::tolower((unsigned char)c);
     if (section == kPlayer) {
       const int b = index_of(kNesKbKeyName, 8, key);
-      if (b >= 0) s_nes_binds[player][b] = binds_key_from_name(value);
+      if (b >= 0)
+        s_nes_binds[player][b] = binds_key_from_name(value);
+      else
+        ignored("unknown control");
     } else if (section == kCamera) {
       const int i = index_of(kNesCameraKeyName, 12, key);
-      if (i < 0) continue;
+      if (i < 0) {
+        ignored("unknown camera action");
+        continue;
+      }
       s_nes_camera_binds[i] = binds_key_from_name(value);
       s_nes_camera_seen[i] = true;
     } else if (key == "mouse" || key == "crosshair") {
       std::string v = value;
       for (char &c : v) c = (char)std::tolower((unsigned char)c);
       (key == "mouse" ? s_nes_zapper_mouse : s_nes_zapper_crosshair) = v == "true" || v == "1" || v == "yes";
+    } else {
+      ignored("not mouse or crosshair");
     }
   }
 }
@@ -149,7 +164,7 @@ void zel_nes_binds_init(const char *path) {
     return;
   }
   if (status == MorvathenV4::SmallFileRead::refused) return;  // reported; the defaults apply, the file stays
-  load_ini(lines);
+  load_ini(file, lines);
   for (int i = 0; i < 12; i++)
     if (!s_nes_camera_seen[i]) write_key(path, "camera", kNesCameraKeyName[i], s_nes_camera_binds[i]);
 }

@@ -98,7 +98,8 @@ KnownPad *alloc_map(PadBindStore *s, const char *guid) {
   return nullptr;
 }
 
-void parse_mapping_line(const PadBindSpec *spec, PadMap map, const std::string &key, const std::string &value) {
+/* False for a key that names none of the spec's controls. */
+bool parse_mapping_line(const PadBindSpec *spec, PadMap map, const std::string &key, const std::string &value) {
   const std::string name = lower_copy(cut(key, 31));
   for (int c = 0; c < control_count(spec); c++) {
     if (name != spec->control_names[c]) continue;
@@ -106,8 +107,9 @@ void parse_mapping_line(const PadBindSpec *spec, PadMap map, const std::string &
     v = lower_copy(trim_right(trim_left(v.substr(0, v.find(',')))));
     if (v == "none" || v == "disabled") v.clear();
     safe_copy(map[c], kSource, v.c_str());
-    return;
+    return true;
   }
+  return false;
 }
 
 /* A direction bound to another direction's default while that one keeps
@@ -131,6 +133,10 @@ bool heal_cardinals(const PadBindSpec *spec, PadMap map) {
   return changed;
 }
 
+bool managed_section(const std::string &name) {
+  return name == "mapping" || name.compare(0, 8, "mapping.") == 0 || name == "gamepads";
+}
+
 /* Loads the file; a refused one (reported) loads nothing, like a missing one. */
 MorvathenV4::SmallFileRead load_ini(PadBindStore *s, bool *legacy_probe_seen) {
   seed_defaults_into(s->spec, s->default_map);
@@ -138,7 +144,12 @@ MorvathenV4::SmallFileRead load_ini(PadBindStore *s, bool *legacy_probe_seen) {
   MorvathenV4::SmallFileRead status;
   const std::vector<std::string> lines = MorvathenV4::read_ini_lines(s->path, "pad_binds", &status);
   std::string section;
+  int line_no = 0;
+  const auto ignored = [&](const char *why, const std::string &line) {
+    MorvathenV4::report_ini_line("pad_binds", s->path, line_no, why, line);
+  };
   for (const std::string &raw : lines) {
+    ++line_no;
     std::string line = trim_left(trim_right(raw));
     if (line.empty()) continue;
     for (const char *const *p = s->spec->legacy_probes; p && *p; p++)
@@ -150,13 +161,20 @@ MorvathenV4::SmallFileRead load_ini(PadBindStore *s, bool *legacy_probe_seen) {
       continue;
     }
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
+    const bool ours = managed_section(section);
+    if (eq == std::string::npos) {
+      if (ours) ignored("no '='", line);
+      continue;
+    }
     const std::string key = trim_right(line.substr(0, eq)), value = trim_left(line.substr(eq + 1));
     if (section == "mapping") {
-      parse_mapping_line(s->spec, s->default_map, key, value);
+      if (!parse_mapping_line(s->spec, s->default_map, key, value)) ignored("unknown control", line);
     } else if (section.size() > 8 && section.compare(0, 8, "mapping.") == 0) {
       KnownPad *k = find_pad(s, section.c_str() + 8);
-      if (!k) continue;
+      if (!k) {
+        ignored("a pad beyond the 16 kept", line);
+        continue;
+      }
       const std::string name = lower_copy(cut(key, 31));
       if (name == "deadzone")
         k->deadzone = std::clamp((int)std::strtol(value.c_str(), nullptr, 10), 0, 100);
@@ -164,18 +182,17 @@ MorvathenV4::SmallFileRead load_ini(PadBindStore *s, bool *legacy_probe_seen) {
         k->name_custom = std::strtol(value.c_str(), nullptr, 10) != 0;
       else if (name == "name") {
         if (!k->name[0]) safe_copy(k->name, sizeof k->name, value.c_str());
-      } else
-        parse_mapping_line(s->spec, k->map, key, value);
+      } else if (!parse_mapping_line(s->spec, k->map, key, value)) {
+        ignored("unknown control", line);
+      }
     } else if (section == "gamepads") {
       if (KnownPad *k = alloc_map(s, lower_copy(cut(key, 39)).c_str()))
         safe_copy(k->name, sizeof k->name, value.c_str());
+      else
+        ignored("a pad beyond the 16 kept", line);
     }
   }
   return status;
-}
-
-bool managed_section(const std::string &name) {
-  return name == "mapping" || name.compare(0, 8, "mapping.") == 0 || name == "gamepads";
 }
 
 void map_lines(const PadBindStore *s, const PadMap map, int width, std::string &out) {

@@ -59,21 +59,32 @@ void load() {
     return;
   }
   if (status == MorvathenV4::SmallFileRead::refused) return;  // reported; the defaults apply, the file stays
-  int player = -1;
+  int player = -1, line_no = 0;
   for (const std::string &raw : lines) {
+    ++line_no;
     const std::string t = binds_trim(raw.substr(0, 255));
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+    const auto ignored = [&](const char *why) { MorvathenV4::report_ini_line("Keybinds", s_ini_path, line_no, why, t); };
     if (t[0] == '[') {
       const std::string name = t.substr(1, t.find(']') == std::string::npos ? std::string::npos : t.find(']') - 1);
       player = name == "player1" ? 0 : name == "player2" ? 1 : -1;
+      if (player < 0) ignored("not [player1] or [player2]");
       continue;
     }
     const size_t eq = t.find('=');
-    if (eq == std::string::npos || player < 0) continue;
+    if (player < 0 || eq == std::string::npos) {
+      ignored(player < 0 ? "outside a player section" : "no '='");
+      continue;
+    }
     std::string key = binds_trim(t.substr(0, eq));
     for (char &c : key) c = (char)std::tolower((unsigned char)c);
+    bool known = false;
     for (int i = 0; i < 16; i++)
-      if (key == s_buttons[i]) s_binds[player][i] = binds_key_from_name(binds_trim(t.substr(eq + 1)));
+      if (key == s_buttons[i]) {
+        s_binds[player][i] = binds_key_from_name(binds_trim(t.substr(eq + 1)));
+        known = true;
+      }
+    if (!known) ignored("unknown control");
   }
   std::printf("[Keybinds] Loaded %s\n", s_ini_path.c_str());
 }

@@ -113,6 +113,14 @@ std::vector<std::string> read_ini_lines(const std::filesystem::path &path, const
   return read == SmallFileRead::ok ? ini_text_lines(text) : std::vector<std::string>{};
 }
 
+void report_ini_line(const char *tag, const std::string &path, int line_no, std::string_view why,
+                     std::string_view line) {
+  std::string shown;
+  for (const char c : line.substr(0, 120)) shown += (unsigned char)c < 0x20 || c == 0x7F ? '?' : c;
+  std::fprintf(stderr, "[%s] %s:%d: %.*s, line left as it is: %s\n", tag ? tag : "Config", path.c_str(), line_no,
+               (int)why.size(), why.data(), shown.c_str());
+}
+
 bool small_file_replaceable(const std::filesystem::path &path, const char *tag) {
   std::string text, error;
   if (read_small_file(path, text, error) != SmallFileRead::refused) return true;

@@ -48,6 +48,12 @@ std::vector<std::string> ini_text_lines(std::string_view text);
 std::vector<std::string> read_ini_lines(const std::filesystem::path &path, const char *tag,
                                         SmallFileRead *status = nullptr);
 
+// A line of `path` its reader cannot use, on stderr as "[<tag>] <path>:<n>:
+// <why>, line left as it is: <line>" (its first 120 bytes, control
+// characters shown as "?").
+void report_ini_line(const char *tag, const std::string &path, int line_no, std::string_view why,
+                     std::string_view line);
+
 // Whether a writer may replace the file whole: nothing is under the name or
 // it reads (read_small_file). Else the refusal is reported on stderr as
 // "[<tag>] <error>; left as it is" and the file must be kept.

@@ -7,31 +7,76 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
 
 namespace {
 
-/* One key slot's button: the binding, or the prompt while it is captured. */
-void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int slot) {
+bool bound(const char *label) {
+  return label[0] && std::strcmp(label, "(unbound)") != 0;
+}
+
+const char *slot_label(const LauncherModel *m, int control, int slot) {
   const int p = m->current_player;
-  const bool listening = m->capturing && !m->capture_from_pad && m->capture_index == control && m->capture_slot == slot;
-  const char *label = slot ? m->key2_label[p][control] : m->key_label[p][control];
+  return slot ? m->key2_label[p][control] : m->key_label[p][control];
+}
+
+/* The controls other than slot `slot` of `control` whose keys read `label`,
+   in control order and joined by ", ", as many as `size` holds. */
+void also_bound(const LauncherModel *m, int control, int slot, const char *label, char *out, size_t size) {
+  out[0] = '\0';
+  const int count = launcher_model_active_button_count(m, m->current_player);
+  for (int c = 0; c < count; c++) {
+    if (!(std::strcmp(slot_label(m, c, 0), label) == 0 && !(c == control && slot == 0)) &&
+        !(std::strcmp(slot_label(m, c, 1), label) == 0 && !(c == control && slot == 1)))
+      continue;
+    const std::string next = (out[0] ? std::string(out) + ", " : std::string()) + m->profile->pad_buttons[c].label;
+    if (next.size() + 1 > size) break;
+    std::memcpy(out, next.c_str(), next.size() + 1);
+  }
+}
+
+/* One key slot's button: the binding (in the warning colour when another
+   slot of the player has the same key), or the prompt while it is
+   captured. A right click clears a bound slot. */
+void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int slot) {
+  const bool listening = m->capturing && !m->capture_from_pad && !m->capture_assist && m->capture_index == control &&
+                         m->capture_slot == slot;
+  const char *label = slot_label(m, control, slot);
+  char others[160];
+  also_bound(m, control, slot, label, others, sizeof others);
+  const bool twice = bound(label) && others[0];
+  const bool dash = slot == 1 && !bound(label);
   char text[64];
-  std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press a key... ]" : label, control, slot);
+  std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press... ]" : dash ? "-" : label, control, slot);
   if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
+  const bool coloured = !listening && (twice || dash);
+  if (coloured) ImGui::PushStyleColor(ImGuiCol_Text, twice ? t.warn : t.text_dim);
   if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
     m->map_all = 0;
     launcher_model_begin_capture_slot(m, control, slot);
   }
-  if (listening) ImGui::PopStyleColor();
+  if (listening || coloured) ImGui::PopStyleColor();
+  if (!m->capturing && bound(label) && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+    launcher_binds_set_button_slot(m, m->current_player + 1, control, slot, 0);
+  if (!listening && ImGui::IsItemHovered()) {
+    const char *which = slot ? "Alternate" : "Primary";
+    const char *shown = bound(label) ? label : "(unbound)";
+    if (twice)
+      ImGui::SetTooltip("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear",
+                        which, shown, others);
+    else
+      ImGui::SetTooltip("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear", which, shown);
+  }
   char mark[32];
   std::snprintf(mark, sizeof mark, "bind_%d_%d", control, slot);
   ui_item_mark(mark);
@@ -40,9 +85,10 @@ void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int 
 /* The control's gamepad input, or the prompt while it is captured. */
 void draw_pad_button(LauncherModel *m, const LauncherTheme &t, int control) {
   const int p = m->current_player;
-  const bool listening = m->capturing && m->capture_from_pad && m->capture_index == control;
+  const bool listening = m->capturing && m->capture_from_pad && !m->capture_assist && m->capture_index == control;
   char text[64];
-  std::snprintf(text, sizeof text, "%s##p%d", listening ? "[ press a button... ]" : m->pad_label[p][control], control);
+  const char *prompt = m->capture_wait_release ? "[ release button... ]" : "[ press a button... ]";
+  std::snprintf(text, sizeof text, "%s##p%d", listening ? prompt : m->pad_label[p][control], control);
   if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
   if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
     m->map_all = 0;
@@ -76,6 +122,7 @@ void draw_player_tabs(LauncherModel *m, const LauncherTheme &t) {
 
 bool s_rename_open;
 char s_rename_buf[64];
+double s_kb_profile_saved_until;
 
 /* "Rename Gamepad": a name for the player's pad, stored when confirmed. */
 void draw_rename_modal(LauncherModel *m, int player) {
@@ -174,16 +221,36 @@ void draw_psx_binds(LauncherModel *m, const LauncherTheme &t, int p) {
     ui_item_mark("save_pad");
     draw_rename_modal(m, p);
   }
-  if (m->capturing) {
+  ImGui::SameLine(0.0f, t.space_m);
+  if (marked_button("Reset to Defaults", ImVec2(160.0f, 32.0f), "binds_reset")) launcher_binds_reset_player(m, p + 1);
+  if (!(m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0])) {
     ImGui::SameLine(0.0f, t.space_m);
+    if (marked_button("Save Profile", ImVec2(120.0f, 32.0f), "save_keys")) {
+      launcher_binds_save_psx_keyboard(m, p + 1);
+      s_kb_profile_saved_until = ImGui::GetTime() + 2.5;
+    }
+    if (ImGui::GetTime() < s_kb_profile_saved_until) {
+      ImGui::SameLine(0.0f, t.space_m);
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextColored(t.accent_text, "Input Profile Saved!");
+    }
+  }
+  /* The prompt's line above the table is kept when no capture runs: the table stays put. */
+  if (!m->capturing || m->capture_assist) {
+    ImGui::TextUnformatted("");
+  } else {
     const int c = m->capture_index;
-    const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
-                       m->capture_wait_release ? "release..."
-                       : m->capture_from_pad   ? "press a button..."
-                                               : "press a key...",
-                       m->map_all ? " \xe2\x80\x94 Map All" : "");
+    const char *name = m->profile && c >= 0 && c < m->profile->pad_button_count && c < LAUNCHER_MAX_CONTROLS
+                           ? m->profile->pad_buttons[c].label
+                           : "?";
+    const char *walk = m->map_all ? " \xe2\x80\x94 Map All" : "";
+    if (!m->capture_from_pad)
+      ImGui::TextColored(t.warn, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
+                         m->capture_slot == 1 ? "an alternate key / mouse button" : "a key", name, walk);
+    else if (m->capture_wait_release)
+      ImGui::TextColored(t.warn, "Release Button (Esc cancels, Backspace unbinds)%s", walk);
+    else
+      ImGui::TextColored(t.warn, "Map an input to %s (Esc cancels, Backspace unbinds)%s", name, walk);
   }
   if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
 
@@ -191,8 +258,13 @@ void draw_psx_binds(LauncherModel *m, const LauncherTheme &t, int p) {
   const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
   /* The table scrolls in the room the light-gun region below it leaves. */
-  const float below = m->game.light_gun_offered ? 5.0f * ImGui::GetFrameHeightWithSpacing() : 0.0f;
-  if (!ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, -below))) return;
+  const float row = ImGui::GetFrameHeightWithSpacing();
+  float below = m->game.light_gun_offered ? 5.0f * row : 0.0f;
+  /* and the host shortcuts' region: title, header, a row each, two lines under it */
+  if (m->game.shortcut_count > 0 && m->game.shortcut_labels) below += (float)(m->game.shortcut_count + 4) * row + 12.0f;
+  /* at least eight rows: what does not fit then scrolls the view */
+  const float height = std::max(ImGui::GetContentRegionAvail().y - below, 9.0f * row);
+  if (!ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, height))) return;
   ImGui::TableSetupScrollFreeze(0, 1);
   ImGui::TableSetupColumn("Control", ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthStretch, 1.0f);
@@ -285,5 +357,6 @@ void panel_controller_config_draw(LauncherModel *m, const LauncherTheme *theme) 
   else if (m->profile)
     draw_generic_binds(m, t, p);
   draw_zapper_region(m, t);
+  if (m->profile && std::strcmp(m->profile->id, "psx") == 0) draw_assist_binds_region(m, t);
   ImGui::EndChild();
 }

@@ -62,6 +62,10 @@ bool draw_pad_rename_modal(const char *title, const char *prompt, const char *in
 void draw_source_combo(LauncherModel *model, int player, const char *id);
 /* The dashboard's player panels and memory-card slots. */
 void panel_controller_draw(LauncherModel *model, const LauncherTheme *theme);
+/* A player panel's title: "PLAYER <n>"; for player 1 of a host with
+   netplay "PLAYER <seat> / NETPLAY", the seat of the local player's name
+   among the lobby's members (1 when none has it). */
+void player_panel_title(const LauncherModel *model, int index, char *buf, size_t size);
 void panel_save_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The settings page's hotkeys panel. */
 void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme *theme);
@@ -75,5 +79,16 @@ void panel_solar_draw(LauncherModel *model, const LauncherTheme *theme);
 void panel_tpak_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
+/* The assist-tools page: the host's note and its shortcuts' table with
+   their reset; the controller view's region of the same shortcuts. */
+void draw_assist_tools(LauncherModel *model, const LauncherTheme &theme);
+void draw_assist_binds_region(LauncherModel *model, const LauncherTheme &theme);
+/* Whether the shortcut tables get a "Controller" column (on the
+   PlayStation only while player 1's pad is plugged in), a pad code's label
+   into `buf` (112 bytes; a single button on the PlayStation "select + ..."),
+   and the line telling how single-button shortcuts fire. */
+bool assist_pad_column_available(const LauncherModel *model);
+void assist_pad_label(const LauncherModel *model, int code, char *buf);
+void draw_assist_pad_chord_hint(const LauncherModel *model, const LauncherTheme &theme);
 
 #endif

@@ -100,8 +100,11 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
     struct NavButton {
       const char *label;
       LauncherView view;
-    } buttons[3] = {{"Settings", LAUNCHER_VIEW_SETTINGS}};
-    int count = 1;
+    } buttons[4];
+    int count = 0;
+    /* The others keep their places whether or not the host offers assist tools. */
+    if (m->game.assist_offered) buttons[count++] = {"Assist Tools", LAUNCHER_VIEW_ASSIST};
+    buttons[count++] = {"Settings", LAUNCHER_VIEW_SETTINGS};
     if (m->mod_provider) buttons[count++] = {"Mods", LAUNCHER_VIEW_MODS};
     if (m->game.credits && *m->game.credits) buttons[count++] = {"Credits", LAUNCHER_VIEW_CREDITS};
     float x = right - ((float)(count - 1) * 6.0f + (float)count * 110.0f);
@@ -111,6 +114,7 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
         launcher_model_set_view(m, buttons[i].view);
       if (buttons[i].view == LAUNCHER_VIEW_SETTINGS) ui_item_mark("settings");
       if (buttons[i].view == LAUNCHER_VIEW_MODS) ui_item_mark("mods");
+      if (buttons[i].view == LAUNCHER_VIEW_ASSIST) ui_item_mark("assist_tools");
     }
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
     if ((m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_NETPLAY_MODE) && np_table(m)) {
@@ -241,6 +245,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
   else if (m->view == LAUNCHER_VIEW_SETTINGS) draw_settings(m, t);
   else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
+  else if (m->view == LAUNCHER_VIEW_ASSIST) draw_assist_tools(m, t);
   else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_view(m, t);
   else if (m->view == LAUNCHER_VIEW_MODS) draw_mods_view(m, t);
   else if (m->view == LAUNCHER_VIEW_NETPLAY_MODE) draw_netplay_mode_page(m, t);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_pictures.h"
 
@@ -65,6 +67,20 @@ void draw_pad_modes(LauncherModel *m, const LauncherTheme &t, int index) {
 
 /* The pad picture of the player's source and mode, centred; a keyboard
    player without the profile's own modes sees the digital pad. */
+/* The 1-based seat of the local player in the lobby: the member of the
+   local name, 1 when none is. */
+int netplay_seat(const LauncherModel *m) {
+  const PelmoraLauncherCNetplayCallbacks *t = np_table(m);
+  const char *name = np_effective_name(m);
+  if (!t->member_count || !t->member_get || !name[0]) return 1;
+  const int n = t->member_count(t->user);
+  for (int i = 0; i < n; i++) {
+    PelmoraLauncherCNetplayMember mb{};
+    if (t->member_get(t->user, i, &mb) && std::strcmp(mb.name, name) == 0) return mb.seat >= 0 ? mb.seat + 1 : i + 1;
+  }
+  return 1;
+}
+
 void draw_pad_picture(const LauncherModel *m, int index) {
   const LauncherSystemProfile *prof = m->profile;
   const bool analog_picture = prof && prof->pad_image_analog && *prof->pad_image_analog;
@@ -87,8 +103,8 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
   std::snprintf(name, sizeof name, "player%d", index);
   const bool shown = ImGuiCompat::BeginChildAutoHeight(name, width, true, ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PushID(index);
-  char title[24];
-  std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
+  char title[48];
+  player_panel_title(m, index, title, sizeof title);
   eyebrow_tracked(title);
   draw_pad_picture(m, index);
   if (m->game.pad_modes_offered && m->game.per_player_pad_modes) draw_pad_modes(m, t, index);
@@ -110,6 +126,13 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
 }
 
 }  // namespace
+
+void player_panel_title(const LauncherModel *m, int index, char *buf, size_t size) {
+  if (index == 0 && np_table(m))
+    std::snprintf(buf, size, "%s %d / %s", "PLAYER", netplay_seat(m), "NETPLAY");
+  else
+    std::snprintf(buf, size, "%s %d", "PLAYER", index + 1);
+}
 
 void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;

@@ -1,5 +1,6 @@
 #include "launcher/window/launcher_capture_input.h"
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -78,8 +79,52 @@ void store_pad(LauncherModel *m, int kind, int code, int direction) {
   capture_done(m);
 }
 
+/* A host shortcut's pad chord being captured: the buttons pressed since
+   it started and those still held. */
+uint32_t g_chord_pressed, g_chord_held;
+
+/* The shortcut's chord is stored and its capture ends. */
+void store_assist(LauncherModel *m, int code) {
+  std::fprintf(stderr, "[launcher] host shortcut %d: pad chord %d\n", m->capture_index, code);
+  launcher_model_set_captured_pad(m, code);
+  launcher_model_cancel_capture(m);
+  g_chord_pressed = g_chord_held = 0;
+}
+
+/* A gamepad event of a host shortcut's pad capture: the buttons held
+   together make the chord once all are released (one button alone is
+   code button + 1, fired with Select held; several 1000 plus their bits);
+   a stick or trigger pressed alone is 100 + 2 x axis, plus 1 when positive. */
+bool assist_pad_event(LauncherModel *m, const SDL_Event &e) {
+  if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP) {
+    const uint32_t bit = e.cbutton.button < 32 ? 1u << e.cbutton.button : 0u;
+    if (e.type == SDL_CONTROLLERBUTTONUP) {
+      g_chord_held &= ~bit;
+      if (!g_chord_held && g_chord_pressed) {
+        const uint32_t pressed = g_chord_pressed;
+        int single = -1;
+        for (int b = 0; b < 32; b++)
+          if (pressed == 1u << b) single = b;
+        store_assist(m, single >= 0 ? single + 1 : 1000 + (int)pressed);
+      }
+    } else if (!m->capture_wait_release) {
+      g_chord_held |= bit;
+      g_chord_pressed |= bit;
+    }
+    return true;
+  }
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    const int v = e.caxis.value;
+    if (!m->capture_wait_release && !g_chord_pressed && (v > kAxisPress || v < -kAxisPress))
+      store_assist(m, 100 + 2 * e.caxis.axis + (v > 0 ? 1 : 0));
+    return true;
+  }
+  return false;
+}
+
 /* A gamepad event of a running pad capture; true when it was one. */
 bool pad_event(LauncherModel *m, const SDL_Event &e) {
+  if (m->capture_assist) return assist_pad_event(m, e);
   if (e.type == SDL_CONTROLLERBUTTONDOWN) {
     if (!m->capture_wait_release) store_pad(m, 1, e.cbutton.button, 1);
     return true;
@@ -110,6 +155,7 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
   if (e.type == SDL_KEYUP || m->capture_wait_release || e.key.repeat) return true;
   const SDL_Scancode sc = e.key.keysym.scancode;
   if (sc == SDL_SCANCODE_ESCAPE) {
+    g_chord_pressed = g_chord_held = 0;
     launcher_model_cancel_capture(m);
     launcher_model_cancel_hk_capture(m);
     launcher_model_cancel_camera_capture(m);
@@ -124,7 +170,18 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
     return true;
   }
   if (m->capture_from_pad) {
-    if (sc == SDL_SCANCODE_BACKSPACE) store_pad(m, 0, 0, 0);
+    if (sc == SDL_SCANCODE_BACKSPACE && m->capture_assist)
+      store_assist(m, 0);
+    else if (sc == SDL_SCANCODE_BACKSPACE)
+      store_pad(m, 0, 0, 0);
+    return true;
+  }
+  if (m->capture_assist) {
+    if (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) return true;
+    const int code = sc == SDL_SCANCODE_BACKSPACE ? 0 : (int)sc;
+    std::fprintf(stderr, "[launcher] host shortcut %d: key %d\n", m->capture_index, code);
+    launcher_model_set_captured_key(m, code);
+    launcher_model_cancel_capture(m);
     return true;
   }
   const int code = sc == SDL_SCANCODE_BACKSPACE ? 0 : (int)sc;
@@ -148,7 +205,9 @@ void launcher_capture_frame(LauncherModel *m) {
   }
   launcher_binds_sync_psx_pad_sources(m, g_rows, g_row_count);
   /* A capture ends with the page that started it. */
-  if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
+  const bool assist_page = m->capture_assist && m->view == LAUNCHER_VIEW_ASSIST;
+  if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER && !assist_page) launcher_model_cancel_capture(m);
+  if (!m->capturing) g_chord_pressed = g_chord_held = 0;
   if (m->camera_capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_camera_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
   if ((m->capturing || m->hk_capturing || m->camera_capturing) && m->capture_wait_release && g_keys_down.empty() &&

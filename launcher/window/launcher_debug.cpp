@@ -128,6 +128,9 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
   } else if (starts(cmd, "caphk:", &arg)) {
     int n = 0;
     if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_hk_capture(m, n);
+  } else if (starts(cmd, "capassist:", &arg)) {
+    int row = 0, pad = 0;
+    if (std::sscanf(arg, "%d,%d", &row, &pad) == 2) launcher_model_begin_assist_capture(m, row, pad);
   } else if (std::strcmp(cmd, "padplug") == 0) {
     launcher_debug_pad_plug();
   } else if (starts(cmd, "padbtn:", &arg)) {

@@ -216,27 +216,39 @@ TEST_F(Keybinds, HeldKeysMakeTheWordTheSticksAndTheDpadTest) {
   EXPECT_STREQ(psx_keybinds_button_name(24), "?");
 }
 
-// Binding a code takes it from the player's other controls first; the
-// tables reach the file only when saved, and read back the same.
-TEST_F(Keybinds, EditsMoveACodeAndSaveWritesTheTables) {
+// A code placed in one slot leaves the control's other slot if it was
+// there and no other control: Up bound again to Up keeps L-Stick Up's Up.
+// The tables reach the file only when saved, and read back the same.
+TEST_F(Keybinds, AnEditClearsOnlyTheControlsOtherSlotAndSaveWritesTheTables) {
   ::testing::internal::CaptureStdout();
   load();
-  psx_keybinds_set_button(1, kCross, 20);  // Q, until now L1's
+  psx_keybinds_set_button(1, kUp, 82);  // Up, also L-Stick Up's default
+  EXPECT_EQ(psx_keybinds_get_button(1, kLsUp), 82);
+  psx_keybinds_set_button(1, kCross, 20);  // Q, L1's too
   EXPECT_EQ(psx_keybinds_get_button(1, kCross), 20);
-  EXPECT_EQ(psx_keybinds_get_button(1, kL1), 0);
-  psx_keybinds_set_button_alt(1, kStart, 20);  // taken from Cross again
+  EXPECT_EQ(psx_keybinds_get_button(1, kL1), 20);
+  psx_keybinds_set_button_alt(1, kCross, 20);  // the same control's primary leaves
   EXPECT_EQ(psx_keybinds_get_button(1, kCross), 0);
-  EXPECT_EQ(psx_keybinds_get_button_alt(1, kStart), 20);
-  psx_keybinds_set_button(1, kSelect, 20);  // and from the alternative row
-  EXPECT_EQ(psx_keybinds_get_button_alt(1, kStart), 0);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 20);
+  psx_keybinds_set_button(1, kCross, 20);  // and back: the alternative leaves
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 20);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 0);
+  psx_keybinds_set_button_alt(1, kStart, 43);  // Tab beside Return
+  EXPECT_EQ(psx_keybinds_get_button(1, kStart), 40);
   psx_keybinds_set_button(1, kSelect, 0);  // 0 unbinds only this control
   EXPECT_EQ(psx_keybinds_get_button(1, kSelect), 0);
-  EXPECT_EQ(psx_keybinds_get_button(1, kStart), 40);
 
-  psx_keybinds_set_button(6, kCross, 4);  // no player 6
-  psx_keybinds_set_button(1, 24, 4);      // no control 24
-  psx_keybinds_set_button_alt(9, kCross, 43);  // player 1's row
-  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 43);
+  const struct {
+    int player, control;
+  } refused[] = {{6, kCross}, {0, kCross}, {9, kCross}, {-1, kCross}, {1, 24}, {1, -1}};
+  for (const auto &r : refused) {
+    psx_keybinds_set_button(r.player, r.control, 4);
+    psx_keybinds_set_button_alt(r.player, r.control, 44);
+  }
+  for (int p = 1; p <= PSX_KEYBINDS_PLAYERS; ++p)
+    for (int c = 0; c < PSX_KEYBINDS_CONTROLS; ++c)
+      EXPECT_NE(psx_keybinds_get_button_alt(p, c), 44) << p << " " << c;
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 0);
   EXPECT_EQ(psx_keybinds_get()[0][7], 4);  // Triangle's A where it was
   EXPECT_EQ(psx_keybinds_get()[1][kL1], 20);  // player 2 untouched
 
@@ -246,14 +258,17 @@ TEST_F(Keybinds, EditsMoveACodeAndSaveWritesTheTables) {
   psx_keybinds_save();
   const std::string text = slurp(ini());
   EXPECT_NE(text.find("\nup        = Comma\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\ncross     = None, Tab\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstart     = Return, Tab\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nls_up     = Up\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("= None, "), std::string::npos) << text;
   ::testing::internal::GetCapturedStdout();
 
   for (int p = 1; p <= PSX_KEYBINDS_PLAYERS; ++p) psx_keybinds_reset_player(p);
   EXPECT_EQ(load(), "");
   EXPECT_EQ(psx_keybinds_get_button(2, kUp), 54);
-  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 0);
-  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 43);
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 20);
+  EXPECT_EQ(psx_keybinds_get_button(1, kL1), 20);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kStart), 43);
   EXPECT_EQ(psx_keybinds_get_button(1, kSelect), 0);
 }
 

@@ -78,6 +78,28 @@ class LauncherInput : public LauncherProgram {
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
+  // The GUID of the script's pad once it is plugged in; empty, failing the
+  // test, when it never is.
+  std::string plugged_guid() {
+    const std::string plugged = "[dbg] pad plugged: ";
+    EXPECT_TRUE(program.wait_for_output(plugged)) << program.output();
+    const std::string out = program.output();
+    const size_t at = out.find(plugged);
+    if (at == std::string::npos) return {};
+    return out.substr(at + plugged.size(), out.find('\n', at) - at - plugged.size());
+  }
+
+  // Shift+Space in the open save-state menu saves slot 1: sent until the
+  // game says so (the menu opens at one of the game's next frames).
+  bool menu_saves() {
+    for (int i = 0; i < 600; i++) {
+      if (says("savestate: SAVED slot 0")) return true;
+      if (i % 10 == 0) send_key_to_window(server.display(), kGameTitle, "space", true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   std::string window;
 };
 
@@ -124,12 +146,9 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
    page: the source list, its third entry (the pad), Up's gamepad column. */
 TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
   // The script holds at its last wait while the test clicks PLAY.
-  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,486;wait:10"
         ";padbtn:guide,1;wait:1000000");
-  ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
-  const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
-  const size_t at = out.find(plugged) + plugged.size();
-  const std::string guid = out.substr(at, out.find('\n', at) - at);
+  const std::string guid = plugged_guid();
   ASSERT_EQ(guid.size(), 32u) << guid;
   ASSERT_TRUE(file_holds(t / "input.ini", "[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(t / "input.ini");
 
@@ -385,6 +404,105 @@ TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
             std::string::npos)
       << again.output();
   EXPECT_FALSE(fs::exists(fresh));
+}
+
+/* The save-states shortcut's key captured on the assist-tools page goes to
+   config.ini [KeyMap] with PLAY and opens the menu in the game. */
+TEST_F(LauncherInput, AShortcutKeyCapturedOnTheAssistPageOpensTheMenuInTheGame) {
+  start();
+  click("assist_tools");
+  click("assist_key_1");
+  press("F3");
+  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: key 60\n")) << program.output();
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
+  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
+  EXPECT_EQ(slurp(t / "config.ini").find("Rewind"), std::string::npos) << "an unchanged shortcut is not written";
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
+  EXPECT_TRUE(menu_saves()) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A pad chord captured for the save-states shortcut (L1 and R1 held
+   together: 1000 + bits 9 and 10) is kept in settings.toml and, held on
+   player 1's pad in the game, opens the menu. The pad is the automation
+   script's, chosen as player 1's source (positions at 1100 x 880 on the
+   controller page: the source list, its third entry); the script then
+   starts the capture on the assist-tools page, presses the chord, and
+   holds it again through PLAY (a picture taken once it holds it tells the
+   test to go on). */
+TEST_F(LauncherInput, AShortcutPadChordCapturedInTheLauncherOpensTheMenuInTheGame) {
+  const fs::path held = t / "held.png";
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;view:assist_tools;wait:5"
+        ";capassist:1,1;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:5;padbtn:leftshoulder,0"
+        ";padbtn:rightshoulder,0;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:2;shot:" +
+        held.string() + ";wait:1000000");
+  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: pad chord 2536\n")) << program.output();
+  for (int i = 0; i < 600 && !fs::exists(held); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(held)) << program.output();
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
+  ASSERT_TRUE(file_holds(t / "settings.toml", "save_state_menu_pad = 2536\n")) << slurp(t / "settings.toml");
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  EXPECT_TRUE(menu_saves()) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* The controller page's keyboard table through keybinds.ini: a key is
+   captured for one slot and leaves other controls alone (Up again for Up
+   keeps L-Stick Up's Up), a right click clears a slot, Reset to Defaults
+   brings the player's default keys back and Save Profile writes the file. */
+TEST_F(LauncherInput, TheKeyboardTableRoundTripsThroughKeybindsIni) {
+  start();
+  click("configure_0");
+  const fs::path ini = t / "keybinds.ini";
+  click("bind_0_0");
+  press("j");
+  ASSERT_TRUE(file_holds(ini, "up        = J\n")) << slurp(ini);
+  click("bind_0_0");
+  press("Up");
+  ASSERT_TRUE(file_holds(ini, "up        = Up\n")) << slurp(ini);
+  EXPECT_NE(slurp(ini).find("ls_up     = Up\n"), std::string::npos) << slurp(ini);
+  click("bind_5_1");  // Circle's alternate takes Cross's X; Cross keeps it
+  press("x");
+  ASSERT_TRUE(file_holds(ini, "circle    = S, X\n")) << slurp(ini);
+  EXPECT_NE(slurp(ini).find("cross     = X\n"), std::string::npos) << slurp(ini);
+  click_item(program, xdo, server.display(), window, "bind_4_0", "3");
+  ASSERT_TRUE(file_holds(ini, "triangle  = None\n")) << slurp(ini);
+  click("binds_reset");
+  ASSERT_TRUE(file_holds(ini, "triangle  = A\n")) << slurp(ini);
+  EXPECT_NE(slurp(ini).find("circle    = S\n"), std::string::npos) << slurp(ini);
+  const size_t wrote = output_count(program, "[Keybinds] Wrote ");
+  fs::remove(ini);
+  click("save_keys");
+  ASSERT_TRUE(file_holds(ini, "[player1]\nup        = Up\n")) << slurp(ini);
+  EXPECT_GT(output_count(program, "[Keybinds] Wrote "), wrote);
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A gamepad player's Reset to Defaults puts the built-in sources back into
+   its pad's own section of input.ini. */
+TEST_F(LauncherInput, AGamepadPlayersResetPutsTheBuiltInSourcesInItsPadsSection) {
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,486;wait:10"
+        ";padbtn:guide,1;wait:5;padbtn:guide,0;wait:1000000");
+  const std::string section = "[mapping." + plugged_guid() + "]\n";
+  const fs::path ini = t / "input.ini";
+  ASSERT_TRUE(file_holds(ini, section + "deadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(ini);
+  click("binds_reset");
+  // The pad's section gets the last control's line last.
+  std::string text, body;
+  for (int i = 0; i < 300 && body.find("\nrs_right = rightx+\n") == std::string::npos; i++) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text = slurp(ini);
+    body = text.find(section) == std::string::npos ? std::string() : text.substr(text.find(section));
+  }
+  EXPECT_EQ(body.rfind(section + "deadzone = 10\nname_custom = 0\nup = dpup\n", 0), 0u) << text;
+  for (const char *line : {"\ncross = a\n", "\nls_up = lefty-\n", "\nselect = back\n", "\nrs_right = rightx+\n"})
+    EXPECT_NE(body.find(line), std::string::npos) << line << text;
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
 }  // namespace

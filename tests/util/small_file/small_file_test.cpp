@@ -121,6 +121,17 @@ TEST(SmallFile, ReadIniLinesReportsARefusalOnceUnderItsTag) {
   EXPECT_EQ(status, SmallFileRead::missing);
 }
 
+// A line a reader cannot use is named with its file and number; what is
+// shown of it is at most 120 bytes, control bytes as '?'.
+TEST(SmallFile, AnUnusableLineIsReportedShownPrintably) {
+  ::testing::internal::CaptureStderr();
+  MorvathenV4::report_ini_line("Keybinds", "/cfg/keybinds.ini", 7, "no '='", std::string("up\x1b[2J\x7f") + std::string(200, 'x'));
+  MorvathenV4::report_ini_line(nullptr, "a.ini", 1, "unknown key", "k = v");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[Keybinds] /cfg/keybinds.ini:7: no '=', line left as it is: up?[2J?" + std::string(113, 'x') +
+                "\n[Config] a.ini:1: unknown key, line left as it is: k = v\n");
+}
+
 }  // namespace
 
 namespace {
