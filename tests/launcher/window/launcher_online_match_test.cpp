@@ -131,6 +131,27 @@ TEST_F(OnlineMatch, AMatchStartedInARoomPlaysToTheEndAndBothLaunchersShowTheRoom
   expect_matches_agree(2);
 }
 
+// Birch drags its row onto Ash's and Ash, asked through the server,
+// swaps: Birch is P1, Ash P2, and in the match each plays its new seat's
+// port. Only Birch's pad presses Start, and the demo ends by it.
+TEST_F(OnlineMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
+  dirs[0].write("script.txt", "0 pad ffff\n");
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  ASSERT_TRUE(drag_until(1, "move P2", "drop P1", 0, "zel:item swap_question ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(1, "zel:item swap_waiting ")) << seats[1].output();
+  ASSERT_TRUE(click_until(0, "swap_accept", 1, "zel:item seat P1 Birch ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(0, "zel:item seat P2 Ash ")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+  }
+  expect_matches_agree(1);
+}
+
 // In the room each seat takes the TURN server's credentials from the lobby
 // and measures its latency to the other seat over ICE with them; the match
 // then plays to its end as without them.
