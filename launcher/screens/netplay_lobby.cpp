@@ -70,7 +70,7 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     return;
   }
   emoji_text(mb.name);
-  if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name);
+  if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name, nullptr);
   char mark[96];
   std::snprintf(mark, sizeof mark, "seat %s%d %s", view.prefix, row + 1, mb.name);
   ui_item_mark(mark);
