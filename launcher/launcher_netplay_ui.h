@@ -55,6 +55,7 @@ typedef struct LauncherNetplayUi {
   int lobby_input_delay, lobby_input_prediction;
   int lobby_manual_delay, lobby_manual_prediction;
   int lobby_rollback;
+  int lobby_force_relay, lobby_force_turn; /* online rooms; cleared in a LAN one */
   int lobby_settings_synced;
   char lan_endpoint[96];
   char lobby_public_ip[64];

@@ -88,19 +88,37 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     ui_item_mark("np_network");
   } else if (m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0, row_y));
-    if (ImGui::Button(launcher_i18n_text("Leave Lobby"), size)) {
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.72f, 0.20f, 0.24f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.84f, 0.28f, 0.32f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.58f, 0.14f, 0.18f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+    const bool leave = ImGui::Button(launcher_i18n_text("Leave Lobby"), ImVec2(150.0f, 46.0f));
+    ImGui::PopStyleColor(4);
+    ui_item_mark("np_leave");
+    if (leave) {
+      m->np.lobby_mods_open = 0;
       if (tb->leave) tb->leave(tb->user);
       np_left_lobby(m);
       np_status(m, nullptr);
     }
-    ui_item_mark("np_leave");
-    ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
-    if (ImGui::Button(launcher_i18n_text("Lobby Settings"), size)) {
+    const bool host = tb->is_host && tb->is_host(tb->user);
+    ImGui::SetCursorPos(ImVec2(x0 + 160.0f, row_y));
+    if (ImGui::Button(launcher_i18n_text(host ? "Settings" : "Room Info"), ImVec2(130.0f, 46.0f))) {
       m->np.lobby_settings_open = 1;
       m->np.lobby_settings_synced = 0;
     }
     ui_item_mark("np_lobby_settings");
-    if (tb->is_host && tb->is_host(tb->user)) {
+    ImGuiCompat::SetItemTooltip(host ? "Room address, match settings, and the mod plan"
+                                     : "Room address and the settings the host chose");
+    if (m->mod_provider) {
+      ImGui::SetCursorPos(ImVec2(x0 + 300.0f, row_y));
+      if (ImGui::Button(launcher_i18n_text(host ? "Mods" : "View Mods"), ImVec2(130.0f, 46.0f)))
+        m->np.lobby_mods_open = 1;
+      ui_item_mark("np_lobby_mods");
+      ImGuiCompat::SetItemTooltip(host ? "Pick the mods everyone in this lobby will run"
+                                       : "See the mods the host has enabled for this lobby");
+    }
+    if (host) {
       const int seated = np_seated_count(m);
       ImGui::SetCursorPos(ImVec2(right - 210.0f, row_y));
       if (neon_cta("##lobby_play", "PLAY", ImVec2(210.0f, 46.0f), seated >= 2, true)) np_start_match(m);
@@ -114,7 +132,8 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     }
   }
   if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) {
-    ImGui::SetCursorPos(ImVec2(x0 + 2.0f * (size.x + 12.0f), row_y));
+    const float lobby_x = x0 + (m->mod_provider ? 440.0f : 300.0f);
+    ImGui::SetCursorPos(ImVec2(m->view == LAUNCHER_VIEW_LOBBY ? lobby_x : x0 + 2.0f * (size.x + 12.0f), row_y));
     if (ImGui::Button(launcher_i18n_text("Moderation"), size)) m->np.moderation_modal_open = 1;
     ui_item_mark("np_moderation");
   }

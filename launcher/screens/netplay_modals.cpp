@@ -449,4 +449,5 @@ void draw_netplay_modals(LauncherModel *m, const LauncherTheme &t) {
   lobby_settings_modal(m, t, tb);
   np_draw_automatch_modals(m, t, tb);
   np_draw_report_modal(m, t, tb);
+  np_draw_lobby_mods_modal(m, t, tb);
 }

@@ -48,6 +48,10 @@ void np_draw_automatch_modals(LauncherModel *model, const LauncherTheme &theme,
 void np_draw_report_modal(LauncherModel *model, const LauncherTheme &theme,
                           const PelmoraLauncherCNetplayCallbacks *table);
 
+/* "Lobby Mods": the host picks the room's mods, a guest sees the plan. */
+void np_draw_lobby_mods_modal(LauncherModel *model, const LauncherTheme &theme,
+                              const PelmoraLauncherCNetplayCallbacks *table);
+
 /* Shared helpers. */
 void np_status(LauncherModel *model, const char *text);
 const char *np_effective_name(const LauncherModel *model);

@@ -251,6 +251,13 @@ TEST_F(LanMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
   ASSERT_TRUE(click_until(1, "swap_accept", 0, "zel:item seat P2 Ash ")) << seats[0].output();
   ASSERT_TRUE(wait_count(1, "zel:item seat P1 Birch ")) << seats[1].output();
 
+  // The room's mods: the host's pick list (the demo's install has no mod
+  // features), the guest's view of the plan.
+  ASSERT_TRUE(click_until(0, "np_lobby_mods", 0, "zel:item lobby_mods_none ")) << seats[0].output();
+  ASSERT_TRUE(click(0, "lobby_mods_close")) << seats[0].output();
+  ASSERT_TRUE(click_until(1, "np_lobby_mods", 1, "zel:item lobby_plan_vanilla ")) << seats[1].output();
+  ASSERT_TRUE(click(1, "lobby_mods_close")) << seats[1].output();
+
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   back_in_lobby(1);
   // Session slot 0 (the host) plays port 2, slot 1 (the guest) port 1.

@@ -155,7 +155,8 @@ TEST_F(OnlineMatch, AMatchStartedInARoomPlaysToTheEndAndBothLaunchersShowTheRoom
 
 // Birch drags its row onto Ash's and Ash, asked through the server,
 // swaps: Birch is P1, Ash P2, and in the match each plays its new seat's
-// port. Only Birch's pad presses Start, and the demo ends by it.
+// port. Only Birch's pad presses Start, and the demo ends by it. The match
+// runs over the routes the host forced.
 TEST_F(OnlineMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
   dirs[0].write("script.txt", "0 pad ffff\n");
   start(0);
@@ -165,9 +166,16 @@ TEST_F(OnlineMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
   ASSERT_TRUE(wait_count(1, "zel:item swap_waiting ")) << seats[1].output();
   ASSERT_TRUE(click_until(0, "swap_accept", 1, "zel:item seat P1 Birch ")) << seats[1].output();
   ASSERT_TRUE(wait_count(0, "zel:item seat P2 Ash ")) << seats[0].output();
+  // The host forces the relay and TURN from the room's settings: both seats
+  // launch with them.
+  ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_force_turn ")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_force_relay", 0, "[launcher] netplay: Force input relay on\n")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_force_turn", 0, "[launcher] netplay: Force TURN on\n")) << seats[0].output();
+  ASSERT_TRUE(click(0, "np_lobby_settings_close")) << seats[0].output();
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
   for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, " force_input_relay=1 force_turn=1 "), 1u) << seats[i].output();
     EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
     EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
   }
