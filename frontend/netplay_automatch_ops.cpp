@@ -9,7 +9,9 @@
 
 namespace {
 
-bool online() { return !g_lnch_hosting_lan && !g_lnch_joined_lan && psx_lobby_connected(); }
+bool online() {
+  return !g_lnch_hosting_lan && !g_lnch_joined_lan && psx_lobby_connected();
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ int ae_np_automatch_available(void *) {
   return psx_lobby_automatch_available();
 }
 
-int ae_np_automatch_ruleset_count(void *) { return psx_lobby_automatch_ruleset_count(); }
+int ae_np_automatch_ruleset_count(void *) {
+  return psx_lobby_automatch_ruleset_count();
+}
 
 int ae_np_automatch_ruleset_get(void *, int index, PelmoraLauncherCNetplayRuleset *row) {
   PsxLobbyAutomatchRuleset r;
@@ -38,10 +42,18 @@ int ae_np_automatch_queue(void *, const char *ruleset_id) {
   return psx_lobby_automatch_queue(ruleset_id ? ruleset_id : "", 0, "") == 0 ? 0 : -1;
 }
 
-int ae_np_automatch_cancel(void *) { return psx_lobby_automatch_cancel(); }
-int ae_np_automatch_state(void *) { return psx_lobby_automatch_state(); }
-int ae_np_automatch_queued_secs(void *) { return psx_lobby_automatch_queued_secs(); }
-int ae_np_automatch_pool(void *) { return psx_lobby_automatch_pool(); }
+int ae_np_automatch_cancel(void *) {
+  return psx_lobby_automatch_cancel();
+}
+int ae_np_automatch_state(void *) {
+  return psx_lobby_automatch_state();
+}
+int ae_np_automatch_queued_secs(void *) {
+  return psx_lobby_automatch_queued_secs();
+}
+int ae_np_automatch_pool(void *) {
+  return psx_lobby_automatch_pool();
+}
 
 int ae_np_automatch_found_get(void *, PelmoraLauncherCNetplayFound *row) {
   PsxLobbyAutomatchMatch f;
@@ -56,5 +68,9 @@ int ae_np_automatch_found_get(void *, PelmoraLauncherCNetplayFound *row) {
   return 1;
 }
 
-int ae_np_automatch_accept(void *, int accept) { return psx_lobby_automatch_accept(accept); }
-const char *ae_np_automatch_error(void *) { return psx_lobby_automatch_error(); }
+int ae_np_automatch_accept(void *, int accept) {
+  return psx_lobby_automatch_accept(accept);
+}
+const char *ae_np_automatch_error(void *) {
+  return psx_lobby_automatch_error();
+}

@@ -17,14 +17,16 @@ constexpr auto kDeclineWindow = std::chrono::seconds(30);
 using Clock = std::chrono::steady_clock;
 Clock::time_point s_swap_decline_until;
 
-bool declining() { return Clock::now() < s_swap_decline_until; }
+bool declining() {
+  return Clock::now() < s_swap_decline_until;
+}
 
 bool host_can_spectate(const PelmoraLauncherCNetplayCallbacks *tb) {
   return tb->host_can_spectate && tb->host_can_spectate(tb->user);
 }
 
-bool can_drag(const PelmoraLauncherCNetplayCallbacks *tb, const LobbySnapshot &s, const PelmoraLauncherCNetplayMember &mb,
-              bool present) {
+bool can_drag(const PelmoraLauncherCNetplayCallbacks *tb, const LobbySnapshot &s,
+              const PelmoraLauncherCNetplayMember &mb, bool present) {
   if (!present) return false;
   if (mb.is_local) return (s.is_host && tb->move_member) || tb->seat_move_self || tb->seat_swap_request;
   return s.is_host && tb->move_member;

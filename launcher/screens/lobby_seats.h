@@ -14,8 +14,8 @@ struct LobbySnapshot {
   PelmoraLauncherCNetplayMember spectator[4];
   bool spectator_present[4];
   int slots;
-  int spectator_max;  // spectator places, 0..4
-  int spectator_base; // wire seat of the first
+  int spectator_max;   // spectator places, 0..4
+  int spectator_base;  // wire seat of the first
   int seated;
   bool is_host;
 };

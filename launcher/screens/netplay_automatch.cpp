@@ -34,14 +34,17 @@ AutomatchAction automatch_action(const PelmoraLauncherCNetplayCallbacks *tb) {
   return a;
 }
 
-bool action_enabled(const AutomatchAction &a) { return a.available && a.state != 2 && a.state != 3; }
+bool action_enabled(const AutomatchAction &a) {
+  return a.available && a.state != 2 && a.state != 3;
+}
 
 const char *action_tooltip(const AutomatchAction &a) {
   if (!a.slot) return "This build has no automatch support yet";
   if (!a.available) return "This lobby server does not offer automatch";
   if (a.state == 2 || a.state == 3) return "Answer the match offer to continue";
   if (a.state == 1)
-    return a.pool > 0 ? "Others are waiting in this queue - click to leave" : "Nobody else is waiting yet - click to leave";
+    return a.pool > 0 ? "Others are waiting in this queue - click to leave"
+                      : "Nobody else is waiting yet - click to leave";
   return "Queue for a match against anyone else waiting";
 }
 
@@ -58,8 +61,9 @@ void act(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *tb, const Aut
 void queue_picker(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   if (!np_begin_modal("Automatch", &m->np.automatch_modal_open, 0.0f)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
-  ImGui::TextWrapped("Pick a queue. The server owns these settings for the whole match -- both players agreed to them "
-                     "by queueing here, so neither side can change them once a pair is found.");
+  ImGui::TextWrapped(
+      "Pick a queue. The server owns these settings for the whole match -- both players agreed to them "
+      "by queueing here, so neither side can change them once a pair is found.");
   ImGui::PopTextWrapPos();
   const int n = tb->automatch_ruleset_count ? tb->automatch_ruleset_count(tb->user) : 0;
   int shown = 0;
@@ -122,13 +126,13 @@ void match_found(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncher
   }
   ImGui::Spacing();
   if (state == 3) {
-    ImGui::TextColored(t.accent_text, "Waiting for %s to accept...", known && f.opponent[0] ? f.opponent : "the other player");
+    ImGui::TextColored(t.accent_text, "Waiting for %s to accept...",
+                       known && f.opponent[0] ? f.opponent : "the other player");
     ui_item_mark("match_waiting");
     ImGui::Spacing();
     ImGui::TextColored(t.text_dim, "If they decline you go back to the front of the queue, not the back.");
   } else {
-    if (known)
-      ImGui::TextColored(f.accept_secs_left > 5 ? t.text : t.warn, "Auto-declines in %ds", f.accept_secs_left);
+    if (known) ImGui::TextColored(f.accept_secs_left > 5 ? t.text : t.warn, "Auto-declines in %ds", f.accept_secs_left);
     ImGui::Spacing();
     if (ImGui::Button("Accept", ImVec2(140.0f, 34.0f)) && tb->automatch_accept) tb->automatch_accept(tb->user, 1);
     ui_item_mark("match_accept");

@@ -12,9 +12,12 @@ namespace {
 struct Reason {
   const char *label, *code;
 };
-constexpr Reason kReasons[] = {{"Harassment", "harassment"},         {"Hate speech", "hate_speech"},
-                               {"Threats", "threats"},               {"Sexual content", "sexual_content"},
-                               {"Spam", "spam"},                     {"Cheating claim", "cheating_claim"},
+constexpr Reason kReasons[] = {{"Harassment", "harassment"},
+                               {"Hate speech", "hate_speech"},
+                               {"Threats", "threats"},
+                               {"Sexual content", "sexual_content"},
+                               {"Spam", "spam"},
+                               {"Cheating claim", "cheating_claim"},
                                {"Something else", "other"}};
 constexpr int kReasonCount = (int)(sizeof kReasons / sizeof kReasons[0]);
 
@@ -45,9 +48,10 @@ void np_draw_report_modal(LauncherModel *m, const LauncherTheme &t, const Pelmor
   ImGui::InputTextWithHint("##report_note", "What happened, in a sentence", np.report_note, sizeof np.report_note);
   ui_item_mark("report_note");
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 460.0f);
-  ImGui::TextColored(t.text_dim, "The server already has the message and records its own copy, along with a little of "
-                                 "the conversation around it. Nothing is sent from here except the reason and your "
-                                 "note.");
+  ImGui::TextColored(t.text_dim,
+                     "The server already has the message and records its own copy, along with a little of "
+                     "the conversation around it. Nothing is sent from here except the reason and your "
+                     "note.");
   ImGui::PopTextWrapPos();
   if (np.report_error[0]) ImGui::TextColored(t.warn, "%s", np.report_error);
   if (np_modal_button("Cancel", 120.0f, "report_cancel")) np.report_modal_open = 0;
@@ -59,7 +63,8 @@ void np_draw_report_modal(LauncherModel *m, const LauncherTheme &t, const Pelmor
   if (send && can_send) {
     const char *ids[1] = {np.report_message_id};
     if (tb->chat_report(tb->user, ids, 1, kReasons[np.report_reason].code, np.report_note) != 0) {
-      std::snprintf(np.report_error, sizeof np.report_error, "%s", "Could not send the report. Are you still connected?");
+      std::snprintf(np.report_error, sizeof np.report_error, "%s",
+                    "Could not send the report. Are you still connected?");
     } else {
       np.report_modal_open = 0;
       np_status(m, "Report sent to the moderation queue.");

@@ -2,6 +2,8 @@
 // its own (loopback down) the search broadcast cannot be sent, and the LAN
 // page is told so; the online page keeps the lobby server's errors. Needs
 // root and network namespaces; skipped otherwise.
+#include "frontend/lan/lan_discovery.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 
 #include <cstring>
 
-#include "frontend/lan/lan_discovery.h"
 #include "frontend/netplay_online_ops.h"
 
 namespace {
@@ -48,7 +49,6 @@ TEST_P(LanSearchOffline, TheLanPageIsToldTheSearchCouldNotGoOut) {
   EXPECT_EQ(rc, 0) << "scope " << c.scope;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scopes, LanSearchOffline,
-                         ::testing::Values(Case{1, "lan_browse_offline"}, Case{2, ""}));
+INSTANTIATE_TEST_SUITE_P(Scopes, LanSearchOffline, ::testing::Values(Case{1, "lan_browse_offline"}, Case{2, ""}));
 
 }  // namespace
