@@ -81,7 +81,9 @@ bool LauncherSeats::drag(int i, const std::string &from, const std::string &to) 
   const auto [x1, y1] = marked_item(seats[i], to);
   if (x0 < 0 || x1 < 0) return false;
   const std::string &d = servers[i].display();
-  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  // Each step waits long enough for a slow frame to see it: the launcher
+  // reads the button and the pointer once a frame.
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
   xdotool(xdo, d, {"mousemove", "--window", windows[i], std::to_string(x0), std::to_string(y0)});
   pause();
   xdotool(xdo, d, {"mousedown", "1"});
