@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "frontend/netplay_online_ops.h"
 
@@ -49,6 +50,9 @@ TEST_P(LanSearchOffline, TheLanPageIsToldTheSearchCouldNotGoOut) {
   EXPECT_EQ(rc, 0) << "scope " << c.scope;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scopes, LanSearchOffline, ::testing::Values(Case{1, "lan_browse_offline"}, Case{2, ""}));
+INSTANTIATE_TEST_SUITE_P(Scopes, LanSearchOffline, ::testing::Values(Case{1, "lan_browse_offline"}, Case{2, ""}),
+                         [](const ::testing::TestParamInfo<Case> &p) {
+                           return std::string(p.param.scope == 1 ? "LanPage" : "OnlinePage");
+                         });
 
 }  // namespace

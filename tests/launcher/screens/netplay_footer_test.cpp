@@ -74,6 +74,9 @@ TEST_P(NetplayFooter, TheActionsFitTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, NetplayFooter,
                          ::testing::Values(Case{700.0f, 2, true, false, false}, Case{707.0f, 1, true, false, false},
-                                           Case{708.0f, 2, false, true, false}, Case{1000.0f, 1, false, false, true}));
+                                           Case{708.0f, 2, false, true, false}, Case{1000.0f, 1, false, false, true}),
+                         [](const ::testing::TestParamInfo<Case> &p) {
+                           return std::to_string((int)p.param.width) + (p.param.mode == 1 ? "Lan" : "Online");
+                         });
 
 }  // namespace
