@@ -1,11 +1,8 @@
 // The netplay page's footer without a window: a footer of 708 pixels or
 // more shows its buttons in a row, the online one with automatch and the
 // LAN one with Join Direct; a narrower one gathers them in one "Actions"
-// menu. The marks are read from the boot-timing lines, which the first mark
-// of the process switches on or off (this file comes first in the program).
+// menu.
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <string>
@@ -14,7 +11,7 @@
 #include "launcher/screens/launcher_theme.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/netplay_screens.h"
-#include "launcher/screens/ui_marks.h"
+#include "tests/launcher/screens/headless_screen.h"
 
 namespace {
 
@@ -35,15 +32,8 @@ struct Case {
 class NetplayFooter : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetplayFooter, TheActionsFitTheWidth) {
-  setenv("PSX_LAUNCHER_BOOT_TIMING", "1", 1);
-  ImGui::CreateContext();
-  ImGuiIO &io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1100, 880);
-  unsigned char *pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  ui_item_marks_reset();
+  ASSERT_TRUE(kHeadlessMarksOn);
+  HeadlessScreen screen;
   PelmoraLauncherCNetplayCallbacks table = automatch_table();
   auto *model = new LauncherModel{};
   model->game.netplay_available = 1;
@@ -53,23 +43,15 @@ TEST_P(NetplayFooter, TheActionsFitTheWidth) {
   LauncherTheme theme{};
   launcher_theme_by_name(&theme, nullptr);
   g_th = &theme;  // the call-to-action buttons draw in the screens' theme
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 2; i++) {
-    io.DeltaTime = 0.1f;
-    ImGui::NewFrame();
-    ImGui::Begin("footer");
-    draw_netplay_footer(model, theme, 10.0f, 20.0f, 10.0f + GetParam().width);
-    ImGui::End();
-    ImGui::EndFrame();
-  }
-  const std::string marks = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(marks.find("zel:item np_actions ") != std::string::npos, GetParam().actions) << marks;
-  EXPECT_EQ(marks.find("zel:item np_automatch ") != std::string::npos, GetParam().automatch) << marks;
-  EXPECT_EQ(marks.find("zel:item lan_join_direct ") != std::string::npos, GetParam().join_direct) << marks;
-  EXPECT_EQ(marks.find("zel:item np_host ") != std::string::npos, !GetParam().actions) << marks;
+  std::string marks;
+  for (int i = 0; i < 2; i++)
+    marks += screen.frame(0.1f, [&] { draw_netplay_footer(model, theme, 10.0f, 20.0f, 10.0f + GetParam().width); });
+  EXPECT_EQ(HeadlessScreen::marks(marks, "np_actions"), GetParam().actions) << marks;
+  EXPECT_EQ(HeadlessScreen::marks(marks, "np_automatch"), GetParam().automatch) << marks;
+  EXPECT_EQ(HeadlessScreen::marks(marks, "lan_join_direct"), GetParam().join_direct) << marks;
+  EXPECT_EQ(HeadlessScreen::marks(marks, "np_host"), !GetParam().actions) << marks;
   g_th = nullptr;
   delete model;
-  ImGui::DestroyContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NetplayFooter,
