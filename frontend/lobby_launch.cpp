@@ -110,7 +110,9 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
     std::fprintf(stderr, "netplay: %d spectator(s) watch this match - running lockstep instead of rollback\n",
                  psx_lobby_spectator_count());
   }
-  l.guest_memcard = caps->guest_memcard != 0;
+  // The host's switch allows a guest's card; whether P2's card is in the
+  // match is what the host's start settled.
+  l.guest_memcard = caps->guest_memcard_active != 0;
   *out = l;
   return 1;
 }

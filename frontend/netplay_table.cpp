@@ -6,6 +6,7 @@
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/netplay_account_ops.h"
+#include "frontend/netplay_automatch_ops.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_online_ops.h"
 #include "frontend/netplay_settings_ops.h"
@@ -96,6 +97,17 @@ const PelmoraLauncherCNetplayCallbacks *ae_psx_netplay_table() {
     t.chat_report = ae_np_chat_report;
     t.set_blocks = ae_np_set_blocks;
     t.list_scope_set = ae_np_list_scope_set;
+    t.automatch_available = ae_np_automatch_available;
+    t.automatch_ruleset_count = ae_np_automatch_ruleset_count;
+    t.automatch_ruleset_get = ae_np_automatch_ruleset_get;
+    t.automatch_queue = ae_np_automatch_queue;
+    t.automatch_cancel = ae_np_automatch_cancel;
+    t.automatch_state = ae_np_automatch_state;
+    t.automatch_queued_secs = ae_np_automatch_queued_secs;
+    t.automatch_pool = ae_np_automatch_pool;
+    t.automatch_found_get = ae_np_automatch_found_get;
+    t.automatch_accept = ae_np_automatch_accept;
+    t.automatch_error = ae_np_automatch_error;
     return t;
   }();
   return &table;

@@ -17,8 +17,24 @@ extern "C" {
 #endif
 
 typedef struct PelmoraLauncherCNetplayLaunch PelmoraLauncherCNetplayLaunch;
-typedef struct PelmoraLauncherCNetplayRuleset PelmoraLauncherCNetplayRuleset;
-typedef struct PelmoraLauncherCNetplayFound PelmoraLauncherCNetplayFound;
+/* One automatch queue of the lobby server. */
+typedef struct PelmoraLauncherCNetplayRuleset {
+  char id[48];
+  char label[64];
+  char caps_summary[128];
+  char game_version[48];
+  int max_slots; /* 2 when the server gives none */
+} PelmoraLauncherCNetplayRuleset;
+
+/* The match automatch offers. */
+typedef struct PelmoraLauncherCNetplayFound {
+  char opponent[64]; /* the opponent's handle */
+  char opponent_discord[64];
+  char country[4];
+  char ruleset_label[64];
+  int est_rtt_ms;       /* -1 unknown */
+  int accept_secs_left; /* whole seconds left to answer, rounded up */
+} PelmoraLauncherCNetplayFound;
 
 typedef struct PelmoraLauncherCNetplayChatMessage {
   char from[64]; /* the sender's display name; empty for a system line */

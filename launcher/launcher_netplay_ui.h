@@ -55,11 +55,21 @@ typedef struct LauncherNetplayUi {
   int lobby_input_delay, lobby_input_prediction;
   int lobby_manual_delay, lobby_manual_prediction;
   int lobby_rollback;
+  int lobby_force_relay, lobby_force_turn; /* online rooms; cleared in a LAN one */
   int lobby_settings_synced;
   char lan_endpoint[96];
   char lobby_public_ip[64];
   int lobby_public_ip_fetched;
   LauncherChatInput room_chat, server_chat;
+  int automatch_modal_open;
+  int match_popup_shown; /* the "Match found" dialog opened for this offer */
+  int report_modal_open;
+  char report_message_id[40];
+  char report_name[64];
+  int report_reason;
+  char report_note[512];
+  char report_error[128];
+  int lobby_mods_open;
 } LauncherNetplayUi;
 
 #ifdef __cplusplus

@@ -96,16 +96,27 @@ bool ae_np_lan_endpoint_host(const char *endpoint, char buffer[64]) {
 
 void ae_np_lan_browse_start(uint32_t window_ms) {
   if (g_lan_browse_sock >= 0) return;
+  // On the LAN page a search that cannot go out says why (the online page
+  // keeps the lobby server's errors).
+  const auto failed = [](const char *code) {
+    if (g_lnch_list_scope == 1) psx_lobby_set_last_error(code);
+  };
   int fd = vosk_os_socket_create_dgram();
-  if (fd < 0) return;
+  if (fd < 0) {
+    failed("lan_browse_socket");
+    return;
+  }
   VoskSockAddr any;
   vosk_os_setsockopt_broadcast(fd, 1);
   if (vosk_os_set_nonblocking(fd) != 0 || vosk_os_resolve_sockaddr(nullptr, 0, &any) != 0 ||
       vosk_os_bind(fd, &any) != 0) {
     vosk_os_socket_destroy(&fd);
+    failed("lan_browse_bind");
     return;
   }
-  for (int port = 7777; port <= 7808; port++) ae_np_lan_broadcast(fd, "VELQ1 BROWSE\n", 13, port);
+  int sent = 0;
+  for (int port = 7777; port <= 7808; port++) sent += ae_np_lan_broadcast(fd, "VELQ1 BROWSE\n", 13, port);
+  if (sent == 0) failed("lan_browse_offline");
   g_lan_browse_sock = fd;
   g_lan_browse_t0 = ae_np_lan_now_ms();
   g_lan_browse_deadline = g_lan_browse_t0 + window_ms;

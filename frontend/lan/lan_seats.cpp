@@ -118,14 +118,18 @@ int ae_np_seat_swap_incoming(void *, char *name, size_t size, int *seat_out) {
 int ae_np_seat_swap_respond(void *, int accept) {
   if (!in_lan()) return psx_lobby_seat_swap_respond(accept);
   if (!g_lnch_lan_swap.incoming) return -1;
+  // An answered request is over: the question is not asked again.
   if (g_lnch_hosting_lan) {
+    g_lnch_lan_swap.incoming = 0;
     ae_np_lan_host_seat_answer(ae_np_lan_local_player_id(), g_lnch_lan_swap.requester_id, accept != 0);
     return 0;
   }
   char buf[160];
   snprintf(buf, sizeof buf, "VELQ5 SWAPANS\n%s\n%s\n%d\n", ae_np_lan_local_player_id(), g_lnch_lan_swap.requester_id,
            accept ? 1 : 0);
-  return ae_np_lan_send_to_host(buf) ? 0 : -1;
+  if (!ae_np_lan_send_to_host(buf)) return -1;
+  g_lnch_lan_swap.incoming = 0;
+  return 0;
 }
 
 int ae_np_seat_swap_outgoing(void *) { return in_lan() ? g_lnch_lan_swap.outgoing : psx_lobby_seat_swap_outgoing(); }

@@ -122,21 +122,23 @@ void ae_np_lan_send_update_to(const AeLanLobbyState &state, const VoskSockAddr &
   send_updates(u, to);
 }
 
-void ae_np_lan_broadcast(int fd, const char *text, int length, int port) {
-  if (fd < 0 || port < 1 || port > 65535) return;
+int ae_np_lan_broadcast(int fd, const char *text, int length, int port) {
+  if (fd < 0 || port < 1 || port > 65535) return 0;
   vosk_os_setsockopt_broadcast(fd, 1);
   uint32_t targets[17];
   int n = vosk_ipv4_broadcasts(targets, 16);
   if (n < 0) n = 0;
   if (n > 16) n = 16;
   targets[n++] = 0xFFFFFFFFu;
+  int sent = 0;
   for (int i = 0; i < n; i++) {
     VoskSockAddr to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(targets[i]);
     to.sin_port = htons((uint16_t)port);
-    vosk_os_sendto(fd, text, (size_t)length, &to);
+    sent += vosk_os_sendto(fd, text, (size_t)length, &to) >= 0;
   }
+  return sent;
 }
 
 void ae_np_lan_clear_seat(AeLanLobbyState &state, int seat) {

@@ -57,8 +57,9 @@ void ae_np_lan_send_memcard_offer_to_host();
 void ae_np_lan_send_update_to_peers(const AeLanLobbyState &state);
 void ae_np_lan_send_update_to(const AeLanLobbyState &state, const VoskSockAddr &to);
 /* Sends the directed broadcast of every interface and 255.255.255.255 at
-   `port` from socket `fd` (broadcasting is switched on first). */
-void ae_np_lan_broadcast(int fd, const char *text, int length, int port);
+   `port` from socket `fd` (broadcasting is switched on first); how many
+   datagrams went out. */
+int ae_np_lan_broadcast(int fd, const char *text, int length, int port);
 
 /* Frees seat `seat` of `state` (name, id, offer rows, recorded address and
    owner); the caller writes the state. */

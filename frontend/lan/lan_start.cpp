@@ -111,7 +111,9 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   ae_np_lan_send_update_to_peers(s);
   ae_np_lan_sync_local_slot_memcard();
   const AeLanSeatMemcard &p2 = g_lnch_lan_slot_memcard[1];
-  const bool memcard = g_lnch_guest_memcard && s.slots > 1 && seat_taken(s, 1) && p2.present && p2.has_card && p2.share;
+  // P2's card is a guest's: a host who sits in P2 brings none.
+  const bool memcard = g_lnch_guest_memcard && s.slots > 1 && s.host_seat != 1 && seat_taken(s, 1) && p2.present &&
+                       p2.has_card && p2.share;
   g_lnch_lan_guest_memcard_active = memcard ? 1 : 0;
   printf("morvathen: LAN guest memcard (P2 card as slot 2) = %s\n", memcard ? "on" : "off");
   AeLanStartWait &w = g_lnch_lan_start_wait;
@@ -132,9 +134,11 @@ int online_request_start(const PelmoraLauncherCSettings *settings) {
   psx_lobby_set_ready(1);
   PsxLobbyMatchCaps caps = ae_netplay_caps_from_settings(settings);
   bool memcard = false;
+  const char *host = psx_lobby_host_player_id();
   for (int i = 0; g_lnch_guest_memcard && i < psx_lobby_member_count(); i++) {
     PsxLobbyMember m;
-    if (psx_lobby_member_get(i, &m) && m.seat == 1 && !m.spectator && m.has_memcard_offer && m.has_card && m.share)
+    if (psx_lobby_member_get(i, &m) && m.seat == 1 && !m.spectator && m.has_memcard_offer && m.has_card && m.share &&
+        !(host && strcmp(m.player_id, host) == 0))
       memcard = true;
   }
   caps.guest_memcard_active = memcard ? 1 : 0;

@@ -61,7 +61,7 @@ void draw_chat_panel(LauncherModel *m, const LauncherTheme &t, const ChatPanelIo
     if (!msg.mine && pelmora_moderation_is_ignored(msg.from_account)) continue;
     ImGui::PushID(i);
     emoji_text(msg.from[0] ? msg.from : "?", msg.mine ? &t.ok : &t.accent);
-    if (!msg.mine) np_player_menu(m, t, msg.from_account, msg.from);
+    if (!msg.mine) np_player_menu(m, t, msg.from_account, msg.from, msg.mid);
     char mark[160];
     std::snprintf(mark, sizeof mark, "%s_from %s", id, msg.from);
     ui_item_mark(mark);

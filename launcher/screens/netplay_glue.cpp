@@ -17,6 +17,11 @@ struct ErrorText {
 
 /* The lobby service's error codes and the sentence each becomes. */
 const ErrorText kErrors[] = {
+    {"lan_browse_socket", "Could not search the LAN: no UDP socket could be opened."},
+    {"lan_browse_bind", "Could not search the LAN: no UDP port could be bound for the search."},
+    {"lan_browse_offline",
+     "Could not search the LAN: the search broadcast could not be sent (no network connection?). Join Direct "
+     "still reaches a host by address."},
     {"password_invalid", "That password can't be used. Use a shorter one without control characters."},
     {"need_players", "Need two players before starting."},
     {"missing_endpoints", "Peer connection info missing \xe2\x80\x94 have guests rejoin, then retry Play."},

@@ -6,38 +6,16 @@
 #include "launcher/launcher_text.h"
 #include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/lobby_seats.h"
 #include "launcher/screens/netplay_lobby_offers.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 
 namespace {
 
-struct Seats {
-  PelmoraLauncherCNetplayMember seat[8];
-  bool present[8];
-  PelmoraLauncherCNetplayMember spectator[4];
-  bool spectator_present[4];
-  int slots;
-  int spectator_max;  // spectator places, 0..4
-  int spectator_base; // wire seat of the first
-  int seated;
-  bool is_host;
-};
-
-/* One table of the page: its rows stand for wire seats first + i, labelled
-   prefix + (i + 1). */
-struct SeatTable {
-  const PelmoraLauncherCNetplayMember *rows;
-  const bool *present;
-  int count;
-  int first;
-  bool spectators;
-  const char *prefix;
-};
-
 /* The room as this frame draws it: members by seat and by spectator place,
    the seat count (2..8). */
-void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, Seats *s) {
+void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, LobbySnapshot *s) {
   std::memset(s, 0, sizeof *s);
   s->is_host = t->is_host && t->is_host(t->user);
   const int n = t->member_count ? t->member_count(t->user) : 0;
@@ -67,36 +45,38 @@ void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, Seats
   for (int i = 0; i < s->slots; i++) s->seated += s->present[i];
 }
 
-void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const Seats &s,
-              const SeatTable &view, int row) {
+void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const LobbySnapshot &s,
+              const LobbySeatViews &views, const LobbySeatView &view, int row) {
   const PelmoraLauncherCNetplayMember &mb = view.rows[row];
   const int wire = view.first + row;
   ImGui::PushID(wire);
   ImGui::TableNextRow(0, 42.0f);
   const float y = ImGui::GetCursorPosY() + (42.0f - ImGui::GetTextLineHeight()) / 2.0f;
   ImGui::TableSetColumnIndex(0);
+  np_seat_move_cell(m, t, tb, s, views, view, row);
+  ImGui::TableSetColumnIndex(1);
   ImGui::SetCursorPosY(y);
   ImGui::Text("%s%d", view.prefix, row + 1);
-  ImGui::TableSetColumnIndex(1);
+  ImGui::TableSetColumnIndex(2);
   ImGui::SetCursorPosY(y);
   if (!view.present[row]) {
     ImGui::TextColored(t.text_dim, "%s", view.spectators ? "Open seat" : "Open slot");
-    ImGui::TableSetColumnIndex(2);
+    ImGui::TableSetColumnIndex(3);
     ImGui::SetCursorPosY(y);
     ImGui::TextColored(t.text_dim, "Waiting");
-    ImGui::TableSetColumnIndex(3);
+    ImGui::TableSetColumnIndex(4);
     ImGui::SetCursorPosY(y);
     ImGui::TextColored(t.text_dim, "\xe2\x80\x94");
     ImGui::PopID();
     return;
   }
   emoji_text(mb.name);
-  if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name);
+  if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name, nullptr);
   char mark[96];
   std::snprintf(mark, sizeof mark, "seat %s%d %s", view.prefix, row + 1, mb.name);
   ui_item_mark(mark);
   if (!view.spectators && wire == 1) np_draw_p2_memcard_icon(m, t, tb, mb, s.is_host);
-  ImGui::TableSetColumnIndex(2);
+  ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(y);
   if (mb.is_host) {
     ImGui::TextColored(t.ok, "Host");
@@ -107,13 +87,13 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     ImGui::TextColored(t.ok, "Connected");
   }
   if (!view.spectators) np_bios_offer_tooltip(mb);
-  ImGui::TableSetColumnIndex(3);
+  ImGui::TableSetColumnIndex(4);
   ImGui::SetCursorPosY(y);
   if (mb.is_local || mb.latency_ms < 0)
     ImGui::TextColored(t.text_dim, "\xe2\x80\x94");
   else
     ImGui::Text("%d ms", mb.latency_ms);
-  ImGui::TableSetColumnIndex(4);
+  ImGui::TableSetColumnIndex(5);
   if (s.is_host && !mb.is_host && tb->kick_member) {
     if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f)) && tb->kick_member(tb->user, wire) != 0)
       np_status(m, "Could not kick the player.");
@@ -125,16 +105,17 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
   ImGui::PopID();
 }
 
-void seat_table(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const Seats &s,
-                const char *id, const SeatTable &view) {
-  if (!ImGui::BeginTable(id, 5, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) return;
+void seat_table(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb,
+                const LobbySnapshot &s, const char *id, const LobbySeatViews &views, const LobbySeatView &view) {
+  if (!ImGui::BeginTable(id, 6, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) return;
+  ImGui::TableSetupColumn("##move", ImGuiTableColumnFlags_WidthFixed, 32.0f);
   ImGui::TableSetupColumn("Slot", ImGuiTableColumnFlags_WidthFixed, 40.0f);
   ImGui::TableSetupColumn(view.spectators ? "Spectator" : "Player", ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100.0f);
   ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72.0f);
   ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56.0f);
   ImGui::TableHeadersRow();
-  for (int i = 0; i < view.count; i++) seat_row(m, t, tb, s, view, i);
+  for (int i = 0; i < view.count; i++) seat_row(m, t, tb, s, views, view, i);
   ImGui::EndTable();
 }
 
@@ -143,7 +124,7 @@ void seat_table(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
 int np_seated_count(LauncherModel *m) {
   const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
   if (!tb) return 0;
-  Seats s;
+  LobbySnapshot s;
   snapshot(m, tb, &s);
   return s.seated;
 }
@@ -178,7 +159,7 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
     ImGui::TextColored(t.text_dim, "Leaving lobby\xe2\x80\xa6");
     return;
   }
-  Seats s;
+  LobbySnapshot s;
   snapshot(m, tb, &s);
   const float w = ImGui::GetContentRegionAvail().x;
   const bool wide = w >= 920.0f;
@@ -195,12 +176,24 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
     ImGui::PopTextWrapPos();
   }
   ImGui::Spacing();
+  LobbySeatViews views{};
+  views.view[views.count++] = LobbySeatView{s.seat, s.present, s.slots, 0, false, "P"};
+  if (s.spectator_max > 0)
+    views.view[views.count++] =
+        LobbySeatView{s.spectator, s.spectator_present, s.spectator_max, s.spectator_base, true, "S"};
   if (s.spectator_max > 0) ImGui::TextColored(t.text_dim, "Players");
-  seat_table(m, t, tb, s, "lobby_players", SeatTable{s.seat, s.present, s.slots, 0, false, "P"});
+  seat_table(m, t, tb, s, "lobby_players", views, views.view[0]);
   if (s.spectator_max > 0) {
     ImGui::TextColored(t.text_dim, "Spectators");
-    seat_table(m, t, tb, s, "lobby_spectators",
-               SeatTable{s.spectator, s.spectator_present, s.spectator_max, s.spectator_base, true, "S"});
+    seat_table(m, t, tb, s, "lobby_spectators", views, views.view[1]);
+  }
+  np_draw_seat_swaps(m, t, tb, s);
+  if (s.is_host && (tb->move_member || tb->kick_member)) {
+    ImGui::Spacing();
+    ImGui::TextColored(t.text_dim, "%s",
+                       s.spectator_max > 0
+                           ? "Drag a row to move a player; drag between the tables to move somebody in or out of play."
+                           : "Drag a row to move a player to another seat.");
   }
   np_draw_offer_lines(m, t, tb, s.seat, s.present, s.slots);
   ImGui::EndChild();

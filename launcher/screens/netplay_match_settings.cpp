@@ -80,6 +80,19 @@ void manual_row(const LauncherTheme &th, const char *label, const char *id, int 
   help(help_text);
 }
 
+/* A route switch of an online room: stored in the model and the table. */
+void relay_switch(const char *label, const char *mark, int *value, int (*set)(void *, int), void *user,
+                  const char *tip) {
+  bool on = *value != 0;
+  if (ImGui::Checkbox(label, &on)) {
+    *value = on ? 1 : 0;
+    if (set) set(user, *value);
+    std::fprintf(stderr, "[launcher] netplay: %s %s\n", label, on ? "on" : "off");
+  }
+  ui_item_mark(mark);
+  help(tip);
+}
+
 }  // namespace
 
 void np_sync_match_settings(LauncherModel *m) {
@@ -89,6 +102,9 @@ void np_sync_match_settings(LauncherModel *m) {
   u.lobby_input_delay = clampi(t->input_delay_get ? t->input_delay_get(t->user) : 6, 2, 20);
   u.lobby_input_prediction = clampi(t->input_prediction_get ? t->input_prediction_get(t->user) : 10, 2, 16);
   u.lobby_rollback = t->rollback_get ? t->rollback_get(t->user) != 0 : 1;
+  const bool lan = u.lobby_is_lan != 0;
+  u.lobby_force_relay = !lan && t->force_input_relay_get && t->force_input_relay_get(t->user) != 0;
+  u.lobby_force_turn = !lan && t->force_turn_get && t->force_turn_get(t->user) != 0;
   u.lobby_settings_synced = 1;
 }
 
@@ -117,6 +133,14 @@ void np_draw_match_settings(LauncherModel *m, const LauncherTheme &th, const Pel
              &u.lobby_input_prediction, 16, t->input_prediction_set, t->user, "?##input_prediction_help",
              kPredictionHelp);
   ImGui::EndDisabled();
+  if (!u.lobby_is_lan) {
+    relay_switch("Force input relay", "np_force_relay", &u.lobby_force_relay, t->force_input_relay_set, t->user,
+                 "Send every input through the lobby server's relay, even when the players could reach each other "
+                 "directly.");
+    relay_switch("Force TURN", "np_force_turn", &u.lobby_force_turn, t->force_turn_set, t->user,
+                 "Route the match through the TURN server the lobby names instead of a direct path. The input delay "
+                 "floors at 6.");
+  }
   if (launcher_model_multitap_analog_available(m)) {
     bool analog = t->multitap_analog_get ? t->multitap_analog_get(t->user) != 0 : m->settings.multitap_analog != 0;
     if (ImGui::Checkbox("Multitap analog (hack)", &analog)) {

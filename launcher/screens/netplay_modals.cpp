@@ -11,14 +11,11 @@
 #include "launcher/launcher_udp.h"
 #include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/netplay_modal_frame.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 
-namespace {
-
-char g_host_result[160]; /* the "Host Lobby" result line */
-
-bool begin_modal(const char *id, int *open, float width) {
+bool np_begin_modal(const char *id, int *open, float width) {
   if (*open && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
   if (!*open) return false;
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -26,16 +23,20 @@ bool begin_modal(const char *id, int *open, float width) {
   return ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
 }
 
-void end_modal(int open) {
+void np_end_modal(int open) {
   if (!open) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
 }
 
-bool button(const char *label, float width, const char *mark) {
+bool np_modal_button(const char *label, float width, const char *mark) {
   const bool pressed = ImGui::Button(label, ImVec2(width, 0.0f));
   ui_item_mark(mark);
   return pressed;
 }
+
+namespace {
+
+char g_host_result[160]; /* the "Host Lobby" result line */
 
 bool port_text_ok(const char *text) {
   if (!text[0] || std::strlen(text) > 5) return false;
@@ -47,7 +48,7 @@ bool port_text_ok(const char *text) {
 
 void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Player Name", &u.name_modal_open, 0.0f)) return;
+  if (!np_begin_modal("Player Name", &u.name_modal_open, 0.0f)) return;
   ImGui::TextColored(t.text_dim, "Player name");
   ImGui::SetNextItemWidth(320.0f);
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
@@ -61,7 +62,7 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
     ImGui::TextColored(t.warn, "%s", u.name_modal_error);
     ImGui::PopTextWrapPos();
   }
-  if (button("Cancel", 120.0f, "np_name_cancel")) {
+  if (np_modal_button("Cancel", 120.0f, "np_name_cancel")) {
     emoji_display(np_effective_name(m), u.name_edit, sizeof u.name_edit);
     u.name_modal_open = 0;
     u.name_modal_error[0] = '\0';
@@ -72,7 +73,7 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(!u.name_edit[0]);
-  const bool save = button("Save", 120.0f, "np_name_save");
+  const bool save = np_modal_button("Save", 120.0f, "np_name_save");
   ImGui::EndDisabled();
   if ((save || enter) && u.name_edit[0]) {
     char old_default[sizeof u.lobby_name], lobby[EMOJI_TEXT_MAX];
@@ -87,12 +88,12 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
     if (tb->set_player_name) tb->set_player_name(tb->user, u.player_name);
     u.name_modal_open = u.name_modal_auto_opened = 0;
   }
-  end_modal(u.name_modal_open);
+  np_end_modal(u.name_modal_open);
 }
 
 void network_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Network Settings", &u.network_modal_open, 520.0f)) return;
+  if (!np_begin_modal("Network Settings", &u.network_modal_open, 520.0f)) return;
   ImGui::TextColored(t.text_dim, "Lobby server URL");
   ImGui::SetNextItemWidth(440.0f);
   const bool enter =
@@ -112,7 +113,7 @@ void network_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunch
     np_connect_and_list(m);
     u.network_modal_open = 0;
   }
-  end_modal(u.network_modal_open);
+  np_end_modal(u.network_modal_open);
 }
 
 void create_lobby(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *tb, bool lan) {
@@ -163,7 +164,7 @@ void create_lobby(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *tb, 
 void host_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
   if (!u.host_modal_open) g_host_result[0] = '\0';
-  if (!begin_modal("Host Lobby", &u.host_modal_open, 520.0f)) return;
+  if (!np_begin_modal("Host Lobby", &u.host_modal_open, 520.0f)) return;
   const bool lan = u.netplay_mode == 1;
   ImGui::TextColored(t.text_dim, "Lobby name");
   ImGui::SetNextItemWidth(430.0f);
@@ -236,23 +237,23 @@ void host_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
   ImGui::TextColored(t.text_dim, "Password (optional)");
   ImGui::SetNextItemWidth(430.0f);
   ImGui::InputText("##host_password", u.host_password, sizeof u.host_password, ImGuiInputTextFlags_Password);
-  if (button("Cancel", 120.0f, "np_host_cancel")) u.host_modal_open = 0;
+  if (np_modal_button("Cancel", 120.0f, "np_host_cancel")) u.host_modal_open = 0;
   ImGui::SameLine();
   const bool address_ok = u.host_address[0] && std::strcmp(u.host_address, "Unavailable") != 0 &&
                           std::strcmp(u.host_address, "Detecting...") != 0;
   const bool disc_ok = launcher_model_netplay_disc_ok(m) != 0;
   ImGui::BeginDisabled(!(port_text_ok(u.host_port) && address_ok && disc_ok));
-  const bool create = button("Create Lobby", 150.0f, "np_host_create");
+  const bool create = np_modal_button("Create Lobby", 150.0f, "np_host_create");
   ImGui::EndDisabled();
   if (!disc_ok) ImGuiCompat::SetItemTooltip("Mount the supported .cue dump for netplay.");
   if (create && tb->create) create_lobby(m, tb, lan);
   if (g_host_result[0]) ImGui::TextColored(t.warn, "%s", g_host_result);
-  end_modal(u.host_modal_open);
+  np_end_modal(u.host_modal_open);
 }
 
 void join_password_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Join Lobby", &u.join_password_modal_open, 0.0f)) return;
+  if (!np_begin_modal("Join Lobby", &u.join_password_modal_open, 0.0f)) return;
   ImGui::TextColored(t.text_dim, "Password");
   ImGui::SetNextItemWidth(320.0f);
   ImGui::InputText("##join_password", u.join_password, sizeof u.join_password, ImGuiInputTextFlags_Password);
@@ -278,12 +279,12 @@ void join_password_modal(LauncherModel *m, const LauncherTheme &t, const Pelmora
       }
     }
   }
-  end_modal(u.join_password_modal_open);
+  np_end_modal(u.join_password_modal_open);
 }
 
 void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Join Direct", &u.direct_modal_open, 520.0f)) return;
+  if (!np_begin_modal("Join Direct", &u.direct_modal_open, 520.0f)) return;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 480.0f);
   ImGui::TextColored(
       t.text_dim, "%s",
@@ -302,10 +303,10 @@ void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunche
   ImGui::SetNextItemWidth(280.0f);
   ImGui::InputText("##direct_password", u.join_password, sizeof u.join_password, ImGuiInputTextFlags_Password);
   if (u.netplay_status[0]) ImGui::TextColored(t.warn, "%s", u.netplay_status);
-  if (button("Cancel", 120.0f, "np_direct_cancel")) u.direct_modal_open = 0;
+  if (np_modal_button("Cancel", 120.0f, "np_direct_cancel")) u.direct_modal_open = 0;
   ImGui::SameLine();
   ImGui::BeginDisabled(!(u.direct_host[0] && port_text_ok(u.direct_port)));
-  const bool join = button("Join Direct", 140.0f, "np_direct_join");
+  const bool join = np_modal_button("Join Direct", 140.0f, "np_direct_join");
   ImGui::EndDisabled();
   if (join && tb->join) {
     char id[96], bind[64];
@@ -327,12 +328,12 @@ void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunche
                               : "Could not join (lobby full, already started, or game/version mismatch).");
     }
   }
-  end_modal(u.direct_modal_open);
+  np_end_modal(u.direct_modal_open);
 }
 
 void moderation_modal(LauncherModel *m, const LauncherTheme &t) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Ignored & Blocked", &u.moderation_modal_open, 520.0f)) return;
+  if (!np_begin_modal("Ignored & Blocked", &u.moderation_modal_open, 520.0f)) return;
   const int n = pelmora_moderation_count();
   if (n == 0) {
     ImGui::TextColored(t.text_dim, "Nobody is ignored or blocked.");
@@ -373,7 +374,7 @@ void moderation_modal(LauncherModel *m, const LauncherTheme &t) {
   }
   ImGui::Spacing();
   if (ImGui::Button("Close", ImVec2(120.0f, 0.0f))) u.moderation_modal_open = 0;
-  end_modal(u.moderation_modal_open);
+  np_end_modal(u.moderation_modal_open);
 }
 
 /* A text that can be selected and copied but not edited. */
@@ -392,7 +393,7 @@ void copyable(const char *id, const char *text, float width, const LauncherTheme
 
 void lobby_settings_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
   LauncherNetplayUi &u = m->np;
-  if (!begin_modal("Lobby Settings", &u.lobby_settings_open, 520.0f)) return;
+  if (!np_begin_modal("Lobby Settings", &u.lobby_settings_open, 520.0f)) return;
   ImGui::TextColored(t.accent_text, "ROOM");
   if (u.lobby_is_lan) {
     /* The public address is asked once per launcher run, off the frame. */
@@ -430,8 +431,8 @@ void lobby_settings_modal(LauncherModel *m, const LauncherTheme &t, const Pelmor
   ImGui::Spacing();
   np_draw_match_settings(m, t, tb);
   ImGui::Spacing();
-  if (button("Close", 120.0f, "np_lobby_settings_close")) u.lobby_settings_open = 0;
-  end_modal(u.lobby_settings_open);
+  if (np_modal_button("Close", 120.0f, "np_lobby_settings_close")) u.lobby_settings_open = 0;
+  np_end_modal(u.lobby_settings_open);
 }
 
 }  // namespace
@@ -446,4 +447,7 @@ void draw_netplay_modals(LauncherModel *m, const LauncherTheme &t) {
   direct_modal(m, t, tb);
   moderation_modal(m, t);
   lobby_settings_modal(m, t, tb);
+  np_draw_automatch_modals(m, t, tb);
+  np_draw_report_modal(m, t, tb);
+  np_draw_lobby_mods_modal(m, t, tb);
 }

@@ -216,7 +216,7 @@ void players_online(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunc
         ImGui::TextColored(t.text_dim, "(you)");
       } else {
         emoji_text(name);
-        np_player_menu(m, t, p.account, p.name);
+        np_player_menu(m, t, p.account, p.name, nullptr);
         if (pelmora_moderation_is_ignored(p.account)) {
           ImGui::SameLine(0.0f, 4.0f);
           ImGui::TextColored(t.text_dim, "(ignored)");

@@ -33,6 +33,25 @@ void draw_netplay_footer(LauncherModel *model, const LauncherTheme &theme, float
    "Ignored & Blocked", each while its flag is set. */
 void draw_netplay_modals(LauncherModel *model, const LauncherTheme &theme);
 
+/* Online mode's automatch button of the netplay page's footer, `width`
+   wide at (x, y), with the pool under it while queued. */
+void np_draw_automatch_action(LauncherModel *model, const LauncherTheme &theme, float x, float y, float width);
+/* The automatch action as a line of the footer's "Actions" menu. */
+void np_automatch_menu_item(LauncherModel *model);
+/* Joins an automatch queue (empty id: the server's default); a refusal is
+   the status line. */
+void np_automatch_queue(LauncherModel *model, const char *ruleset_id);
+/* "Automatch" (the queue picker) and "Match found" (the offer). */
+void np_draw_automatch_modals(LauncherModel *model, const LauncherTheme &theme,
+                              const PelmoraLauncherCNetplayCallbacks *table);
+/* "Report Message": a chat line sent to the server's moderation queue. */
+void np_draw_report_modal(LauncherModel *model, const LauncherTheme &theme,
+                          const PelmoraLauncherCNetplayCallbacks *table);
+
+/* "Lobby Mods": the host picks the room's mods, a guest sees the plan. */
+void np_draw_lobby_mods_modal(LauncherModel *model, const LauncherTheme &theme,
+                              const PelmoraLauncherCNetplayCallbacks *table);
+
 /* Shared helpers. */
 void np_status(LauncherModel *model, const char *text);
 const char *np_effective_name(const LauncherModel *model);
@@ -74,8 +93,10 @@ void np_open_name_modal(LauncherModel *model);
 void np_open_host_modal(LauncherModel *model);
 
 /* The right-click menu of a player's name drawn just before (online mode
-   only): ignore, block, the moderation list. */
-void np_player_menu(LauncherModel *model, const LauncherTheme &theme, const char *account, const char *name);
+   only): ignore, block, reporting the chat line `message_id` (null or empty
+   for a name outside chat), the moderation list. */
+void np_player_menu(LauncherModel *model, const LauncherTheme &theme, const char *account, const char *name,
+                    const char *message_id);
 
 /* A chat log with its input line and Send button. */
 struct ChatPanelIo {

@@ -195,7 +195,12 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO &io = ImGui::GetIO();
-    if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
+    /* While a button is held the backend reads the global pointer, which an
+       X server may update only at button events (a pointer moved by XTest
+       or warped): the window's own motion events are current, so a drag
+       follows them. */
+    if (pointer.known && (io.MousePos.x == -FLT_MAX || ImGui::IsAnyMouseDown()))
+      io.MousePos = ImVec2(pointer.x, pointer.y);
     if (p->layout_ratio != 1.0f) { /* a scale the window system does not apply: laid out smaller, drawn denser */
       io.DisplaySize = ImVec2((float)p->width, (float)p->height);
       io.DisplayFramebufferScale = ImVec2(scale, scale);

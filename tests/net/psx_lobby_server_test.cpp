@@ -3,6 +3,14 @@
 // launch through the server relay, relay credentials and automatch.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "lobby_test_support.h"
 #include "net/psx_lobby.h"
@@ -286,6 +294,54 @@ TEST_F(LobbyServerTest, TheRelayHoldsStartUntilTheSpectatorIsThere) {
   EXPECT_EQ(heard(2, &seat), VOSK_MSG_START);
   EXPECT_EQ(vosk_os_poll_recv(sock[1], 200), 0);  // one START only
   for (int &k : sock) vosk_os_socket_destroy(&k);
+}
+
+// The server keeps chat reports in a file: only lines it relayed, each with
+// the reporter, the reason, the note and the line's sender and text.
+class LobbyServerReportsTest : public LobbyServerTest {
+ protected:
+  std::string path = "/tmp/morv_lobby_reports_" + std::to_string(getpid()) + ".txt";
+  std::vector<std::string> server_args() const override { return {"--reports", path}; }
+  void TearDown() override {
+    LobbyServerTest::TearDown();
+    std::remove(path.c_str());
+  }
+  std::string stored() const {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(LobbyServerReportsTest, AReportKeepsTheRelayedLineItNames) {
+  create_room();
+  RawMember b;
+  join(b, "Birch");
+  b.say("{\"op\":\"chat\",\"text\":\"you are bad\"}");
+  ASSERT_TRUE(pump_until([] { return psx_lobby_chat_count() == 1; }));
+  PsxLobbyChatLine line;
+  ASSERT_TRUE(psx_lobby_chat_get(0, &line));
+  ASSERT_NE(line.mid[0], 0);
+  struct Case {
+    const char *mid;
+    const char *reason;
+    size_t lines;  // stored after the report
+  };
+  const std::string relayed = line.mid;
+  for (const Case &c : {Case{"f00dfeedbeef", "spam", 0}, Case{relayed.c_str(), "harassment", 1}}) {
+    const char *ids[1] = {c.mid};
+    ASSERT_EQ(psx_lobby_report_chat(ids, 1, c.reason, "rude"), 0);
+    // A chat of one's own after the report: once it is back the report was read.
+    ASSERT_EQ(psx_lobby_send_chat("ok"), 0);
+    const int seen = psx_lobby_chat_count();
+    ASSERT_TRUE(pump_until([seen] { return psx_lobby_chat_count() > seen; }));
+    const std::string text = stored();
+    EXPECT_EQ((size_t)std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+  }
+  const std::string text = stored();
+  for (const char *part : {"\"reporter\":\"Ash\"", "\"reason\":\"harassment\"", "\"note\":\"rude\"",
+                           "\"from\":\"Birch\"", "\"text\":\"you are bad\""})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_NE(text.find("\"mid\":\"" + relayed + "\""), std::string::npos) << text;
 }
 
 // Without relay credentials no waiting-room ICE probe takes the room's

@@ -289,7 +289,7 @@ void Rooms::automatch(Player &p, const std::string &op, const std::string &text,
                          "\"probe\":{\"endpoint\":" +
                              q(opt_.probe_endpoint) + ",\"magic\":1448037195,\"type\":200}}"});
   } else if (op == "automatch_queue") {
-    if (p.session.empty()) {
+    if (p.account.empty()) {
       out.push_back({p.id, error("need_account")});
       return;
     }
@@ -356,6 +356,29 @@ void Rooms::automatch(Player &p, const std::string &op, const std::string &text,
     rooms_[r.id] = r;
     for (int i = 0; i < 2; i++)
       out.push_back({both[i]->id, "{\"op\":\"joined\",\"local_slot\":" + std::to_string(i) + room_json_tail(r) + "}"});
+  }
+}
+
+void Rooms::remember_relayed(const std::string &mid, const Player &from, const std::string &text) {
+  relayed_order_.push_back(mid);
+  relayed_[mid] = "\"from\":" + q(from.display_name) + ",\"from_account\":" + q(from.account) + ",\"text\":" + q(text);
+  if (relayed_order_.size() > kRelayedKept) {
+    relayed_.erase(relayed_order_.front());
+    relayed_order_.erase(relayed_order_.begin());
+  }
+}
+
+void Rooms::store_report(const Player &reporter, const pt::ptree &t) {
+  if (!opt_.store_report) return;
+  const auto mids = t.get_child_optional("mids");
+  if (!mids) return;
+  for (const auto &m : *mids) {
+    const std::string mid = m.second.get_value<std::string>();
+    const auto line = relayed_.find(mid);
+    if (line == relayed_.end()) continue;  // only what this server relayed
+    opt_.store_report("{\"reporter\":" + q(reporter.display_name) + ",\"reporter_account\":" + q(reporter.account) +
+                      ",\"reason\":" + q(str(t, "reason")) + ",\"note\":" + q(str(t, "note")) + ",\"mid\":" + q(mid) +
+                      "," + line->second + "}");
   }
 }
 
@@ -496,9 +519,11 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
     out.push_back({asker, std::string("{\"op\":\"seat_swap_result\",\"accept\":") + tf(accept) + "}"});
     if (accept) send_room_update(*room, out);
   } else if (op == "chat" || op == "server_chat") {
+    const std::string mid = random_hex(6);
     std::string msg = "{\"op\":\"" + op + "\",\"text\":" + q(str(t, "text")) + ",\"from_player_id\":" + q(p.id) +
                       ",\"from\":" + q(p.display_name) + ",\"from_account\":" + q(p.account) +
-                      ",\"mid\":" + q(random_hex(6)) + "}";
+                      ",\"mid\":" + q(mid) + "}";
+    remember_relayed(mid, p, str(t, "text"));
     if (op == "chat") {
       if (!room) return;
       for (const auto &id : room->seats)
@@ -546,8 +571,10 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
     if (!room || room->host != p.id) return;
     room->host_endpoint = str(t, "host_endpoint");
     out.push_back({p.id, "{\"op\":\"host_endpoint_ok\"}"});
-  } else if (op == "path_report" || op == "set_blocks" || op == "chat_report") {
-    // Telemetry, blocks and reports are accepted and kept by no one here.
+  } else if (op == "chat_report") {
+    store_report(p, t);
+  } else if (op == "path_report" || op == "set_blocks") {
+    // Telemetry and blocks are accepted and kept by no one here.
   } else if (op.rfind("automatch_", 0) == 0) {
     automatch(p, op, text, out);
   } else {

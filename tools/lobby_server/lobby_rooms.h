@@ -3,6 +3,7 @@
 // messages to send, addressed by player id; the network side delivers them.
 #pragma once
 
+#include <boost/property_tree/ptree.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,9 @@ struct Options {
   // spectators) over `seats` relay seats; returns its host:port or "".
   std::function<std::string(uint32_t session_id, int seats, int members)> open_relay;
   std::function<void(uint32_t session_id)> close_relay;
+  // Keeps a chat report (one JSON object: reporter, reason, note and the
+  // relayed line it names); null: reports are dropped.
+  std::function<void(const std::string &report)> store_report;
 };
 
 struct Player {
@@ -84,6 +88,12 @@ class Rooms {
   void start(Player &p, Room &r, std::vector<Outgoing> &out);
   void automatch(Player &p, const std::string &op, const std::string &text, std::vector<Outgoing> &out);
   Room *room_of(const Player &p);
+  void remember_relayed(const std::string &mid, const Player &from, const std::string &text);
+  void store_report(const Player &reporter, const boost::property_tree::ptree &t);
+
+  static constexpr size_t kRelayedKept = 512;  // the chat lines a report can name
+  std::map<std::string, std::string> relayed_;  // mid -> sender and text
+  std::vector<std::string> relayed_order_;
 
   Options opt_;
   std::map<std::string, Player> players_;

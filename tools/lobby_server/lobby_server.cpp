@@ -4,7 +4,8 @@
 //
 //   lobby_server [--bind ADDR] [--port N] [--tls-cert PEM --tls-key PEM]
 //                [--turn HOST:PORT --turn-user U --turn-pass P] [--stun HOST:PORT]
-//                [--no-discord] [--guest-accounts]
+//                [--no-discord] [--guest-accounts] [--reports FILE]
+// Chat reports are appended to FILE, one JSON object a line.
 // Prints "lobby_server: ready tcp=N udp=M" once listening (port 0: any).
 #include <utility>
 
@@ -271,6 +272,18 @@ int main(int argc, char **argv) {
       }
     } else if (a == "--no-discord") discord = false;
     else if (a == "--guest-accounts") server.options.guest_accounts = true;
+    else if (a == "--reports") {
+      const std::string path = next();
+      server.options.store_report = [path](const std::string &report) {
+        FILE *f = std::fopen(path.c_str(), "a");
+        if (!f) {
+          std::fprintf(stderr, "lobby_server: cannot write %s\n", path.c_str());
+          return;
+        }
+        std::fprintf(f, "%s\n", report.c_str());
+        std::fclose(f);
+      };
+    }
     else {
       std::fprintf(stderr, "lobby_server: unknown argument %s\n", a.c_str());
       return 2;

@@ -339,6 +339,40 @@ TEST_F(LanHost, CardOffersReachTheRoomOnce) {
   g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
 }
 
+// A guest asks for the host's seat; the host's answer ends the request (it
+// is not asked again) and the guest hears the result. Refused, nothing
+// moves; accepted, the two players change seats.
+TEST_F(LanHost, AnAnsweredSwapRequestIsOverAndItsResultReachesTheGuest) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  ASSERT_EQ(room().seat_ids[1], "id-a");
+  a.drain();
+  struct Case {
+    int accept;
+    const char *result;
+    int host_seat, guest_seat;
+  };
+  for (const Case &c : {Case{0, "VELQ5 SWAPRES\n0\n", 0, 1}, Case{1, "VELQ5 SWAPRES\n1\n", 1, 0}}) {
+    a.send("VELQ5 SEATMOVE\nid-a\n0\n", port_);
+    pump();
+    char name[64] = {};
+    int seat = -1;
+    ASSERT_EQ(ae_np_seat_swap_incoming(nullptr, name, sizeof name, &seat), 1) << c.accept;
+    EXPECT_STREQ(name, "Ann");
+    EXPECT_EQ(seat, 1);
+    EXPECT_EQ(ae_np_seat_swap_respond(nullptr, c.accept), 0);
+    EXPECT_EQ(ae_np_seat_swap_incoming(nullptr, name, sizeof name, &seat), 0) << c.accept;
+    EXPECT_EQ(ae_np_seat_swap_respond(nullptr, c.accept), -1) << "answered twice";
+    pump();
+    const std::vector<std::string> got = a.drain(true);
+    EXPECT_NE(std::find(got.begin(), got.end(), c.result), got.end()) << c.accept;
+    const AeLanLobbyState now = room();
+    EXPECT_EQ(now.host_seat, c.host_seat) << c.accept;
+    EXPECT_EQ(now.seat_ids[c.guest_seat], "id-a") << c.accept;
+  }
+}
+
 TEST_F(LanHost, BrowseAndPingAreAnsweredOnTheLocalNetwork) {
   Guest a("127.0.0.2");
   a.send("VELQ1 PING and more", port_);

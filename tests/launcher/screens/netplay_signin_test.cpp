@@ -14,11 +14,9 @@
 #include "launcher/screens/launcher_theme.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
+#include "tests/launcher/screens/headless_screen.h"
 
 namespace {
-
-/* The controls' marks go to standard error from the first one on. */
-const bool kMarksOn = setenv("PSX_LAUNCHER_BOOT_TIMING", "1", 1) == 0;
 
 struct FakeAccount {
   int state = 0;
@@ -42,15 +40,7 @@ PelmoraLauncherCNetplayCallbacks account_table() {
 class SignInPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kMarksOn);
-    ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1100, 880);
-    unsigned char *pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ui_item_marks_reset();
+    ASSERT_TRUE(kHeadlessMarksOn);
     g_account = FakeAccount{};
     model = new LauncherModel{};
     model->game.netplay_available = 1;
@@ -58,27 +48,16 @@ class SignInPage : public ::testing::Test {
     model->view = LAUNCHER_VIEW_SIGN_IN;
     launcher_theme_by_name(&theme, nullptr);
   }
-  void TearDown() override {
-    delete model;
-    ImGui::DestroyContext();
-  }
+  void TearDown() override { delete model; }
 
   /* One frame `seconds` after the last; what it marked. */
   std::string frame(float seconds) {
-    ImGui::GetIO().DeltaTime = seconds;
-    testing::internal::CaptureStderr();
-    ImGui::NewFrame();
-    ImGui::Begin("page");
-    draw_signin_page(model, theme);
-    ImGui::End();
-    ImGui::EndFrame();
-    return testing::internal::GetCapturedStderr();
+    return screen.frame(seconds, [this] { draw_signin_page(model, theme); });
   }
 
-  static bool marks(const std::string &log, const char *name) {
-    return log.find(std::string("zel:item ") + name + " ") != std::string::npos;
-  }
+  static bool marks(const std::string &log, const char *name) { return HeadlessScreen::marks(log, name); }
 
+  HeadlessScreen screen;
   PelmoraLauncherCNetplayCallbacks table = account_table();
   LauncherModel *model = nullptr;
   LauncherTheme theme{};

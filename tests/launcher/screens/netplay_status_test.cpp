@@ -11,7 +11,7 @@
 #include "launcher/launcher_text.h"
 #include "launcher/screens/launcher_theme.h"
 #include "launcher/screens/netplay_screens.h"
-#include "launcher/screens/ui_marks.h"
+#include "tests/launcher/screens/headless_screen.h"
 
 namespace {
 
@@ -33,14 +33,7 @@ struct Case {
 class NetplayStatus : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetplayStatus, AnUnreachableLobbyServerIsNamedOnlyWhereOneIsUsed) {
-  ImGui::CreateContext();
-  ImGuiIO &io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1100, 880);
-  unsigned char *pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  ui_item_marks_reset();
+  HeadlessScreen screen;
   PelmoraLauncherCNetplayCallbacks table = unreachable_table();
   auto *model = new LauncherModel{};
   model->game.netplay_available = 1;
@@ -50,17 +43,9 @@ TEST_P(NetplayStatus, AnUnreachableLobbyServerIsNamedOnlyWhereOneIsUsed) {
   safe_copy(model->np.player_name, sizeof model->np.player_name, "Ada");
   LauncherTheme theme{};
   launcher_theme_by_name(&theme, nullptr);
-  for (int i = 0; i < 3; i++) {
-    io.DeltaTime = 0.1f;
-    ImGui::NewFrame();
-    ImGui::Begin("page");
-    draw_netplay(model, theme);
-    ImGui::End();
-    ImGui::EndFrame();
-  }
+  for (int i = 0; i < 3; i++) screen.frame(0.1f, [&] { draw_netplay(model, theme); });
   EXPECT_STREQ(model->np.netplay_status, GetParam().status);
   delete model;
-  ImGui::DestroyContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NetplayStatus,

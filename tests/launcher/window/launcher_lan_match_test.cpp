@@ -319,4 +319,41 @@ TEST_F(LanMatch, TheGuestsSharedCardIsSlotTwoOnBothSeatsAndNoPlayersCardChanges)
   EXPECT_TRUE(read_file(dirs[0] / "card2.mcd") == host_card2);
 }
 
+// Seats change by dragging rows. The guest drags its row onto the host's:
+// the host is asked and keeps its seat, and the guest is told so. The host
+// then drags its row onto the guest's and the guest accepts: Birch is P1,
+// Ash P2. In the match each plays the port of its new seat: only Birch's pad
+// presses Start, and the demo ends by it, so Birch's pad drives port 1.
+TEST_F(LanMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
+  dirs[0].write("script.txt", "0 pad ffff\n");
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(drag_until(1, "move P2", "drop P1", 0, "zel:item swap_question ")) << seats[1].output();
+  ASSERT_TRUE(click_until(0, "swap_keep", 1, "zel:item swap_refused ")) << seats[1].output();
+  ASSERT_TRUE(click(1, "swap_refused_ok")) << seats[1].output();
+  // While the host declines, its countdown shows.
+  EXPECT_TRUE(wait_count(0, "zel:item swap_declining ")) << seats[0].output();
+
+  ASSERT_TRUE(drag_until(0, "move P1", "drop P2", 1, "zel:item swap_question ")) << seats[0].output();
+  ASSERT_TRUE(click_until(1, "swap_accept", 0, "zel:item seat P2 Ash ")) << seats[0].output();
+  ASSERT_TRUE(wait_count(1, "zel:item seat P1 Birch ")) << seats[1].output();
+
+  // The room's mods: the host's pick list (the demo's install has no mod
+  // features), the guest's view of the plan.
+  ASSERT_TRUE(click_until(0, "np_lobby_mods", 0, "zel:item lobby_mods_none ")) << seats[0].output();
+  ASSERT_TRUE(click(0, "lobby_mods_close")) << seats[0].output();
+  ASSERT_TRUE(click_until(1, "np_lobby_mods", 1, "zel:item lobby_plan_vanilla ")) << seats[1].output();
+  ASSERT_TRUE(click(1, "lobby_mods_close")) << seats[1].output();
+
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  back_in_lobby(1);
+  // Session slot 0 (the host) plays port 2, slot 1 (the guest) port 1.
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+  }
+  expect_matches_agree(1);
+}
+
 }  // namespace

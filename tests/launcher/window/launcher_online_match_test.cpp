@@ -9,8 +9,12 @@
 // launchers: two play while two watch from the room's spectator places.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/vosk_address.h"
@@ -95,6 +99,24 @@ class OnlineMatchWithTurn : public OnlineMatch {
   std::unique_ptr<TurnServer> turn;
 };
 
+// The server keeps the chat reports it is sent in a file.
+class OnlineAutomatch : public OnlineMatch {
+ protected:
+  std::vector<std::string> lobby_args() override {
+    return {"--guest-accounts", "--no-discord", "--reports", (dirs[0] / "reports.txt").string()};
+  }
+
+  // The launcher of the two that shows the room's PLAY: the room's host.
+  int wait_host() {
+    for (int n = 0; n < 1800; n++) {
+      for (int i = 0; i < 2; i++)
+        if (count(i, "zel:item lobby_start ") > 0) return i;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
+};
+
 // Four launchers: a room of two players whose host allows spectators; the
 // third and fourth to join take the spectator places.
 class OnlineMatchWithSpectators : public OnlineMatch {
@@ -131,6 +153,35 @@ TEST_F(OnlineMatch, AMatchStartedInARoomPlaysToTheEndAndBothLaunchersShowTheRoom
   expect_matches_agree(2);
 }
 
+// Birch drags its row onto Ash's and Ash, asked through the server,
+// swaps: Birch is P1, Ash P2, and in the match each plays its new seat's
+// port. Only Birch's pad presses Start, and the demo ends by it. The match
+// runs over the routes the host forced.
+TEST_F(OnlineMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
+  dirs[0].write("script.txt", "0 pad ffff\n");
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  ASSERT_TRUE(drag_until(1, "move P2", "drop P1", 0, "zel:item swap_question ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(1, "zel:item swap_waiting ")) << seats[1].output();
+  ASSERT_TRUE(click_until(0, "swap_accept", 1, "zel:item seat P1 Birch ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(0, "zel:item seat P2 Ash ")) << seats[0].output();
+  // The host forces the relay and TURN from the room's settings: both seats
+  // launch with them.
+  ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_force_turn ")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_force_relay", 0, "[launcher] netplay: Force input relay on\n")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_force_turn", 0, "[launcher] netplay: Force TURN on\n")) << seats[0].output();
+  ASSERT_TRUE(click(0, "np_lobby_settings_close")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, " force_input_relay=1 force_turn=1 "), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+  }
+  expect_matches_agree(1);
+}
+
 // In the room each seat takes the TURN server's credentials from the lobby
 // and measures its latency to the other seat over ICE with them; the match
 // then plays to its end as without them.
@@ -154,6 +205,52 @@ TEST_F(OnlineMatchWithTurn, TheRoomsLatencyProbeUsesTheTurnServerAndTheMatchPlay
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
   for (int i = 0; i < 2; i++) EXPECT_EQ(count(i, "psx_lobby: turn_credentials failed"), 0u) << seats[i].output();
+  expect_matches_agree(1);
+}
+
+// Both press the footer's automatch button: the server pairs them, both
+// accept the offer and sit in one room, where one is the host. The guest
+// says a line in the room's chat; the host reports it from the name's menu
+// and the server keeps the line with the reason. The host's PLAY plays the
+// match to its end on both seats.
+TEST_F(OnlineAutomatch, TwoLaunchersQueueAcceptAndPlayInOneRoom) {
+  start(0);
+  start(1);
+  const char *names[2] = {"Ash", "Birch"};
+  for (int i = 0; i < 2; i++) ASSERT_NO_FATAL_FAILURE(online_as(i, names[i]));
+  ASSERT_TRUE(click_until(0, "np_automatch", 0, "zel:item np_automatch_waiting ")) << seats[0].output();
+  ASSERT_TRUE(click_until(1, "np_automatch", 1, "zel:item match_accept ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(0, "zel:item match_accept ")) << seats[0].output();
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(click(i, "match_accept")) << seats[i].output();
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(wait_count(i, "zel:item np_leave ")) << seats[i].output();
+  const int host = wait_host();
+  ASSERT_GE(host, 0) << seats[0].output() << seats[1].output();
+  const int guest = 1 - host;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_TRUE(wait_count(host, std::string("zel:item seat P") + std::to_string(i + 1) + " ")) << seats[host].output();
+  }
+
+  ASSERT_TRUE(click(guest, "lobby_chat_edit")) << seats[guest].output();
+  type_line(guest, "gg no re");
+  const std::string from = std::string("lobby_chat_from ") + names[guest];
+  ASSERT_TRUE(wait_count(host, "zel:item " + from + " ")) << seats[host].output();
+  ASSERT_TRUE(click(host, from, "3")) << seats[host].output();
+  ASSERT_TRUE(wait_count(host, "zel:item menu_report ")) << seats[host].output();
+  ASSERT_TRUE(click_until(host, "menu_report", host, "zel:item report_send ")) << seats[host].output();
+  ASSERT_TRUE(click_until(host, "report_send", host, "Report sent to the moderation queue.")) << seats[host].output();
+  std::string reports;
+  for (int n = 0; n < 300 && reports.empty(); n++) {
+    std::ifstream in(dirs[0] / "reports.txt");
+    reports.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (reports.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(reports.find(std::string("\"reporter\":\"") + names[host] + "\""), std::string::npos) << reports;
+  EXPECT_NE(reports.find("\"reason\":\"harassment\""), std::string::npos) << reports;
+  EXPECT_NE(reports.find(std::string("\"from\":\"") + names[guest] + "\""), std::string::npos) << reports;
+  EXPECT_NE(reports.find("\"text\":\"gg no re\""), std::string::npos) << reports;
+
+  ASSERT_TRUE(click_until(host, "lobby_start", host, kSettled)) << seats[host].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
   expect_matches_agree(1);
 }
 

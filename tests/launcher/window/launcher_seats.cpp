@@ -76,6 +76,40 @@ bool LauncherSeats::click(int i, const std::string &item, const char *button) {
   return click_item(seats[i], xdo, servers[i].display(), windows[i], item, button);
 }
 
+bool LauncherSeats::drag(int i, const std::string &from, const std::string &to) {
+  const auto [x0, y0] = marked_item(seats[i], from);
+  const auto [x1, y1] = marked_item(seats[i], to);
+  if (x0 < 0 || x1 < 0) return false;
+  const std::string &d = servers[i].display();
+  // Each step waits long enough for a slow frame to see it: the launcher
+  // reads the button and the pointer once a frame.
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+  xdotool(xdo, d, {"mousemove", "--window", windows[i], std::to_string(x0), std::to_string(y0)});
+  pause();
+  xdotool(xdo, d, {"mousedown", "1"});
+  pause();
+  for (int step = 1; step <= 4; step++) {
+    xdotool(xdo, d,
+            {"mousemove", "--window", windows[i], std::to_string(x0 + (x1 - x0) * step / 4),
+             std::to_string(y0 + (y1 - y0) * step / 4)});
+    pause();
+  }
+  xdotool(xdo, d, {"mouseup", "1"});
+  return true;
+}
+
+bool LauncherSeats::drag_until(int i, const std::string &from, const std::string &to, int j, const std::string &text,
+                               size_t times) {
+  for (int tries = 0; tries < 6; tries++) {
+    if (!drag(i, from, to)) return false;
+    for (int n = 0; n < 100; n++) {
+      if (count(j, text) >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return false;
+}
+
 void LauncherSeats::type_line(int i, const std::string &text) {
   xdotool(xdo, servers[i].display(), {"type", "--delay", "30", text});
   xdotool(xdo, servers[i].display(), {"keydown", "Return"});

@@ -35,6 +35,14 @@ class LauncherSeats : public ::testing::Test {
   std::string new_window(int i);
 
   bool click(int i, const std::string &item, const char *button = "1");
+  // Seat `i` drags the marked control `from` onto the marked control `to`
+  // with the left button, moving over a few frames; false when either is
+  // never marked.
+  bool drag(int i, const std::string &from, const std::string &to);
+  // Drags until seat `j` has said `text` `times` times (a drag made before
+  // the rows were drawn again is made again); false when it never does.
+  bool drag_until(int i, const std::string &from, const std::string &to, int j, const std::string &text,
+                  size_t times = 1);
   // Types `text` into seat `i`'s focused field and presses Return (held
   // over a few frames: the UI reads keys once per frame).
   void type_line(int i, const std::string &text);
