@@ -9,18 +9,13 @@
 
 #include <functional>
 
+#include "tests/launcher/screens/headless_screen.h"
+
 namespace {
 
 class LayoutAuditFrame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    unsigned char *pixels = nullptr;
-    int w = 0, h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  void TearDown() override { ImGui::DestroyContext(); }
+  HeadlessScreen screen;
 
   /* One 400 x 300 window at the top left holding what `body` draws. */
   LayoutAudit audit(const std::function<void()> &body) {
