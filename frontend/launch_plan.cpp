@@ -16,6 +16,7 @@
 #include "debug/parity_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
+#include "frontend/launcher_handoff_session.h"
 #include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
@@ -81,7 +82,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
                                  const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
                                  StartupValues &values) {
   startup_apply_settings(settings, opt, values);
-  if (!settings.lobby_url.value.empty()) g_lnch_lobby_url = settings.lobby_url.value;
+  if (!settings.lobby_url.value.empty()) g_lnch.lobby_url = settings.lobby_url.value;
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
@@ -110,7 +111,7 @@ bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, co
   if (launched.settings_written) {
     plan.options = opt_given;
     plan.values = values_given;
-    plan.settings = MorvathenV4::load_user_settings(g_lnch_settings_path);
+    plan.settings = MorvathenV4::load_user_settings(g_lnch.settings_path);
     plan.video = apply_user_settings(plan.settings, plan.game, plan.options, plan.values);
   }
   if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
@@ -156,7 +157,7 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
   s.argv0 = plan.argv0;
   s.game = plan.game ? &*plan.game : nullptr;
   s.settings = &plan.settings;
-  s.settings_path = g_lnch_settings_path;
+  s.settings_path = g_lnch.settings_path;
   s.internal_resolution = plan.video.internal_res;
   s.supersampling = plan.video.supersampling;
   s.reference_lines = plan.video.ref_lines;
@@ -204,8 +205,8 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   }
   const LaunchOptions opt_given = plan.options;
   const StartupValues values_given = plan.values;
-  g_lnch_settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
-  plan.settings = load_startup_user_settings(g_lnch_settings_path);
+  g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
+  plan.settings = load_startup_user_settings(g_lnch.settings_path);
   plan.video = apply_user_settings(plan.settings, plan.game, plan.options, plan.values);
   if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
