@@ -107,10 +107,11 @@ struct EnvVariable {
   const char *old_name = nullptr;
 };
 
-/* The text of `name`, else (when that is unset or empty) the text of
-   `old_name` when it is set and not empty; a set, non-empty `old_name` is
-   reported as deprecated on standard error. Null when neither is set. */
-inline const char *env_value(const char *name, const char *old_name) {
+/* The one reader of the program's variables: the text of `name`, else
+   (when that is unset or empty) the text of `old_name` when it is set and
+   not empty; a set, non-empty `old_name` is reported as deprecated on
+   standard error. Null when neither is set. */
+inline const char *env_value(const char *name, const char *old_name = nullptr) {
   const char *v = std::getenv(name);
   if (!old_name) return v;
   const char *old = std::getenv(old_name);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/env_variables.h"
 #include "config/host_options.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
@@ -33,7 +34,7 @@
 namespace {
 
 bool env_set(const char *name) {
-  const char *v = std::getenv(name);
+  const char *v = env_text::env_value(name);
   return v && *v;
 }
 

@@ -10,8 +10,8 @@
 
 namespace vosk_sched {
 
-using env_text::EnvVariable;
 using env_text::apply_variables;
+using env_text::EnvVariable;
 
 Env g_env;
 Session g_s;

@@ -30,9 +30,14 @@ TEST(EnvAlias, TheNewNameWinsAndASetOldNameIsReportedAsDeprecated) {
     const char *read;  // nullptr: neither is read
     bool warns;
   } cases[] = {
-      {nullptr, nullptr, nullptr, false}, {"3", nullptr, "3", false}, {nullptr, "5", "5", true},
-      {"3", "5", "3", true},              {"", "5", "5", true},       {"", nullptr, "", false},
-      {nullptr, "", nullptr, false},      {"", "", "", false},
+      {nullptr, nullptr, nullptr, false},
+      {"3", nullptr, "3", false},
+      {nullptr, "5", "5", true},
+      {"3", "5", "3", true},
+      {"", "5", "5", true},
+      {"", nullptr, "", false},
+      {nullptr, "", nullptr, false},
+      {"", "", "", false},
   };
   for (const auto &c : cases) {
     set_or_unset(kNew, c.new_value);
