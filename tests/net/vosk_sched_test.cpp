@@ -572,13 +572,6 @@ TEST(VoskSchedEnv, ZeroDelayConsumptionPlaysTheWireTickDAhead) {
 void zero_delay_through_the_alias(const char *zib, const char *psx, int real_delay) {
   if (zib) setenv("ZIB_RB_ZERO_DELAY", zib, 1);
   setenv("PSX_RB_ZERO_DELAY", psx, 1);
-  int32_t d = 3, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  vosk_sched_bind(&b);
   std::exit(vosk_sched_real_delay_enabled() == real_delay ? 0 : 1);
 }
 
