@@ -98,17 +98,32 @@ inline void copy_text(char (&field)[N], const char *v) {
 }
 
 /* An environment variable and how its text sets a record's members; the
-   reader calls `apply` only when the variable is set (even empty). */
+   reader calls `apply` only when the variable is set (even empty). A
+   variable renamed keeps its `old_name` as an alias. */
 template <class Record>
 struct EnvVariable {
   const char *name;
   void (*apply)(Record &o, const char *value);
+  const char *old_name = nullptr;
 };
+
+/* The one reader of the program's variables: the text of `name`, else
+   (when that is unset or empty) the text of `old_name` when it is set and
+   not empty; a set, non-empty `old_name` is reported as deprecated on
+   standard error. Null when neither is set. */
+inline const char *env_value(const char *name, const char *old_name = nullptr) {
+  const char *v = std::getenv(name);
+  if (!old_name) return v;
+  const char *old = std::getenv(old_name);
+  if (!old || !*old) return v;
+  std::fprintf(stderr, "morvathen: warning: %s is deprecated; use %s\n", old_name, name);
+  return v && *v ? v : old;
+}
 
 template <class Record, std::size_t N>
 inline void apply_variables(const EnvVariable<Record> (&table)[N], Record &record) {
   for (const EnvVariable<Record> &var : table)
-    if (const char *v = std::getenv(var.name)) var.apply(record, v);
+    if (const char *v = env_value(var.name, var.old_name)) var.apply(record, v);
 }
 
 }  // namespace env_text

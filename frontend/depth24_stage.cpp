@@ -1,10 +1,7 @@
 #include "frontend/depth24_stage.h"
 
 #include "devices/mdec.h"
-
-extern "C" {
-int g_video_depth24_trailing_margin = 8;
-}
+#include "frontend/video_state.h"
 
 namespace {
 
@@ -57,7 +54,7 @@ void depth24_stage_scanout(const GpuDisplayInfo *info, uint32_t *pixels, int w, 
     for (int i = 0; i < h; i++) blank(pixels + size_t(i) * size_t(w), 0, w);
     return;
   }
-  const int m = g_video_depth24_trailing_margin;
+  const int m = g_video.depth24_trailing_margin;
   if (m <= 0 || m >= w) return;
   const int limit = int(gpu_depth24_rgb_limit(info->display_x, uint32_t(w)));
   const int from = limit > 0 && limit < w && limit < w - m ? limit : w - m;

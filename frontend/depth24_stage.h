@@ -12,8 +12,6 @@
 extern "C" {
 #endif
 
-extern int g_video_depth24_trailing_margin; /* game.toml [video] depth24_trailing_margin, 0..64; 8 */
-
 /* Every boot: no movie seen yet. */
 void depth24_stage_reset(void);
 /* After a state load: a movie the loaded display shows goes on without the

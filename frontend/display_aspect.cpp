@@ -4,15 +4,14 @@
 #include <numeric>
 
 #include "frontend/startup_widescreen.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
 extern "C" {
-int g_video_aspect_num = 4, g_video_aspect_den = 3;
 int g_ws_adaptive_view;
 int g_ws_adaptive_max_num = 16, g_ws_adaptive_max_den = 9;
 int g_logical_w = 640;
-int g_video_scale = 1;
 }
 
 extern "C" {
@@ -76,8 +75,8 @@ int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den) {
     std::fprintf(stderr, "morvathen: mod rejected invalid display aspect %u:%u\n", num, den);
     return 0;
   }
-  g_video_aspect_num = int(num);
-  g_video_aspect_den = int(den);
+  g_video.aspect_num = int(num);
+  g_video.aspect_den = int(den);
   g_ws_adaptive_view = 0;
   std::printf("morvathen: mod selected fixed display aspect %u:%u\n", num, den);
   return 1;
@@ -89,7 +88,7 @@ int psx_mod_set_adaptive_display_aspect(unsigned max_num, unsigned max_den) {
     g_ws_adaptive_max_num = g_ws_adaptive_max_den = 0;
     std::printf(
         "morvathen: mod selected adaptive display aspect (initial %d:%d, fit to window, no upper aspect limit)\n",
-        g_video_aspect_num, g_video_aspect_den);
+        g_video.aspect_num, g_video.aspect_den);
     return 1;
   }
   if (!display_aspect_valid(max_num, max_den)) {
@@ -100,7 +99,7 @@ int psx_mod_set_adaptive_display_aspect(unsigned max_num, unsigned max_den) {
   g_ws_adaptive_max_den = int(max_den);
   g_ws_adaptive_view = 1;
   std::printf("morvathen: mod selected adaptive display aspect (initial %d:%d, range 4:3 through %u:%u)\n",
-              g_video_aspect_num, g_video_aspect_den, max_num, max_den);
+              g_video.aspect_num, g_video.aspect_den, max_num, max_den);
   return 1;
 }
 
@@ -117,11 +116,11 @@ void refresh_adaptive_display_aspect(void) {
   if (!adaptive_display_aspect(w, h, g_ws_adaptive_max_num, g_ws_adaptive_max_den, &num, &den)) return;
   /* A native-wide picture is only as wide as the card's surface can be. */
   if (g_ws_native_wide && 3 * num > 4 * den) gl_renderer_fit_wide_aspect(gpu_ws_display_width(), &num, &den);
-  if (num == g_video_aspect_num && den == g_video_aspect_den) return;
-  g_video_aspect_num = num;
-  g_video_aspect_den = den;
-  g_logical_w = num * g_video_scale * 480 / den;
-  host_set_logical_size(g_logical_w, g_video_scale * 480);
+  if (num == g_video.aspect_num && den == g_video.aspect_den) return;
+  g_video.aspect_num = num;
+  g_video.aspect_den = den;
+  g_logical_w = num * g_video.scale * 480 / den;
+  host_set_logical_size(g_logical_w, g_video.scale * 480);
 }
 
 }  // extern "C"

@@ -10,11 +10,9 @@
 extern "C" {
 #endif
 
-extern int g_video_aspect_num, g_video_aspect_den; /* 4:3 */
 extern int g_ws_adaptive_view;                     /* the aspect follows the window */
 extern int g_ws_adaptive_max_num, g_ws_adaptive_max_den; /* 0:0: no upper limit */
 extern int g_logical_w;                            /* width of the logical presentation */
-extern int g_video_scale;                          /* internal-resolution factor, 1 */
 
 /* Terms 1..99 and a ratio from 4:3 to 32:9 inclusive. */
 int display_aspect_valid(unsigned num, unsigned den);

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/env_variables.h"
 #include "config/host_options.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
+#include "frontend/video_state.h"
 #include "input/controller_map.h"
 #include "frontend/display_aspect.h"
 #include "util/exe_dir.h"
@@ -32,7 +34,7 @@
 namespace {
 
 bool env_set(const char *name) {
-  const char *v = std::getenv(name);
+  const char *v = env_text::env_value(name);
   return v && *v;
 }
 
@@ -168,29 +170,29 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   int usable_w = 0, usable_h = 0;
   const int have_usable = host_display_usable(&usable_w, &usable_h);
   HostWindowConfig w{};
-  startup_window_size(video.window_width, have_usable, usable_w, usable_h, g_video_aspect_num, g_video_aspect_den,
+  startup_window_size(video.window_width, have_usable, usable_w, usable_h, g_video.aspect_num, g_video.aspect_den,
                       &w.width, &w.height);
-  g_logical_w = g_video_aspect_num * g_video_scale * 480 / g_video_aspect_den;
+  g_logical_w = g_video.aspect_num * g_video.scale * 480 / g_video.aspect_den;
   w.title = title.c_str();
   w.fullscreen = video.fullscreen;
   w.vsync = 0;  // the cadence decides once the panel is known
   w.logical_w = g_logical_w;
-  w.logical_h = g_video_scale * 480;
-  w.texture_w = 640 * g_video_scale;
-  w.texture_h = 576 * g_video_scale;
+  w.logical_h = g_video.scale * 480;
+  w.texture_w = 640 * g_video.scale;
+  w.texture_h = 576 * g_video.scale;
   if (!open_window(w, &err)) {
     std::fprintf(stderr, "%s\n", err.text);
     return false;
   }
-  g_video_scale = gr_scale(); /* a card renderer's surfaces are sized now */
+  g_video.scale = gr_scale(); /* a card renderer's surfaces are sized now */
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   latency_ring_set_backend(host_renderer_name());
   refresh_host_display_cadence(1, 1);
   gl_presentation_apply();
   gl_presentation_load_shader(video.shader.c_str(), exe_dir_from_argv(argv0).c_str());
-  if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
-    std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
+  if (presenter_init(g_video.scale, capture_frame(), out_dir.c_str()) != 0) {
+    std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video.scale);
     return false;
   }
   log_present_cadence();

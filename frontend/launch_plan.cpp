@@ -16,6 +16,7 @@
 #include "debug/parity_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
+#include "frontend/launcher_handoff_session.h"
 #include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
@@ -94,7 +95,7 @@ bool resolve_and_apply(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.video = resolved.video;
   if (!ok) return false;
   const MorvathenV4::UserSettings &settings = plan.settings;
-  if (!settings.lobby_url.value.empty()) g_lnch_lobby_url = settings.lobby_url.value;
+  if (!settings.lobby_url.value.empty()) g_lnch.lobby_url = settings.lobby_url.value;
   players_from_settings(settings, runtime);
   savestate_host_apply_settings(settings);
   startup_apply_devices(runtime, game ? game->players : 1, settings);
@@ -120,7 +121,7 @@ LaunchPlan ending(LaunchPlan &plan, int status) {
 bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &command_line) {
   plan.last_match = launched.netplay;
   if (launched.settings_written) {
-    plan.settings = MorvathenV4::load_user_settings(g_lnch_settings_path);
+    plan.settings = MorvathenV4::load_user_settings(g_lnch.settings_path);
     if (!resolve_and_apply(plan, command_line)) return false;
   }
   if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
@@ -165,7 +166,7 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
   s.argv0 = plan.argv0;
   s.game = plan.game ? &*plan.game : nullptr;
   s.settings = &plan.settings;
-  s.settings_path = g_lnch_settings_path;
+  s.settings_path = g_lnch.settings_path;
   s.internal_resolution = plan.video.internal_res;
   s.supersampling = plan.video.supersampling;
   s.reference_lines = plan.video.ref_lines;
@@ -212,8 +213,8 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     std::fputs(MorvathenV4::deprecated_runtime_keys_note(game.runtime).c_str(), stdout);
   }
   const LaunchOptions command_line = plan.options;
-  g_lnch_settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
-  plan.settings = load_startup_user_settings(g_lnch_settings_path);
+  g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
+  plan.settings = load_startup_user_settings(g_lnch.settings_path);
   if (!resolve_and_apply(plan, command_line)) return ending(plan, 1);
   if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */

@@ -10,6 +10,7 @@
 #include "config/host_options.h"
 #include "config/settings_location.h"
 #include "config/user_settings.h"
+#include "frontend/launcher_handoff_session.h"
 #include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
@@ -85,18 +86,18 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
 LauncherOutcome run_model(const LauncherStartState &st) {
   LauncherOutcome outcome;
   const MorvathenV4::GameConfig *g = st.game;
-  g_lnch_argv0 = st.argv0 ? st.argv0 : "";
+  g_lnch.argv0 = st.argv0 ? st.argv0 : "";
   ae_zel_set_sidecar_paths(st.argv0);
   launcher_set_exe_dir(exe_dir_from_argv(st.argv0).c_str());
-  g_lnch_expected_serial = g ? (g->disc_serials.empty() ? g->id : g->disc_serials.front()) : "";
-  g_lnch_has_crc = g && g->has_disc_crc;
-  g_lnch_expected_crc = g ? g->disc_crc : 0;
+  g_lnch.expected_serial = g ? (g->disc_serials.empty() ? g->id : g->disc_serials.front()) : "";
+  g_lnch.has_crc = g && g->has_disc_crc;
+  g_lnch.expected_crc = g ? g->disc_crc : 0;
   s_openbios_allowed = !g || g->runtime.openbios;
   std::vector<std::string> labels;
-  g_lnch_language_codes.clear();
+  g_lnch.language_codes.clear();
   if (g)
     for (const auto &l : g->runtime.languages) {
-      g_lnch_language_codes.push_back(l.code);
+      g_lnch.language_codes.push_back(l.code);
       labels.push_back(l.label.empty() ? l.code : l.label);
     }
   std::vector<const char *> language_ptrs;

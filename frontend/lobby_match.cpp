@@ -5,6 +5,7 @@
 
 #include "util/exe_dir.h"
 #include "frontend/lan/lan_start.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "media/bios_resolve.h"
@@ -18,16 +19,16 @@ bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayCon
   }
   netplay_config_from_launch(&config, &launch, kNetplayGameMaxSeats);
   netplay_set_launched_from_lobby(1);
-  const char *token = g_lnch_session_bios[0] ? g_lnch_session_bios : "openbios";
+  const char *token = g_lnch.session_bios[0] ? g_lnch.session_bios : "openbios";
   std::filesystem::path chosen;
   std::string shown;
-  if (!resolve_match_session_bios_path(token, g_lnch_session_bios_crc, {}, configured_bios.c_str(),
+  if (!resolve_match_session_bios_path(token, g_lnch.session_bios_crc, {}, configured_bios.c_str(),
                                        read_cached_path(argv0, "bios.cfg"), exe_dir_from_argv(argv0), &chosen,
                                        &shown) ||
       (chosen.empty() && std::string(token) == "scph1001")) {
     std::fprintf(stderr,
                  "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
-                 token, g_lnch_session_bios_crc);
+                 token, g_lnch.session_bios_crc);
     return false;
   }
   *bios_path = chosen.string();

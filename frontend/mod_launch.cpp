@@ -9,6 +9,7 @@
 #include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
 #include "frontend/startup_widescreen.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu_services.h"
 #include "gpu/render_pass.h"
 #include "machine/host.h"
@@ -40,7 +41,7 @@ void apply_host_settings() {
   g_turbo_load_release_frames = mod.load_acceleration_set ? int(mod.release_frames) : 6;
   g_turbo_audio_sink_enabled =
       g_turbo_audio_sink_config_enabled || (mod.load_acceleration_set && mod.load_multiplier > 1);
-  if (mod.bezel_artwork) g_video_renderer = PSX_RENDERER_OPENGL;  // the bezel is drawn by the OpenGL presenter
+  if (mod.bezel_artwork) g_video.renderer = PSX_RENDERER_OPENGL;  // the bezel is drawn by the OpenGL presenter
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
 }
 
 int mod_launch_renderer(int requested) {
-  if (g_video_renderer != PSX_RENDERER_OPENGL || requested == PSX_RENDERER_OPENGL) return requested;
+  if (g_video.renderer != PSX_RENDERER_OPENGL || requested == PSX_RENDERER_OPENGL) return requested;
   std::printf("morvathen: a selected mod presents through OpenGL; renderer = opengl\n");
   return PSX_RENDERER_OPENGL;
 }

@@ -6,6 +6,7 @@
 #include "frontend/present_cadence.h"
 #include "frontend/sdl_host.h"
 #include "frontend/startup_scale.h"
+#include "frontend/video_state.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "machine/host.h"
 
@@ -15,10 +16,7 @@ extern "C" {
 int g_frame_interpolation_fps = 0;
 int g_frame_interpolation_blend = 0;
 int g_frame_interpolation_source = 0;
-int g_video_renderer = 0;
 int g_mod_controller_mode_override[3] = {-1, -1, -1};
-int g_video_scanlines = 0;
-double g_video_scanline_strength = 0.5;
 }
 
 namespace {
@@ -37,12 +35,12 @@ int psx_mod_set_native_vblank_rate(unsigned fps) {
   g_mod_native_vblank_rate = 1;
   if (fps == 0) {
     g_guest_frame_period_ms = g_frame_period_ms = 0;
-    g_video_vsync = 0;
+    g_video.vsync = 0;
     std::printf("morvathen: mod selected uncapped native guest VBlank pacing\n");
     return 1;
   }
   g_guest_frame_period_ms = g_frame_period_ms = 1000.0 / fps;
-  if (fps != 60) g_video_vsync = 0;
+  if (fps != 60) g_video.vsync = 0;
   std::printf("morvathen: mod selected native guest VBlank pacing at %u FPS (%.4f ms/frame)\n", fps,
               g_frame_period_ms);
   return 1;
@@ -54,8 +52,8 @@ int psx_mod_set_frame_interpolation(unsigned fps) {
     return 0;
   }
   g_frame_interpolation_fps = int(fps);
-  g_video_renderer = PSX_RENDERER_OPENGL;
-  g_video_vsync = 0;
+  g_video.renderer = PSX_RENDERER_OPENGL;
+  g_video.vsync = 0;
   g_frame_interpolation = 1;
   if (fps == 0)
     std::printf(
@@ -126,8 +124,8 @@ int psx_mod_set_controller_presentation_policy(unsigned player, ControllerPolicy
 }
 
 void psx_video_set_scanlines(int on, double strength) {
-  g_video_scanlines = on != 0 ? 1 : 0;
-  if (strength >= 0.0 && strength <= 1.0) g_video_scanline_strength = strength;
+  g_video.scanlines = on != 0 ? 1 : 0;
+  if (strength >= 0.0 && strength <= 1.0) g_video.scanline_strength = strength;
 }
 
 void psx_video_resolution_info(int *internal_res, int *ref_lines, int *requested_scale, int *hidpi, int *win_w,
@@ -135,9 +133,9 @@ void psx_video_resolution_info(int *internal_res, int *ref_lines, int *requested
   int w = 0, h = 0, pw = 0, ph = 0;
   host_window_size(&w, &h);
   host_drawable_size(&pw, &ph);
-  if (internal_res) *internal_res = g_video_internal_res_env ? g_video_internal_res_env : g_video_internal_res;
-  if (ref_lines) *ref_lines = g_video_ref_lines;
-  if (requested_scale) *requested_scale = g_video_requested_scale;
+  if (internal_res) *internal_res = g_video.internal_res_env ? g_video.internal_res_env : g_video.internal_res;
+  if (ref_lines) *ref_lines = g_video.ref_lines;
+  if (requested_scale) *requested_scale = g_video.requested_scale;
   if (hidpi) *hidpi = w > 0 && (pw > w || ph > h) ? 1 : 0;
   if (win_w) *win_w = w;
   if (win_h) *win_h = h;
@@ -146,8 +144,8 @@ void psx_video_resolution_info(int *internal_res, int *ref_lines, int *requested
 }
 
 int psx_video_get_scanlines(double *strength) {
-  if (strength) *strength = g_video_scanline_strength;
-  return g_video_scanlines;
+  if (strength) *strength = g_video.scanline_strength;
+  return g_video.scanlines;
 }
 
 void debug_get_fmv_config(int *enabled, uint32_t *table, uint32_t *movie_id, int *no_xa_hold,
@@ -164,7 +162,7 @@ void mod_setters_reset(void) {
   for (ModControllerPolicy &p : g_mod_controller_policy) p = ModControllerPolicy{nullptr, 1, 0};
   g_frame_interpolation_blend = 0;
   g_frame_interpolation_source = 0;
-  g_video_renderer = PSX_RENDERER_SOFTWARE;
+  g_video.renderer = PSX_RENDERER_SOFTWARE;
 }
 
 }  // extern "C"

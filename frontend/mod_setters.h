@@ -20,10 +20,7 @@ extern "C" {
 extern int g_frame_interpolation_fps;    /* 0: the display refresh */
 extern int g_frame_interpolation_blend;  /* 0 crossfade, 1 motion-adaptive, 2 hold */
 extern int g_frame_interpolation_source; /* 0 every VBlank, 1 frame flips */
-extern int g_video_renderer;             /* 0 software, 1 OpenGL, 2 Vulkan */
 extern int g_mod_controller_mode_override[3]; /* -1: none, else 1 or 2 */
-extern int g_video_scanlines;
-extern double g_video_scanline_strength;
 
 /* 0 (uncapped) or 60 to 1000 guest VBlanks a second. */
 int psx_mod_set_native_vblank_rate(unsigned fps);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 #include "launcher/launcher_text.h"
 #include "net/psx_lobby.h"
 #include "net/psx_lobby_automatch.h"
@@ -10,7 +11,7 @@
 namespace {
 
 bool online() {
-  return !g_lnch_hosting_lan && !g_lnch_joined_lan && psx_lobby_connected();
+  return !g_lnch.hosting_lan && !g_lnch.joined_lan && psx_lobby_connected();
 }
 
 }  // namespace

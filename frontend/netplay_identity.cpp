@@ -1,14 +1,13 @@
 #include "frontend/netplay_identity.h"
 
 #include "config/user_settings.h"
+#include "frontend/launcher_handoff_session.h"
 #include "util/exe_dir.h"
 #include "frontend/lan/lan_state.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_account.h"
 #include "net/vosk_secret_file.h"
 
-std::string g_lnch_lobby_url;
-std::filesystem::path g_lnch_settings_path;
 
 namespace {
 
@@ -17,11 +16,11 @@ std::string s_account_url;  // the address the account client was set up for
 }  // namespace
 
 const char *ae_np_default_url(void *) {
-  return g_lnch_lobby_url.empty() ? psx_lobby_default_url() : g_lnch_lobby_url.c_str();
+  return g_lnch.lobby_url.empty() ? psx_lobby_default_url() : g_lnch.lobby_url.c_str();
 }
 
 void ae_np_set_lobby_url(void *, const char *url) {
-  g_lnch_lobby_url = url && *url ? url : psx_lobby_default_url();
+  g_lnch.lobby_url = url && *url ? url : psx_lobby_default_url();
   ae_np_save_identity(nullptr, url);
   ae_np_account_sync();
 }
@@ -36,12 +35,12 @@ const char *ae_np_player_name(void *) {
 }
 
 void ae_np_save_identity(const char *name, const char *url) {
-  if (g_lnch_settings_path.empty()) return;
-  MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(g_lnch_settings_path);
+  if (g_lnch.settings_path.empty()) return;
+  MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(g_lnch.settings_path);
   if (user.syntax_error || !user.read_error.empty()) return;
   if (name && *name) user.player_name.set(name);
   if (url && *url) user.lobby_url.set(url);
-  MorvathenV4::save_user_settings(g_lnch_settings_path, user);
+  MorvathenV4::save_user_settings(g_lnch.settings_path, user);
 }
 
 namespace {
@@ -66,7 +65,7 @@ void account_setup(const std::string &url) {
 }  // namespace
 
 std::string ae_np_secret_file(void) {
-  const std::filesystem::path beside = exe_dir_from_argv(g_lnch_argv0.c_str()) / VOSK_SECRET_FILE_NAME;
+  const std::filesystem::path beside = exe_dir_from_argv(g_lnch.argv0.c_str()) / VOSK_SECRET_FILE_NAME;
   char path[1024];
   if (vosk_secret_file_path(path, sizeof path) != 0) return beside.string();
   move_older_secret(beside, path);
@@ -74,7 +73,7 @@ std::string ae_np_secret_file(void) {
 }
 
 void ae_np_account_sync(void) {
-  account_setup(g_lnch_lobby_url);
+  account_setup(g_lnch.lobby_url);
 }
 
 void ae_np_account_sync_for_sign_in(void) {

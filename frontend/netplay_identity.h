@@ -7,11 +7,6 @@
 #include <filesystem>
 #include <string>
 
-/* The lobby address chosen (empty: the client's default), and the user's
-   "settings.toml" the identity is saved into (empty: nothing is saved). */
-extern std::string g_lnch_lobby_url;
-extern std::filesystem::path g_lnch_settings_path;
-
 /* The stored lobby address, else the client's default. */
 const char *ae_np_default_url(void *user);
 /* Stores `url` (null or empty: the client's default) for the next connect,

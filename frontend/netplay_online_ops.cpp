@@ -11,6 +11,7 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_network_settings.h"
@@ -54,7 +55,7 @@ void resend_offers() {
 }
 
 bool lan_role() {
-  return g_lnch_hosting_lan || g_lnch_joined_lan;
+  return g_lnch.hosting_lan || g_lnch.joined_lan;
 }
 
 /* The room's spectator answers exist only in an online room. */
@@ -66,8 +67,8 @@ bool online_room() {
 void chat_seat_check() {
   const bool seated = lan_role() || psx_lobby_in_lobby();
   if (seated == g_chat_was_seated) return;
-  g_lnch_lan_chat_head = g_lnch_lan_chat_count = 0;
-  g_lnch_lan_chat_seq_base = g_lnch_lan_chat_seq + 1;
+  g_lnch.lan_chat_head = g_lnch.lan_chat_count = 0;
+  g_lnch.lan_chat_seq_base = g_lnch.lan_chat_seq + 1;
   g_chat_was_seated = seated;
 }
 
@@ -82,12 +83,12 @@ void copy_line(const PsxLobbyChatLine &l, PelmoraLauncherCNetplayChatMessage *m)
 }
 
 void identify() {
-  psx_lobby_set_game_identity(g_lnch_netplay_game_name, psx_lobby_game_version());
+  psx_lobby_set_game_identity(g_lnch.netplay_game_name, psx_lobby_game_version());
   {
     std::lock_guard<std::mutex> hold(g_session_disc_lock);
     psx_lobby_set_disc_fp(g_session_disc_fp.c_str());
   }
-  psx_lobby_set_max_slots(g_lnch_game_players);
+  psx_lobby_set_max_slots(g_lnch.game_players);
 }
 
 }  // namespace
@@ -121,8 +122,8 @@ void ae_np_pump(void *) {
 }
 
 int ae_np_is_host(void *) {
-  if (g_lnch_hosting_lan) return 1;
-  if (g_lnch_joined_lan) return 0;
+  if (g_lnch.hosting_lan) return 1;
+  if (g_lnch.joined_lan) return 0;
   return psx_lobby_is_host();
 }
 
@@ -194,20 +195,20 @@ int ae_np_chat_send(void *, const char *text) {
 
 int ae_np_chat_count(void *) {
   chat_seat_check();
-  return lan_role() ? g_lnch_lan_chat_count : psx_lobby_chat_count();
+  return lan_role() ? g_lnch.lan_chat_count : psx_lobby_chat_count();
 }
 
 int ae_np_chat_get(void *, int index, PelmoraLauncherCNetplayChatMessage *m) {
   if (!m) return 0;
   std::memset(m, 0, sizeof *m);
   if (lan_role()) {
-    if (index < 0 || index >= g_lnch_lan_chat_count) return 0;
-    const AeLanChatEntry &e = g_lnch_lan_chat[(g_lnch_lan_chat_head + index) % AE_LAN_CHAT_LINES];
+    if (index < 0 || index >= g_lnch.lan_chat_count) return 0;
+    const AeLanChatEntry &e = g_lnch.lan_chat[(g_lnch.lan_chat_head + index) % AE_LAN_CHAT_LINES];
     safe_copy(m->from, sizeof m->from, e.name);
     safe_copy(m->text, sizeof m->text, e.text);
     m->system = e.system;
     m->mine = std::strcmp(e.player_id, ae_np_lan_local_player_id()) == 0;
-    m->seq = index + g_lnch_lan_chat_seq_base;
+    m->seq = index + g_lnch.lan_chat_seq_base;
     return 1;
   }
   PsxLobbyChatLine l;
@@ -266,7 +267,7 @@ int ae_np_set_blocks(void *, const char *accounts) {
 }
 
 int ae_np_list_scope_set(void *, int scope) {
-  g_lnch_list_scope = scope;
+  g_lnch.list_scope = scope;
   return 0;
 }
 

@@ -8,9 +8,6 @@
 #include "launcher/launcher_settings.h"
 #include "net/psx_lobby_caps.h"
 
-extern int g_lnch_force_turn;
-extern int g_lnch_force_input_relay;
-extern int g_lnch_multitap_analog;
 /* Every pad is digital: multitap analog stays off. */
 extern int g_force_digital_pads;
 

@@ -10,13 +10,13 @@
 #include "core/psx_video_timing.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
+#include "frontend/video_state.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
 extern "C" {
 double g_guest_frame_period_ms = PSX_NTSC_FRAME_MS;
 double g_frame_period_ms = PSX_NTSC_FRAME_MS;
-int g_video_vsync = 1;
 int g_present_vsync_disabled;
 int g_netplay_vsync_forced_off;
 int g_frame_interpolation;
@@ -82,7 +82,7 @@ void present_cadence_set_host(const CadenceHost *host) {
 
 void present_cadence_reset(void) {
   g_guest_frame_period_ms = g_frame_period_ms = PSX_NTSC_FRAME_MS;
-  g_video_vsync = 1;
+  g_video.vsync = 1;
   g_present_vsync_disabled = g_netplay_vsync_forced_off = g_frame_interpolation = 0;
   g_host_refresh_hz = 0;
   g_host_refresh_display_idx = -2;
@@ -119,7 +119,7 @@ void host_driver_vsync_forget(void) {
 }
 
 int present_vsync_owns_cadence(void) {
-  if (!g_video_vsync || g_present_vsync_disabled) return 0;
+  if (!g_video.vsync || g_present_vsync_disabled) return 0;
   if (host_driver_vsync_unreliable()) return 0;
   if (g_frame_period_ms <= 0 || g_frame_interpolation || g_netplay_vsync_forced_off || s_host.netplay_active())
     return 0;
@@ -134,7 +134,7 @@ int psx_present_vsync_owns_cadence(void) {
 int present_effective_swap_interval(void) {
   if (g_netplay_vsync_forced_off || s_host.netplay_active() || g_frame_interpolation || g_frame_period_ms <= 0)
     return 0;
-  return present_vsync_owns_cadence() ? g_video_vsync : 0;
+  return present_vsync_owns_cadence() ? g_video.vsync : 0;
 }
 
 void apply_present_cadence(void) {
@@ -195,7 +195,7 @@ void log_present_cadence(void) {
                 g_host_refresh_hz, g_frame_period_ms);
   } else if (g_frame_period_ms <= 0) {
     std::printf("morvathen: present cadence: uncapped (no pacer, no vsync)\n");
-  } else if (g_video_vsync && !g_frame_interpolation && !g_netplay_vsync_forced_off) {
+  } else if (g_video.vsync && !g_frame_interpolation && !g_netplay_vsync_forced_off) {
     if (host_driver_vsync_unreliable())
       std::printf("morvathen: present cadence: wall-clock pacer (%.4f ms/frame); driver vsync off under WSL\n",
                   g_frame_period_ms);

@@ -17,7 +17,6 @@ extern "C" {
 
 extern double g_guest_frame_period_ms;  /* 0: uncapped */
 extern double g_frame_period_ms;        /* what the pacer uses */
-extern int g_video_vsync;               /* requested swap interval 0 / 1 */
 extern int g_present_vsync_disabled;    /* the slow-present guard switched it off */
 extern int g_netplay_vsync_forced_off;  /* a netplay session runs */
 extern int g_frame_interpolation;

@@ -20,6 +20,7 @@
 #include "frontend/sdl_host.h"
 #include "frontend/smooth_60.h"
 #include "frontend/startup_widescreen.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
@@ -27,11 +28,6 @@
 #include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
-
-extern "C" {
-int g_video_aa = 1;
-int g_video_fmv_filter = 0;
-}
 
 namespace {
 
@@ -188,8 +184,8 @@ void gl_show(const CardPicture &q) {
   if (q.source == CARD_VRAM || q.source == CARD_WIDE)  // no surface: the 4:3 picture
     gl_renderer_present_vram(q.x, q.y, q.w, q.h, q.smooth, q.force_4_3);
   else if (q.source == CARD_CPU) {  // filtered as the movie-frame setting asks
-    gl_renderer_set_fmv_filter(g_video_fmv_filter);
-    gl_renderer_present(s_pixels, q.w, q.h, g_video_aa, q.force_4_3, 0);
+    gl_renderer_set_fmv_filter(g_video.fmv_filter);
+    gl_renderer_present(s_pixels, q.w, q.h, g_video.aa, q.force_4_3, 0);
   }
   else if (q.source == CARD_BLANK)
     gl_renderer_present_blank();
@@ -210,7 +206,7 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
   GpuCompose compose{overlays, n, host_osd_needs_present(), readback, readback ? s_readback_capacity : 0, 0, 0};
   const uint32_t *pixels = s_pixels;
   if (gl_renderer_active()) {
-    gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
+    gl_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
     gl_renderer_set_compose(&compose);
     if (p.source != CARD_HOLD)
       gl_show(p);
@@ -218,7 +214,7 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
       gl_show(s_card_last);
     gl_renderer_set_compose(nullptr);
   } else {
-    vk_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
+    vk_renderer_set_display_aspect(g_video.aspect_num, g_video.aspect_den);
     vk_renderer_set_compose(&compose);
     const bool wide = p.source == CARD_WIDE && vk_renderer_present_wide(p.x, p.y, p.h, p.smooth);
     if (!wide && (p.source == CARD_VRAM || p.source == CARD_WIDE))  // no surface: the 4:3 picture
@@ -244,7 +240,7 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const int w = int(info.width);
   const int fh = int(info.height);
   CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, fh,
-                !info.depth24 && g_video_aa ? 1 : 0, kind.pillar ? 1 : 0};
+                !info.depth24 && g_video.aa ? 1 : 0, kind.pillar ? 1 : 0};
   /* Plain 4:3 frames and movie frames are shown as they are, never blended. */
   if (gl_renderer_active()) gl_renderer_set_interpolation_suspended(kind.raw43 ? 1 : mdec_recently_active(2));
   if (info.depth24) {
@@ -369,8 +365,8 @@ int present_frame(uint64_t frame) {
     for (int x = 0; x < w; x++) guard[x] = 0xFF000000u;
     upload_h = h + 1;
   }
-  const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
-  const HostRect dst = present_destination(g_logical_w, g_video_scale < 1 ? 1 : g_video_scale, kind.pillar, fh);
+  const int nearest = info.depth24 || !g_video.aa ? 1 : 0;
+  const HostRect dst = present_destination(g_logical_w, g_video.scale < 1 ? 1 : g_video.scale, kind.pillar, fh);
   PresentRingEntry *ring = present_ring_commit(frame, kind.wide ? PRESENT_KIND_WIDE : PRESENT_KIND_PLAIN, w, fh, dst.w);
   const int extra = gpu_ws_native_wide_extra();
   ring->wide_offset = uint16_t(extra > 0 ? (2 * extra > 0xFFFF ? 0xFFFF : 2 * extra) : 0);

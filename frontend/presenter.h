@@ -17,9 +17,6 @@
 extern "C" {
 #endif
 
-extern int g_video_aa; /* linear filtering when scaling; 1 */
-extern int g_video_fmv_filter; /* the OpenGL presenter's filter for CPU-built frames (0..3) */
-
 /* Staging for a 640 x 576 picture at factor `scale`; `capture_frame` (0:
    none) is the frame whose presented picture is read back from the window
    and written as "present_NNNNNN.png" beside the software renderer's

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "frontend/launcher_handoff_session.h"
 #include "util/small_file.h"
 #include "config/user_setting_values.h"
 #include "config/user_settings.h"
@@ -35,17 +36,11 @@
 
 extern char **environ;
 
-int g_lnch_netplay_available = 0;
-int g_lnch_can_regen = 0;
-std::string g_lnch_expected_serial;
-int g_lnch_has_crc = 0;
-uint32_t g_lnch_expected_crc = 0;
 std::string g_session_disc_fp;
 int g_session_netplay_disc_ok = 0;
 std::mutex g_session_disc_lock;
 int s_openbios_allowed = 1;
 std::string g_zel_keybinds_path, g_zel_config_ini_path;
-std::vector<std::string> g_lnch_language_codes;
 
 namespace fs = std::filesystem;
 
@@ -63,7 +58,7 @@ int g_ir_count = 0;
 char g_ir_custom_label[48];
 
 fs::path exe_dir() {
-  return exe_dir_from_argv(g_lnch_argv0.c_str());
+  return exe_dir_from_argv(g_lnch.argv0.c_str());
 }
 
 void put(char *buf, size_t size, const std::string &text) {
@@ -138,7 +133,7 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
   }
   const std::string dir = exe_dir().string();
   const bool modules = psx_bios_module_supported(dir.c_str()) != 0;
-  if (!g_lnch_can_regen && !modules && psx_bios_registry_seeded_count() > 0 && !psx_bios_has_selectable()) {
+  if (!g_lnch.can_regen && !modules && psx_bios_registry_seeded_count() > 0 && !psx_bios_has_selectable()) {
     put(v->message, sizeof v->message,
         "This build runs its bundled OpenBIOS only; a retail BIOS cannot be selected. Clear the BIOS field to play.");
     return 1;
@@ -184,7 +179,7 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
       put(v->message, sizeof v->message,
           fmt("%s (CRC OK). Prepare it once for this build (about a minute); then it is ready every launch.", known));
     }
-  } else if (g_lnch_can_regen) {
+  } else if (g_lnch.can_regen) {
     v->needs_regen = 1;
     put(v->message, sizeof v->message,
         "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use OpenBIOS).");
@@ -508,30 +503,30 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
   gi->memcard_inspect = ae_memcard_inspect;
   gi->bios_verify = ae_bios_verify;
   gi->mods = mod_runtime_launcher_provider();
-  gi->icon_path = psx_window_icon_path(g_lnch_argv0.c_str());
-  g_lnch_game_players = players;
-  g_lnch_netplay_available = players == 2 || players == 3;
-  gi->netplay_available = g_lnch_netplay_available;
-  gi->netplay = g_lnch_netplay_available ? ae_psx_netplay_table() : nullptr;
+  gi->icon_path = psx_window_icon_path(g_lnch.argv0.c_str());
+  g_lnch.game_players = players;
+  g_lnch.netplay_available = players == 2 || players == 3;
+  gi->netplay_available = g_lnch.netplay_available;
+  gi->netplay = g_lnch.netplay_available ? ae_psx_netplay_table() : nullptr;
   /* The name rooms are listed under; the headless room seat uses the same. */
-  std::snprintf(g_lnch_netplay_game_name, sizeof g_lnch_netplay_game_name, "%s", title && *title ? title : "morvathen");
+  std::snprintf(g_lnch.netplay_game_name, sizeof g_lnch.netplay_game_name, "%s", title && *title ? title : "morvathen");
   gi->netplay_return = returning_from_match;
   gi->netplay_return_lobby =
-      returning_from_match && !g_lnch_lan_endpoint.empty() ? g_lnch_lan_endpoint.c_str() : nullptr;
+      returning_from_match && !g_lnch.lan_endpoint.empty() ? g_lnch.lan_endpoint.c_str() : nullptr;
 }
 
 extern "C" int ae_disc_verify(const char *path, PelmoraLauncherCDiscVerify *v) {
   if (!path || !*path || !v) return 0;
   std::memset(v, 0, sizeof *v);
-  const std::string serial = expected_serial_for_disc(path, g_lnch_expected_serial);
+  const std::string serial = expected_serial_for_disc(path, g_lnch.expected_serial);
   const MorvathenV4::NetplayDiscExpect expect = netplay_expect_for_disc(path);
   const MorvathenV4::DiscIdentity id =
-      MorvathenV4::identify_disc(path, serial, g_lnch_expected_crc, g_lnch_has_crc != 0, g_lnch_has_crc != 0,
-                                 g_lnch_netplay_available ? &expect : nullptr);
+      MorvathenV4::identify_disc(path, serial, g_lnch.expected_crc, g_lnch.has_crc != 0, g_lnch.has_crc != 0,
+                                 g_lnch.netplay_available ? &expect : nullptr);
   put(v->serial, sizeof v->serial, id.serial.empty() ? serial : id.serial);
   put(v->region, sizeof v->region, id.region);
   v->header_ok = id.iso9660 ? 1 : 0;
-  if (g_lnch_netplay_available) {
+  if (g_lnch.netplay_available) {
     v->track_count = id.tracks;
     v->netplay_ok = id.netplay_ok ? 1 : 0;
     put(v->toc_fingerprint, sizeof v->toc_fingerprint, id.toc_fingerprint);
@@ -547,7 +542,7 @@ extern "C" int ae_disc_verify(const char *path, PelmoraLauncherCDiscVerify *v) {
   }
   if (!id.opened || !id.iso9660 || (!serial.empty() && !id.serial_match)) v->verdict = 3;
   else if (id.crc_expected && id.crc_computed && !id.crc_match) v->verdict = 2;
-  else if (g_lnch_netplay_available) v->verdict = v->netplay_ok ? 1 : 2;
+  else if (g_lnch.netplay_available) v->verdict = v->netplay_ok ? 1 : 2;
   else v->verdict = 1;
   if (v->verdict == 3 && !v->detail[0]) put(v->detail, sizeof v->detail, id.error);
   return 1;
@@ -668,8 +663,8 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   }
   s->multitap = u.multitap.value;
   s->multitap_analog = u.multitap_analog.value;
-  for (size_t i = 0; i < g_lnch_language_codes.size(); i++)
-    if (g_lnch_language_codes[i] == u.language.value) s->language = (int)i;
+  for (size_t i = 0; i < g_lnch.language_codes.size(); i++)
+    if (g_lnch.language_codes[i] == u.language.value) s->language = (int)i;
   table_from_user(u, s);
 }
 
@@ -726,8 +721,8 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
   }
   u.multitap.set(s.multitap != 0);
   u.multitap_analog.set(s.multitap_analog != 0);
-  if (s.language >= 0 && (size_t)s.language < g_lnch_language_codes.size())
-    u.language.set(g_lnch_language_codes[(size_t)s.language]);
+  if (s.language >= 0 && (size_t)s.language < g_lnch.language_codes.size())
+    u.language.set(g_lnch.language_codes[(size_t)s.language]);
   table_to_user(s, u);
 }
 

@@ -20,12 +20,6 @@ namespace MorvathenV4 {
 struct UserSettings;
 }
 
-/* Process-wide inputs of the callbacks, set before the launcher opens. */
-extern int g_lnch_netplay_available;
-extern int g_lnch_can_regen;
-extern std::string g_lnch_expected_serial;
-extern int g_lnch_has_crc;
-extern uint32_t g_lnch_expected_crc;
 /* The last judged disc; the verdict runs on the launcher's verdict worker, so
    both are read and written under g_session_disc_lock. */
 extern std::string g_session_disc_fp;
@@ -33,8 +27,6 @@ extern int g_session_netplay_disc_ok;
 extern std::mutex g_session_disc_lock;
 extern int s_openbios_allowed;
 extern std::string g_zel_keybinds_path, g_zel_config_ini_path;
-/* The game's language codes, in the order of the launcher's language list. */
-extern std::vector<std::string> g_lnch_language_codes;
 
 void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *title, const char *region, int players,
                                     int vulkan_available, int pad_mode_locked, int controller_panel_hidden,

@@ -8,6 +8,7 @@
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
 #include "frontend/display_aspect.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu.h"
 
 namespace {
@@ -37,5 +38,5 @@ void apply_precise_geometry(const MorvathenV4::RuntimeConfig *game, const Morvat
   if (geometry || perspective)
     std::printf("morvathen: geometry correction %s, perspective texturing %s%s\n", geometry ? "on" : "off",
                 perspective ? "on" : "off",
-                geometry && g_video_scale <= 1 ? " (needs [video] supersampling >= 2 to be visible)" : "");
+                geometry && g_video.scale <= 1 ? " (needs [video] supersampling >= 2 to be visible)" : "");
 }

@@ -9,20 +9,14 @@
 #include "frontend/host_warning.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu_render.h"
 #include "machine/host.h"
-
-int g_video_requested_scale = 1;
-int g_video_scale_applies = 1;
-int g_video_internal_res = 0;
-int g_video_internal_res_env = 0;
-int g_video_ref_lines = 240;
-int g_video_texfilter = 0;
 
 namespace {
 
 int reference_lines() {
-  return g_video_ref_lines > 0 ? g_video_ref_lines : 240;
+  return g_video.ref_lines > 0 ? g_video.ref_lines : 240;
 }
 
 /* The label of a request for the boot log. */
@@ -76,38 +70,38 @@ int video_internal_res_from_env(void) {
 void startup_apply_scale(int supersampling, bool netplay) {
   const int renderer = gr_backend();
   const int max_factor = video_scale_max(renderer);
-  g_video_internal_res_env = video_internal_res_from_env();
-  const int request = g_video_internal_res_env ? g_video_internal_res_env : g_video_internal_res;
+  g_video.internal_res_env = video_internal_res_from_env();
+  const int request = g_video.internal_res_env ? g_video.internal_res_env : g_video.internal_res;
   if (request) {
     const int lines = request == -1 ? display_lines() : request;
-    g_video_scale = video_scale_for_request(lines, g_video_ref_lines, max_factor);
+    g_video.scale = video_scale_for_request(lines, g_video.ref_lines, max_factor);
   } else {
-    g_video_scale = supersampling > 0 ? supersampling : 1;
-    if (g_video_scale > max_factor) {
-      std::printf("morvathen: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, max_factor,
+    g_video.scale = supersampling > 0 ? supersampling : 1;
+    if (g_video.scale > max_factor) {
+      std::printf("morvathen: supersampling %dx clamped to %dx (%s maximum)\n", g_video.scale, max_factor,
                   setting_name_of(k_renderer_names, renderer, "software"));
-      g_video_scale = max_factor;
+      g_video.scale = max_factor;
     }
   }
   /* Netplay peers agree on VRAM drawn at 1x; only OpenGL's dual raster
      presents above it. */
   const bool dual = netplay && renderer == PSX_RENDERER_OPENGL;
   if (!netplay || dual) {
-    gr_set_scale(g_video_scale);
-    if (dual && g_video_scale > 1)
-      std::printf("morvathen: netplay GL present supersampling %dx (SW authority stays 1x)\n", g_video_scale);
+    gr_set_scale(g_video.scale);
+    if (dual && g_video.scale > 1)
+      std::printf("morvathen: netplay GL present supersampling %dx (SW authority stays 1x)\n", g_video.scale);
   } else {
     gr_set_scale(1);
-    if (g_video_scale > 1)
+    if (g_video.scale > 1)
       std::printf("morvathen: netplay sim supersampling clamped to 1x (settings %dx kept for offline)\n",
-                  g_video_scale);
+                  g_video.scale);
   }
-  g_video_requested_scale = g_video_scale;
-  g_video_scale_applies = !netplay || dual;
-  g_video_scale = gr_scale();
-  gr_set_texture_filter(g_video_texfilter);
-  if (request) log_request(request, g_video_requested_scale);
-  if (g_video_requested_scale > 1 || gr_texture_filter())
-    std::printf("morvathen: supersampling %dx (antialiasing %s, texture filter %s)\n", g_video_requested_scale,
-                g_video_aa ? "on" : "off", gr_texture_filter() ? "bilinear" : "nearest");
+  g_video.requested_scale = g_video.scale;
+  g_video.scale_applies = !netplay || dual;
+  g_video.scale = gr_scale();
+  gr_set_texture_filter(g_video.texfilter);
+  if (request) log_request(request, g_video.requested_scale);
+  if (g_video.requested_scale > 1 || gr_texture_filter())
+    std::printf("morvathen: supersampling %dx (antialiasing %s, texture filter %s)\n", g_video.requested_scale,
+                g_video.aa ? "on" : "off", gr_texture_filter() ? "bilinear" : "nearest");
 }

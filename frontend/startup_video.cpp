@@ -13,6 +13,7 @@
 #include "frontend/presenter.h"
 #include "frontend/startup_scale.h"
 #include "frontend/vblank_host.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu.h"
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
@@ -80,20 +81,20 @@ void video_choices_from_env(VideoChoices &v) {
 }
 
 void video_choices_apply(const VideoChoices &v) {
-  g_video_aa = v.antialiasing ? 1 : 0;
-  g_video_texfilter = v.texture_filter ? 1 : 0;
-  g_video_fmv_filter = v.fmv_filter;
-  g_video_vsync = v.vsync != 0 ? 1 : 0;
-  g_video_aspect_num = v.aspect_num;
-  g_video_aspect_den = v.aspect_den;
-  g_video_scale = v.supersampling;
-  g_video_internal_res = v.internal_res;
-  g_video_ref_lines = v.ref_lines;
+  g_video.aa = v.antialiasing ? 1 : 0;
+  g_video.texfilter = v.texture_filter ? 1 : 0;
+  g_video.fmv_filter = v.fmv_filter;
+  g_video.vsync = v.vsync != 0 ? 1 : 0;
+  g_video.aspect_num = v.aspect_num;
+  g_video.aspect_den = v.aspect_den;
+  g_video.scale = v.supersampling;
+  g_video.internal_res = v.internal_res;
+  g_video.ref_lines = v.ref_lines;
   psx_video_set_scanlines(v.scanlines, v.scanline_strength);
   if (v.scanlines) std::printf("morvathen: scanlines on, strength %d%%\n", (int)std::lround(v.scanline_strength * 100.0));
   g_frame_interpolation = v.frame_interpolation ? 1 : 0;
   g_frame_interpolation_fps = v.frame_interpolation_fps;
-  g_video_depth24_trailing_margin = v.depth24_trailing_margin;
+  g_video.depth24_trailing_margin = v.depth24_trailing_margin;
   g_low_latency_input = v.low_latency_input ? 1 : 0;
   if (!v.low_latency_input) std::printf("morvathen: low-latency input off: the pads are read once a frame\n");
   gpu_set_screen_kind(u32(v.screen));

@@ -8,6 +8,7 @@
 #include "core/psx_netplay_hooks.h"
 #include "devices/gte_ws.h"
 #include "frontend/display_aspect.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_bg2d.h"
@@ -172,7 +173,7 @@ void refresh_widescreen_projection(void) {
     p.engaged = true;
     p.mode = -1;
   }
-  if (p.engaged) apply_projection(g_video_aspect_num, g_video_aspect_den);
+  if (p.engaged) apply_projection(g_video.aspect_num, g_video.aspect_den);
 }
 
 bool widescreen_engaged(void) {
@@ -211,8 +212,8 @@ int psx_debug_display_aspect(int num, int den, int adaptive) {
   gl_renderer_set_display_aspect(num, den);
   vk_renderer_set_display_aspect(num, den);
   if (host_window_exists()) {
-    g_logical_w = num * g_video_scale * 480 / den;
-    host_set_logical_size(g_logical_w, g_video_scale * 480);
+    g_logical_w = num * g_video.scale * 480 / den;
+    host_set_logical_size(g_logical_w, g_video.scale * 480);
   }
   s_projection.mode = -1;
   refresh_widescreen_projection();

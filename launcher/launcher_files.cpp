@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "launcher/launcher_text.h"
 
 extern char **environ;
@@ -256,7 +258,7 @@ extern "C" char **linux_build_spawn_env(char *const *env) {
       return nullptr;
     }
   }
-  const char *host = std::getenv("PELMORA_HOST_LD_LIBRARY_PATH");
+  const char *host = env_text::env_value(env_key("PELMORA_HOST_LD_LIBRARY_PATH"));
   if (host && *host) {
     const size_t size = std::strlen(host) + sizeof "LD_LIBRARY_PATH=";
     copy[k] = static_cast<char *>(std::malloc(size));
@@ -368,7 +370,7 @@ extern "C" void launcher_pick_abort(LauncherPickSession *s) {
 }
 
 extern "C" int launcher_file_picker_selftest(void) {
-  const char *v = std::getenv("PELMORA_UI_PICKER_SELFTEST");
+  const char *v = env_text::env_value(env_key("PELMORA_UI_PICKER_SELFTEST"));
   if (!v || !*v || !std::strcmp(v, "0") || !std::strcmp(v, "false")) return 0;
   const int available = launcher_native_file_picker_available();
   std::printf("[picker-selftest] native_available=%d\n", available);

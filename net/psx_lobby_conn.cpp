@@ -15,6 +15,8 @@
 
 #include <atomic>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "net/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
@@ -68,7 +70,7 @@ bool addr_is_loopback(const sockaddr *sa) {
 /* Plain websocket traffic carries the session token: only to loopback unless
    the user asked for it. */
 bool plain_allowed_to(const sockaddr *sa) {
-  const char *v = getenv("PSX_NET_LOBBY_ALLOW_PLAIN");
+  const char *v = env_text::env_value(env_key("PSX_NET_LOBBY_ALLOW_PLAIN"));
   if (v && v[0] == '1') return true;
   return addr_is_loopback(sa);
 }
@@ -205,7 +207,7 @@ void parse_url(const char *rest) {
 extern "C" {
 
 const char *psx_lobby_default_url(void) {
-  const char *v = getenv("PSX_NET_LOBBY_URL");
+  const char *v = env_text::env_value(env_key("PSX_NET_LOBBY_URL"));
   if (v && *v) return v;
   return MORV_LOBBY_DEFAULT_URL;
 }

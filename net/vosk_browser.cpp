@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
+
 extern char **environ;
 
 namespace {
@@ -32,7 +35,7 @@ void log_unreachable(const char *url) {
   fflush(stderr);
 }
 
-bool set(const char *name) { return getenv(name) != nullptr; }
+bool set(const char *name) { return env_text::env_value(name) != nullptr; }
 
 bool listed(const char *entry) {
   for (const char *name : kAppImageVariables) {
@@ -49,7 +52,7 @@ std::vector<std::string> opener_environment() {
   const bool appimage = set("APPIMAGE") || set("APPDIR") || set("PELMORA_HOST_LD_LIBRARY_PATH");
   for (char **e = environ; e && *e; e++)
     if (!appimage || !listed(*e)) env.push_back(*e);
-  const char *host = getenv("PELMORA_HOST_LD_LIBRARY_PATH");
+  const char *host = env_text::env_value(env_key("PELMORA_HOST_LD_LIBRARY_PATH"));
   if (appimage && host && *host) env.push_back(std::string("LD_LIBRARY_PATH=") + host);
   return env;
 }

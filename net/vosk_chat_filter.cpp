@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "util/utf8.h"
 #include "net/vosk_chat.h"
 #include "net/vosk_chat_words.h"
@@ -99,7 +101,7 @@ bool gap(uint32_t c) {
 void load() {
   if (g_loaded) return;
   g_loaded = 1;
-  const char *v = getenv("VOSK_CHAT_FILTER");
+  const char *v = env_text::env_value(env_key("VOSK_CHAT_FILTER"));
   if (v && (v[0] == '0' || v[0] == 'f' || v[0] == 'F' || v[0] == 'n' || v[0] == 'N')) g_disabled = 1;
   const unsigned char *p = (const unsigned char *)k_words_text;
   while (*p && g_count < kMaxEntries) {

@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
+
 namespace {
 
 constexpr uint64_t kReportMs = 10000;
@@ -12,7 +15,7 @@ constexpr uint32_t kDefaultSeed = 0x5EED1234u;
 
 /* Decimal value of a variable; false when unset, unreadable or above 2^32 - 1. */
 bool env_u32(const char *name, uint32_t *out) {
-  const char *v = getenv(name);
+  const char *v = env_text::env_value(name);
   if (!v || !*v) return false;
   char *end = nullptr;
   errno = 0;
@@ -24,7 +27,7 @@ bool env_u32(const char *name, uint32_t *out) {
 
 /* "FIRST-LAST" with FIRST <= LAST; false when unset or malformed. */
 bool env_tick_range(const char *name, uint32_t *first, uint32_t *last) {
-  const char *v = getenv(name);
+  const char *v = env_text::env_value(name);
   if (!v || !*v) return false;
   char *end = nullptr;
   errno = 0;
@@ -138,7 +141,7 @@ VoskNetsim *vosk_netsim_create(void) {
   uint32_t latency = 0, loss = 0, jitter = 0, seed = 0, hold_first = 0, hold_last = 0;
   if (!env_u32("VOSK_SIM_LATENCY_MS", &latency)) latency = 0;
   if (!env_u32("VOSK_SIM_LOSS_PCT", &loss)) loss = 0;
-  const char *hold = getenv("VOSK_SIM_HOLD_TICKS");
+  const char *hold = env_text::env_value(env_key("VOSK_SIM_HOLD_TICKS"));
   const bool hold_armed = env_tick_range("VOSK_SIM_HOLD_TICKS", &hold_first, &hold_last);
   if (hold && *hold && !hold_armed)
     fprintf(stderr, "vosk: VOSK_SIM_HOLD_TICKS=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks held\n", hold);

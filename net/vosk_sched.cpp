@@ -4,9 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "net/vosk_sched_internal.h"
 
 namespace vosk_sched {
+
+using env_text::apply_variables;
+using env_text::EnvVariable;
 
 Env g_env;
 Session g_s;
@@ -14,17 +19,8 @@ Process g_p;
 
 namespace {
 
-// The ZIB_ variable when set and non-empty, else the PSX_ one.
-const char *pick(const char *zib, const char *psx) {
-  const char *v = std::getenv(zib);
-  if (v && *v) return v;
-  v = std::getenv(psx);
-  return v && *v ? v : nullptr;
-}
-
-int number(const char *zib, const char *psx, int fallback) {
-  const char *v = pick(zib, psx);
-  if (!v) return fallback;
+// A leading decimal, else `fallback`.
+int number(const char *v, int fallback) {
   char *end = nullptr;
   const long n = std::strtol(v, &end, 10);
   return end != v ? int(n) : fallback;
@@ -41,22 +37,44 @@ void fresh_session() {
   g_p.tag[0] = 0;
 }
 
+// Each ZIB_ variable set and not empty wins over its PSX_ alias; a value
+// without digits leaves the default.
+const EnvVariable<Env> kEnvVariables[] = {
+    {env_key("ZIB_RB_ZERO_DELAY"), [](Env &e, const char *v) { e.zero_delay = number(v, 0) != 0; },
+     env_key("PSX_RB_ZERO_DELAY")},
+    {env_key("ZIB_RB_TIMESYNC"), [](Env &e, const char *v) { e.timesync = number(v, 1) != 0; },
+     env_key("PSX_RB_TIMESYNC")},
+    {env_key("ZIB_RB_AUTO_DELAY"), [](Env &e, const char *v) { e.auto_delay = number(v, 1) != 0; },
+     env_key("PSX_RB_AUTO_DELAY")},
+    {env_key("ZIB_RB_ADAPT_DELAY"), [](Env &e, const char *v) { e.adapt_delay = number(v, 1) != 0; },
+     env_key("PSX_RB_ADAPT_DELAY")},
+    {env_key("ZIB_RB_GAP1_INVENT"), [](Env &e, const char *v) { e.gap1_invent = number(v, 1) != 0; },
+     env_key("PSX_RB_GAP1_INVENT")},
+    {env_key("ZIB_RB_GAP1_GRACE_MS"),
+     [](Env &e, const char *v) {
+       if (*v) e.gap1_flat_ms = clamp(number(v, 0), 0, 40);
+     },
+     env_key("PSX_RB_GAP1_GRACE_MS")},
+    {env_key("ZIB_RB_INVENT_GRACE_MS"), [](Env &e, const char *v) { e.grace_floor_ms = clamp(number(v, 8), 0, 200); },
+     env_key("PSX_RB_INVENT_GRACE_MS")},
+    {env_key("ZIB_CROSS_OS_PACING_DIAG"), [](Env &e, const char *v) { e.pacing_diag = std::strcmp(v, "1") == 0; },
+     env_key("PSX_NETPLAY_CROSS_OS_PACING_DIAG")},
+};
+
 }  // namespace
 
 const Env &env() {
   if (g_env.latched) return g_env;
-  g_env.latched = 1;
-  g_env.zero_delay = number("ZIB_RB_ZERO_DELAY", "PSX_RB_ZERO_DELAY", 0) != 0;
-  g_env.timesync = number("ZIB_RB_TIMESYNC", "PSX_RB_TIMESYNC", 1) != 0;
-  g_env.auto_delay = number("ZIB_RB_AUTO_DELAY", "PSX_RB_AUTO_DELAY", 1) != 0;
-  g_env.adapt_delay = number("ZIB_RB_ADAPT_DELAY", "PSX_RB_ADAPT_DELAY", 1) != 0;
-  g_env.gap1_invent = number("ZIB_RB_GAP1_INVENT", "PSX_RB_GAP1_INVENT", 1) != 0;
-  g_env.gap1_flat_ms = pick("ZIB_RB_GAP1_GRACE_MS", "PSX_RB_GAP1_GRACE_MS")
-                           ? clamp(number("ZIB_RB_GAP1_GRACE_MS", "PSX_RB_GAP1_GRACE_MS", 0), 0, 40)
-                           : -1;
-  g_env.grace_floor_ms = clamp(number("ZIB_RB_INVENT_GRACE_MS", "PSX_RB_INVENT_GRACE_MS", 8), 0, 200);
-  const char *diag = pick("ZIB_CROSS_OS_PACING_DIAG", "PSX_NETPLAY_CROSS_OS_PACING_DIAG");
-  g_env.pacing_diag = diag && std::strcmp(diag, "1") == 0;
+  g_env = Env{.latched = 1,
+              .zero_delay = 0,
+              .timesync = 1,
+              .auto_delay = 1,
+              .adapt_delay = 1,
+              .gap1_invent = 1,
+              .gap1_flat_ms = -1,
+              .grace_floor_ms = 8,
+              .pacing_diag = 0};
+  apply_variables(kEnvVariables, g_env);
   return g_env;
 }
 

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "net/vosk_ice_sdp.h"
 #include "net/vosk_session_internal.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 /* A decimal variable within [lo, hi], else the default. */
 uint32_t env_ms(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
-  const char *v = getenv(name);
+  const char *v = env_text::env_value(name);
   if (!v || !*v) return fallback;
   char *end = nullptr;
   const unsigned long long n = strtoull(v, &end, 10);
@@ -18,7 +20,7 @@ uint32_t env_ms(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
 }
 
 void read_fallback_settings(VoskSession *s) {
-  const char *off = getenv("VOSK_ICE_NO_RELAY_FALLBACK");
+  const char *off = env_text::env_value(env_key("VOSK_ICE_NO_RELAY_FALLBACK"));
   s->ice_no_fallback = off && *off && *off != '0';
   s->ice_fallback_ms = env_ms("VOSK_ICE_RELAY_FALLBACK_MS", 2000, 60000, 5000);
   s->ice_private_ms = env_ms("VOSK_ICE_RELAY_PRIVATE_MS", 1000, 30000, 2500);

@@ -9,6 +9,9 @@
 
 #include <mutex>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
+
 namespace {
 
 SSL_CTX *tls_context() {
@@ -70,7 +73,7 @@ SSL *vosk_tls_connect(int fd, const char *host) {
 }
 
 int vosk_plain_allowed(const char *h) {
-  const char *v = getenv("PSX_NET_LOBBY_ALLOW_PLAIN");
+  const char *v = env_text::env_value(env_key("PSX_NET_LOBBY_ALLOW_PLAIN"));
   if (v && v[0] == '1') return 1;
   return h && (strncmp(h, "127.", 4) == 0 || strcmp(h, "::1") == 0 || strcmp(h, "localhost") == 0);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "config/env_variables.h"
+
 inline bool codegen_is_file(const std::filesystem::path &p) {
   std::error_code ec;
   return std::filesystem::is_regular_file(p, ec);
@@ -20,7 +22,7 @@ inline bool codegen_is_dir(const std::filesystem::path &p) {
 
 /* The variable's value; empty when it is not set. */
 inline std::string codegen_env_text(const char *name) {
-  const char *v = std::getenv(name);
+  const char *v = env_text::env_value(name);
   return v ? v : "";
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "config/env_variables.h"
 #include "util/atomic_file.h"
 #include "overlays/codegen_fs.h"
 
@@ -113,7 +114,7 @@ bool looks_like_project_root(const CodegenHostConfig &cfg, const fs::path &dir) 
 
 std::optional<fs::path> discover_project_root(const CodegenHostConfig &cfg, const fs::path &cwd,
                                               const fs::path &exe_dir) {
-  const char *v = std::getenv(codegen_cfg_text(cfg, 1).c_str());
+  const char *v = env_text::env_value(codegen_cfg_text(cfg, 1).c_str());
   if (v && *v && looks_like_project_root(cfg, v)) return fs::path(v);
   if (auto r = walk(cfg, cwd)) return r;
   return walk(cfg, exe_dir);
@@ -122,7 +123,7 @@ std::optional<fs::path> discover_project_root(const CodegenHostConfig &cfg, cons
 std::optional<CodegenBuildPaths> resolve_build_paths(const CodegenHostConfig &cfg, const fs::path &root) {
   CodegenBuildPaths b;
   const std::string preferred = codegen_cfg_text(cfg, 8);
-  const char *v = std::getenv(codegen_cfg_text(cfg, 2).c_str());
+  const char *v = env_text::env_value(codegen_cfg_text(cfg, 2).c_str());
   if (v && *v) {
     b.build_dir = v;
   } else {
@@ -146,7 +147,7 @@ std::optional<CodegenBuildPaths> resolve_build_paths(const CodegenHostConfig &cf
 }
 
 bool codegen_force_setup(const CodegenHostConfig &cfg) {
-  const char *v = std::getenv(codegen_cfg_text(cfg, 3).c_str());
+  const char *v = env_text::env_value(codegen_cfg_text(cfg, 3).c_str());
   return v && *v && v[0] != '0';
 }
 

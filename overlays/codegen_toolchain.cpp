@@ -14,6 +14,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "overlays/codegen_fs.h"
 
 extern char **environ;
@@ -66,7 +68,7 @@ std::string toolchain_pack_version(const fs::path &pack_root, size_t limit) {
 }
 
 bool toolchain_version_meets_min(const std::string &version) {
-  const char *env = std::getenv("DUNMERE_TOOLCHAIN_MIN_VERSION");
+  const char *env = env_text::env_value(env_key("DUNMERE_TOOLCHAIN_MIN_VERSION"));
   const std::string min = env && *env ? env : "1.0.14";
   if (min == "0" || strcasecmp(min.c_str(), "off") == 0 || strcasecmp(min.c_str(), "none") == 0) return true;
   return !version.empty() && version_cmp(version.c_str(), min.c_str()) >= 0;

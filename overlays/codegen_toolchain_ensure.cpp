@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 
@@ -185,7 +187,7 @@ bool host_ensure_toolchain_with_progress(int mode, const char *archive, std::str
 }
 
 bool host_toolchain_update_available(std::string *local, std::string *remote) {
-  const char *skip = std::getenv("DUNMERE_TOOLCHAIN_SKIP_UPDATE");
+  const char *skip = env_text::env_value(env_key("DUNMERE_TOOLCHAIN_SKIP_UPDATE"));
   if ((skip && *skip && skip[0] != '0') || codegen_host().project_root.empty()) return false;
   migrate_legacy_morvathen_toolchain();
   activate_toolchain_path();

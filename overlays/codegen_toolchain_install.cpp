@@ -13,6 +13,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "config/env_variables.h"
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
@@ -87,7 +88,7 @@ bool contains(const fs::path &dir, const fs::path &p) {
 }
 
 std::string env_or(const char *name, const char *fallback) {
-  const char *v = std::getenv(name);
+  const char *v = env_text::env_value(name);
   return v && *v ? v : fallback;
 }
 

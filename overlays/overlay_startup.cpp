@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "config/env_variables.h"
 #include "core/psx_generated.h"
 #include "overlays/codegen_fs.h"
 #include "overlays/overlay_autocompile.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool switch_on(const char *name) {
-  const char *v = std::getenv(name);
+  const char *v = env_text::env_value(name);
   return v && *v && v[0] != '0';
 }
 

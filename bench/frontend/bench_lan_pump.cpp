@@ -13,6 +13,7 @@
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
 
@@ -21,7 +22,7 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("bench_lan_pump_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string argv0 = (dir / "prog").string();
-  g_lnch_argv0 = argv0.c_str();
+  g_lnch.argv0 = argv0.c_str();
   const int port = vosk_udp_find_free_port(47000, 64);
   char bind[96];
   snprintf(bind, sizeof bind, "127.0.0.1:%d", port);
@@ -33,7 +34,7 @@ int main() {
   ae_np_read_lan_state(&s);
   s.slots = 8;  // the record's largest room: the host and 7 guests seated, one more guest waiting
   ae_np_write_lan_state(s);
-  g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;  // no broadcasts onto the machine's networks
+  g_lnch.lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;  // no broadcasts onto the machine's networks
   VoskSockAddr host;
   vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &host);
   std::vector<int> guests;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench_common.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 
 namespace {
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const char *bios = argv[1], *disc = argv[2];
-  g_lnch_argv0 = bios;
+  g_lnch.argv0 = bios;
   const int runs = 20;
   double best = 1e9;
   for (int i = 0; i < runs; i++) {

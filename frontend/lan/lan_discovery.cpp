@@ -9,15 +9,12 @@
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
 
-AeLanDiscovered g_lnch_lan_discovered[AE_LAN_DISCOVERED_MAX];
-int g_lnch_lan_discovered_n = 0;
 int g_lan_browse_sock = -1;
 int g_lan_browse_file_pending = 0;
-int g_lnch_lan_latency_ms = -1;
-int g_lnch_list_scope = 0;
 
 namespace {
 
@@ -26,10 +23,10 @@ uint64_t g_lan_browse_deadline = 0;
 
 // Reads this machine's state file even while a guest of a remote room.
 bool read_local_file(AeLanLobbyState *out) {
-  const bool remote = g_lnch_remote_lan;
-  g_lnch_remote_lan = false;
+  const bool remote = g_lnch.remote_lan;
+  g_lnch.remote_lan = false;
   const bool ok = ae_np_read_lan_state(out);
-  g_lnch_remote_lan = remote;
+  g_lnch.remote_lan = remote;
   return ok;
 }
 
@@ -48,18 +45,18 @@ AeLanDiscovered own_row(const AeLanLobbyState &s, int reply_ms) {
   r.max_slots = s.slots < 2 ? 2 : s.slots;
   r.has_password = !s.password.empty();
   r.reply_ms = reply_ms;
-  r.input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
-  r.prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
-  r.rollback = g_lnch_rollback ? 1 : 0;
+  r.input_delay = ae_np_clamp(g_lnch.lobby_input_delay, 2, 20);
+  r.prediction = ae_np_clamp(g_lnch.lobby_input_prediction, 2, 16);
+  r.rollback = g_lnch.rollback ? 1 : 0;
   r.session_id = s.session_id ? s.session_id : 1;
   r.last_seen = ae_np_lan_now_ms();
   return r;
 }
 
 void replace_or_upsert(const AeLanDiscovered &row) {
-  for (int i = 0; i < g_lnch_lan_discovered_n; i++)
-    if (strcmp(g_lnch_lan_discovered[i].endpoint, row.endpoint) == 0) {
-      g_lnch_lan_discovered[i] = row;
+  for (int i = 0; i < g_lnch.lan_discovered_n; i++)
+    if (strcmp(g_lnch.lan_discovered[i].endpoint, row.endpoint) == 0) {
+      g_lnch.lan_discovered[i] = row;
       return;
     }
   ae_np_lan_discovered_upsert(row);
@@ -68,13 +65,13 @@ void replace_or_upsert(const AeLanDiscovered &row) {
 void drop_stale() {
   const uint64_t now = ae_np_lan_now_ms();
   int k = 0;
-  for (int i = 0; i < g_lnch_lan_discovered_n; i++)
-    if (now - g_lnch_lan_discovered[i].last_seen <= AE_LAN_ROW_TTL_MS) g_lnch_lan_discovered[k++] = g_lnch_lan_discovered[i];
-  g_lnch_lan_discovered_n = k;
+  for (int i = 0; i < g_lnch.lan_discovered_n; i++)
+    if (now - g_lnch.lan_discovered[i].last_seen <= AE_LAN_ROW_TTL_MS) g_lnch.lan_discovered[k++] = g_lnch.lan_discovered[i];
+  g_lnch.lan_discovered_n = k;
 }
 
 void promote_unless_in_room() {
-  if (!g_lnch_hosting_lan && !g_lnch_joined_lan) ae_np_lan_file_promote_without_rtt();
+  if (!g_lnch.hosting_lan && !g_lnch.joined_lan) ae_np_lan_file_promote_without_rtt();
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ void ae_np_lan_browse_start(uint32_t window_ms) {
   // On the LAN page a search that cannot go out says why (the online page
   // keeps the lobby server's errors).
   const auto failed = [](const char *code) {
-    if (g_lnch_list_scope == 1) psx_lobby_set_last_error(code);
+    if (g_lnch.list_scope == 1) psx_lobby_set_last_error(code);
   };
   int fd = vosk_os_socket_create_dgram();
   if (fd < 0) {
@@ -165,31 +162,31 @@ void ae_np_lan_browse_pump() {
 }
 
 void ae_np_lan_discovered_upsert(const AeLanDiscovered &row) {
-  if (g_lnch_lan_discovered_n < AE_LAN_DISCOVERED_MAX) {
-    g_lnch_lan_discovered[g_lnch_lan_discovered_n++] = row;
+  if (g_lnch.lan_discovered_n < AE_LAN_DISCOVERED_MAX) {
+    g_lnch.lan_discovered[g_lnch.lan_discovered_n++] = row;
     return;
   }
   int oldest = 0;
   for (int i = 1; i < AE_LAN_DISCOVERED_MAX; i++)
-    if (g_lnch_lan_discovered[i].last_seen < g_lnch_lan_discovered[oldest].last_seen) oldest = i;
-  g_lnch_lan_discovered[oldest] = row;
+    if (g_lnch.lan_discovered[i].last_seen < g_lnch.lan_discovered[oldest].last_seen) oldest = i;
+  g_lnch.lan_discovered[oldest] = row;
 }
 
 const AeLanDiscovered *ae_np_lan_discovered_find(const char *endpoint) {
-  for (int i = 0; endpoint && i < g_lnch_lan_discovered_n; i++)
-    if (strcmp(g_lnch_lan_discovered[i].endpoint, endpoint) == 0) return &g_lnch_lan_discovered[i];
+  for (int i = 0; endpoint && i < g_lnch.lan_discovered_n; i++)
+    if (strcmp(g_lnch.lan_discovered[i].endpoint, endpoint) == 0) return &g_lnch.lan_discovered[i];
   return nullptr;
 }
 
 void ae_np_lan_rescan() {
-  if (g_lnch_hosting_lan) {
-    g_lnch_lan_latency_ms = 0;
+  if (g_lnch.hosting_lan) {
+    g_lnch.lan_latency_ms = 0;
     ae_np_lan_browse_start(200);
     AeLanLobbyState s;
     if (read_local_file(&s) && !s.started && !s.endpoint.empty()) replace_or_upsert(own_row(s, 0));
     return;
   }
-  if (g_lnch_joined_lan) return;
+  if (g_lnch.joined_lan) return;
   g_lan_browse_file_pending = 1;
   ae_np_lan_browse_start(300);
   if (g_lan_browse_sock >= 0) {
@@ -202,7 +199,7 @@ void ae_np_lan_rescan() {
 
 void ae_np_lan_file_promote_without_rtt() {
   AeLanLobbyState s;
-  g_lnch_lan_latency_ms = -1;
+  g_lnch.lan_latency_ms = -1;
   if (!read_local_file(&s) || s.started) return;
   if (ae_np_lan_discovered_find(s.endpoint.c_str())) return;
   if (!s.endpoint.empty()) ae_np_lan_discovered_upsert(own_row(s, -1));
@@ -219,16 +216,16 @@ int ae_np_request_list(void *) {
 }
 
 int ae_np_list_count(void *) {
-  const int online = g_lnch_list_scope == 1 ? 0 : psx_lobby_list_count();
-  if (g_lnch_list_scope == 2) return online;
+  const int online = g_lnch.list_scope == 1 ? 0 : psx_lobby_list_count();
+  if (g_lnch.list_scope == 2) return online;
   drop_stale();
-  if (g_lnch_lan_discovered_n > 0) return online + g_lnch_lan_discovered_n;
+  if (g_lnch.lan_discovered_n > 0) return online + g_lnch.lan_discovered_n;
   return online + (ae_np_lan_list_visible() ? 1 : 0);
 }
 
 int ae_np_list_get(void *, int index, PelmoraLauncherCNetplayLobby *row) {
   if (!row || index < 0) return 0;
-  if (g_lnch_list_scope != 1) {
+  if (g_lnch.list_scope != 1) {
     const int online = psx_lobby_list_count();
     if (index < online) {
       PsxLobbyListEntry e;
@@ -247,13 +244,13 @@ int ae_np_list_get(void *, int index, PelmoraLauncherCNetplayLobby *row) {
       row->spectator_count = e.spectator_count;
       return 1;
     }
-    if (g_lnch_list_scope == 2) return 0;
+    if (g_lnch.list_scope == 2) return 0;
     index -= online;
   }
   drop_stale();
-  if (g_lnch_lan_discovered_n > 0) {
-    if (index >= g_lnch_lan_discovered_n) return 0;
-    const AeLanDiscovered &r = g_lnch_lan_discovered[index];
+  if (g_lnch.lan_discovered_n > 0) {
+    if (index >= g_lnch.lan_discovered_n) return 0;
+    const AeLanDiscovered &r = g_lnch.lan_discovered[index];
     snprintf(row->id, sizeof row->id, "lan:%s", r.endpoint);
     snprintf(row->name, sizeof row->name, "LAN - %s", r.lobby_name[0] ? r.lobby_name : "Lobby");
     snprintf(row->game, sizeof row->game, "%s", r.game_name[0] ? r.game_name : "PSX");
@@ -273,6 +270,6 @@ int ae_np_list_get(void *, int index, PelmoraLauncherCNetplayLobby *row) {
   row->players = seated(s);
   row->max_slots = s.slots < 3 ? s.slots : 3;
   row->has_password = !s.password.empty();
-  row->latency_ms = g_lnch_hosting_lan ? 0 : g_lnch_lan_latency_ms;
+  row->latency_ms = g_lnch.hosting_lan ? 0 : g_lnch.lan_latency_ms;
   return 1;
 }

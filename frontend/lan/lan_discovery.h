@@ -28,12 +28,8 @@ struct AeLanDiscovered {
   uint64_t last_seen;
 };
 
-extern AeLanDiscovered g_lnch_lan_discovered[AE_LAN_DISCOVERED_MAX];
-extern int g_lnch_lan_discovered_n;
 extern int g_lan_browse_sock;
 extern int g_lan_browse_file_pending;
-extern int g_lnch_lan_latency_ms;
-extern int g_lnch_list_scope; /* 1 LAN only, 2 online only, else both */
 
 int ae_np_lan_endpoint_port(const char *endpoint);
 bool ae_np_lan_endpoint_host(const char *endpoint, char buffer[64]);

@@ -13,6 +13,7 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
 
@@ -56,11 +57,11 @@ void fail_handshake(int code) {
 // Same machine: the room's file lies beside this executable.
 bool join_through_file() {
   AeLanLobbyState room;
-  const bool remote = g_lnch_remote_lan;
-  g_lnch_remote_lan = false;
+  const bool remote = g_lnch.remote_lan;
+  g_lnch.remote_lan = false;
   const bool ok = ae_np_read_lan_state(&room);
-  g_lnch_remote_lan = remote;
-  if (!ok || g_lnch_hosting_lan || room.endpoint != g_join.target) return false;
+  g_lnch.remote_lan = remote;
+  if (!ok || g_lnch.hosting_lan || room.endpoint != g_join.target) return false;
   if (room.password != g_join.password) {
     finish(-2);
     return true;
@@ -72,16 +73,16 @@ bool join_through_file() {
   }
   room.started = false;
   ae_np_lan_sync_legacy_names(room);
-  g_lnch_remote_lan = false;
-  g_lnch_remote_lan_state = AeLanLobbyState{};
+  g_lnch.remote_lan = false;
+  g_lnch.remote_lan_state = AeLanLobbyState{};
   if (!ae_np_write_lan_state(room)) {
     finish(-1);
     return true;
   }
-  g_lnch_hosting_lan = false;
-  g_lnch_joined_lan = true;
-  g_lnch_lan_my_slot = seat;
-  g_lnch_lan_endpoint = room.endpoint;
+  g_lnch.hosting_lan = false;
+  g_lnch.joined_lan = true;
+  g_lnch.lan_my_slot = seat;
+  g_lnch.lan_endpoint = room.endpoint;
   finish(0);
   return true;
 }
@@ -90,7 +91,7 @@ void start_handshake() {
   ae_np_lan_udp_close();
   g_join.record = AeLanLobbyState{};
   g_join.record.lobby_name = "Direct";
-  g_join.record.game_name = g_lnch_netplay_game_name[0] ? g_lnch_netplay_game_name : "PSX";
+  g_join.record.game_name = g_lnch.netplay_game_name[0] ? g_lnch.netplay_game_name : "PSX";
   g_join.record.endpoint = g_join.target;
   g_join.record.password = g_join.password;
   if (!ae_np_lan_udp_ensure(false, 0)) {
@@ -108,14 +109,14 @@ void start_handshake() {
 }
 
 void succeed(int seat) {
-  g_lnch_remote_lan = true;
-  g_lnch_remote_lan_state = g_join.record;
-  ae_np_lan_sync_legacy_names(g_lnch_remote_lan_state);
-  g_lnch_hosting_lan = false;
-  g_lnch_joined_lan = true;
-  g_lnch_lan_my_slot = seat;
-  g_lnch_lan_endpoint = g_join.target;
-  g_lnch_lan_join_pulse_ms = ae_np_lan_now_ms();
+  g_lnch.remote_lan = true;
+  g_lnch.remote_lan_state = g_join.record;
+  ae_np_lan_sync_legacy_names(g_lnch.remote_lan_state);
+  g_lnch.hosting_lan = false;
+  g_lnch.joined_lan = true;
+  g_lnch.lan_my_slot = seat;
+  g_lnch.lan_endpoint = g_join.target;
+  g_lnch.lan_join_pulse_ms = ae_np_lan_now_ms();
   finish(0);
 }
 
@@ -174,9 +175,9 @@ int ae_np_join(void *, const char *lobby_id, const char *password, char *bind) {
   if (use_default && bind) snprintf(bind, 64, "0.0.0.0:7778");
   if (!lobby_id || strncmp(lobby_id, "lan:", 4) != 0) {
     ae_np_lan_join_cancel();
-    if (g_lnch_hosting_lan) ae_np_lan_close_hosted_room();
+    if (g_lnch.hosting_lan) ae_np_lan_close_hosted_room();
     ae_np_lan_drop_guest_role();
-    g_lnch_hosting_lan = false;
+    g_lnch.hosting_lan = false;
     return psx_lobby_join(lobby_id ? lobby_id : "", password ? password : "", bind ? bind : "0.0.0.0:7778");
   }
   const std::string target = lobby_id + 4;
@@ -184,9 +185,9 @@ int ae_np_join(void *, const char *lobby_id, const char *password, char *bind) {
   ae_np_lan_join_cancel();
   if (psx_lobby_in_lobby()) psx_lobby_leave();
   if (const AeLanDiscovered *row = ae_np_lan_discovered_find(target.c_str())) {
-    g_lnch_lobby_input_delay = row->input_delay;
-    g_lnch_lobby_input_prediction = row->prediction;
-    g_lnch_rollback = row->rollback;
+    g_lnch.lobby_input_delay = row->input_delay;
+    g_lnch.lobby_input_prediction = row->prediction;
+    g_lnch.rollback = row->rollback;
   }
   VoskSockAddr host;
   // A bare address means the default port.
@@ -236,7 +237,7 @@ void ae_np_lan_join_pump() {
     vosk_os_socket_destroy(&g_join.probe_fd);
     g_join.probe_fd = -1;
     // Joining another room ends the one this launcher hosts.
-    if (g_lnch_hosting_lan) ae_np_lan_close_hosted_room();
+    if (g_lnch.hosting_lan) ae_np_lan_close_hosted_room();
     if (join_through_file()) return;
     start_handshake();
     return;
@@ -246,7 +247,7 @@ void ae_np_lan_join_pump() {
   for (;;) {
     VoskSockAddr from;
     int wb = 0;
-    const int n = vosk_os_recvfrom(g_lnch_lan_udp, buf, sizeof buf - 1, &from, &wb);
+    const int n = vosk_os_recvfrom(g_lnch.lan_udp, buf, sizeof buf - 1, &from, &wb);
     if (n < 0) break;
     buf[n] = 0;
     if (!vosk_os_sockaddr_equal(&from, &g_join.host)) continue;

@@ -15,6 +15,7 @@
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/netplay_bios_settle.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr uint64_t kPumpGapMs = 1000;
 constexpr int kDatagramsPerPump = 256;
 
 bool seat_sent_from(int seat, const VoskSockAddr &from) {
-  return seat >= 0 && seat < 8 && g_lnch_lan_peer_ok[seat] && vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from);
+  return seat >= 0 && seat < 8 && g_lnch.lan_peer_ok[seat] && vosk_os_sockaddr_equal(&g_lnch.lan_peers[seat], &from);
 }
 
 int id_seat(const AeLanLobbyState &s, const std::string &id) { return ae_np_lan_find_slot_by_id(s, id.c_str()); }
@@ -54,10 +55,10 @@ bool rows_equal(const AeLanSeatMemcard &a, const AeLanSeatMemcard &b) {
 // recorded addresses forgotten) the player may come back from a new port of
 // the same machine.
 bool join_allowed(int seat, const VoskSockAddr &from) {
-  const AeLanSeatOwner &o = g_lnch_lan_seat_owner[seat];
+  const AeLanSeatOwner &o = g_lnch.lan_seat_owner[seat];
   if (!o.valid) return false;  // the host's own seat, or a guest of this machine's file
   if (vosk_os_sockaddr_equal(&o.address, &from)) return true;
-  return !g_lnch_lan_peer_ok[seat] && o.address.sin_addr.s_addr == from.sin_addr.s_addr;
+  return !g_lnch.lan_peer_ok[seat] && o.address.sin_addr.s_addr == from.sin_addr.s_addr;
 }
 
 void host_join(const AeLanJoin &j, const VoskSockAddr &from, bool legacy) {
@@ -85,21 +86,21 @@ void host_join(const AeLanJoin &j, const VoskSockAddr &from, bool legacy) {
     send_err(from, "full");
     return;
   }
-  const AeLanSeatBios old_bios = g_lnch_lan_slot_bios[seat < 8 ? seat : 0];
-  const AeLanSeatMemcard old_mc = g_lnch_lan_slot_memcard[seat < 8 ? seat : 0];
+  const AeLanSeatBios old_bios = g_lnch.lan_slot_bios[seat < 8 ? seat : 0];
+  const AeLanSeatMemcard old_mc = g_lnch.lan_slot_memcard[seat < 8 ? seat : 0];
   if (seat < 8) ae_np_lan_store_join_appendix(seat, legacy ? nullptr : j.appendix);
   const bool changed = had < 0 || was_started || s.seat_names[seat] != old_name ||
-                       (seat < 8 && (!rows_equal(old_bios, g_lnch_lan_slot_bios[seat]) ||
-                                     !rows_equal(old_mc, g_lnch_lan_slot_memcard[seat])));
+                       (seat < 8 && (!rows_equal(old_bios, g_lnch.lan_slot_bios[seat]) ||
+                                     !rows_equal(old_mc, g_lnch.lan_slot_memcard[seat])));
   s.started = false;
   ae_np_lan_sync_legacy_names(s);
   // A keep-alive JOIN changes nothing: the file stays, and only its sender
   // gets the lobby again.
   if (changed && !ae_np_write_lan_state(s)) return;
   if (seat < 8) {
-    g_lnch_lan_peers[seat] = from;
-    g_lnch_lan_peer_ok[seat] = true;
-    AeLanSeatOwner &o = g_lnch_lan_seat_owner[seat];
+    g_lnch.lan_peers[seat] = from;
+    g_lnch.lan_peer_ok[seat] = true;
+    AeLanSeatOwner &o = g_lnch.lan_seat_owner[seat];
     o.valid = 1;
     o.address = from;
     o.last_join_ms = ae_np_lan_now_ms();
@@ -159,14 +160,14 @@ void host_seatmove(const char *body, const VoskSockAddr &from) {
   if (s.seat_names[target].empty()) {
     ae_np_lan_swap_seats(me, target);
   } else if (target == s.host_seat) {
-    g_lnch_lan_swap.incoming = 1;
-    snprintf(g_lnch_lan_swap.requester_id, sizeof g_lnch_lan_swap.requester_id, "%s", id.c_str());
-    snprintf(g_lnch_lan_swap.requester_name, sizeof g_lnch_lan_swap.requester_name, "%s", s.seat_names[me].c_str());
-    g_lnch_lan_swap.requester_seat = me;
-  } else if (target < 8 && g_lnch_lan_peer_ok[target]) {
+    g_lnch.lan_swap.incoming = 1;
+    snprintf(g_lnch.lan_swap.requester_id, sizeof g_lnch.lan_swap.requester_id, "%s", id.c_str());
+    snprintf(g_lnch.lan_swap.requester_name, sizeof g_lnch.lan_swap.requester_name, "%s", s.seat_names[me].c_str());
+    g_lnch.lan_swap.requester_seat = me;
+  } else if (target < 8 && g_lnch.lan_peer_ok[target]) {
     char buf[224];
     snprintf(buf, sizeof buf, "VELQ5 SWAPASK\n%s\n%s\n%d\n", id.c_str(), s.seat_names[me].c_str(), me);
-    ae_np_lan_udp_sendto(g_lnch_lan_peers[target], buf);
+    ae_np_lan_udp_sendto(g_lnch.lan_peers[target], buf);
   }
 }
 
@@ -195,7 +196,7 @@ void host_chatreq(const char *body, const VoskSockAddr &from) {
   char buf[448];
   const int n = snprintf(buf, sizeof buf, "VELQ5 CHAT\n%s\n%s\n%s\n", id.c_str(), s.seat_names[seat].c_str(), clean.c_str());
   for (int i = 0; i < 8; i++)
-    if (g_lnch_lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch_lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
+    if (g_lnch.lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch.lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
 }
 
 void host_memcard(const char *body, const VoskSockAddr &from) {
@@ -207,7 +208,7 @@ void host_memcard(const char *body, const VoskSockAddr &from) {
   if (!ae_np_read_lan_state(&s)) return;
   const int seat = id_seat(s, id);
   if (!seat_sent_from(seat, from) || seat == s.host_seat) return;
-  g_lnch_lan_slot_memcard[seat] = AeLanSeatMemcard{1, ae_np_lan_strtol(has) != 0, ae_np_lan_strtol(share) != 0};
+  g_lnch.lan_slot_memcard[seat] = AeLanSeatMemcard{1, ae_np_lan_strtol(has) != 0, ae_np_lan_strtol(share) != 0};
   ae_np_lan_send_update_to_peers(s);
 }
 
@@ -252,23 +253,23 @@ void host_datagram(char *text, const VoskSockAddr &from) {
 void host_expire_seats() {
   const uint64_t now = ae_np_lan_now_ms();
   // Seats that acknowledged a start fall silent: nothing expires until it launched.
-  if (g_lnch_lan_start_wait.active) return;
+  if (g_lnch.lan_start_wait.active) return;
   // A pump that did not run for a while (a match, a stalled page) heard no
   // JOINs either: every seat gets a fresh grace period.
   static uint64_t last_step = 0;
   if (last_step != 0 && now - last_step > kPumpGapMs)
-    for (AeLanSeatOwner &o : g_lnch_lan_seat_owner) o.last_join_ms = now;
+    for (AeLanSeatOwner &o : g_lnch.lan_seat_owner) o.last_join_ms = now;
   last_step = now;
   bool any = false;
-  for (const AeLanSeatOwner &o : g_lnch_lan_seat_owner) any = any || (o.valid && now - o.last_join_ms > AE_LAN_SEAT_EXPIRY_MS);
+  for (const AeLanSeatOwner &o : g_lnch.lan_seat_owner) any = any || (o.valid && now - o.last_join_ms > AE_LAN_SEAT_EXPIRY_MS);
   if (!any) return;
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) return;
   for (int i = 0; i < 8; i++) {
-    const AeLanSeatOwner &o = g_lnch_lan_seat_owner[i];
+    const AeLanSeatOwner &o = g_lnch.lan_seat_owner[i];
     if (!o.valid || now - o.last_join_ms <= AE_LAN_SEAT_EXPIRY_MS) continue;
     if (i >= s.slots || i == s.host_seat) {
-      g_lnch_lan_seat_owner[i] = AeLanSeatOwner{};
+      g_lnch.lan_seat_owner[i] = AeLanSeatOwner{};
       continue;
     }
     free_seat_and_announce(s, i);
@@ -276,18 +277,18 @@ void host_expire_seats() {
 }
 
 void guest_dropped() {
-  g_lnch_lan_endpoint.clear();
-  g_lnch_joined_lan = false;
-  g_lnch_remote_lan = false;
-  g_lnch_lan_my_slot = -1;
+  g_lnch.lan_endpoint.clear();
+  g_lnch.joined_lan = false;
+  g_lnch.remote_lan = false;
+  g_lnch.lan_my_slot = -1;
   ae_np_lan_udp_close();
 }
 
 void guest_leave_locally() {
-  g_lnch_lan_endpoint.clear();
-  g_lnch_joined_lan = false;
-  g_lnch_remote_lan = false;
-  g_lnch_remote_lan_state = AeLanLobbyState{};
+  g_lnch.lan_endpoint.clear();
+  g_lnch.joined_lan = false;
+  g_lnch.remote_lan = false;
+  g_lnch.remote_lan_state = AeLanLobbyState{};
   ae_np_lan_udp_close();
 }
 
@@ -297,27 +298,27 @@ void guest_own_seat(const AeLanLobbyState &s, bool refresh_memcard) {
     guest_dropped();
     return;
   }
-  g_lnch_lan_my_slot = seat;
+  g_lnch.lan_my_slot = seat;
   ae_np_lan_refresh_local_bios_row(seat);
   if (!refresh_memcard) return;
-  const AeLanSeatMemcard host_row = seat < 8 ? g_lnch_lan_slot_memcard[seat] : AeLanSeatMemcard{};
+  const AeLanSeatMemcard host_row = seat < 8 ? g_lnch.lan_slot_memcard[seat] : AeLanSeatMemcard{};
   ae_np_lan_sync_local_slot_memcard();
-  const PsxLobbyMemcardOffer &o = g_lnch_memcard_offer;
+  const PsxLobbyMemcardOffer &o = g_lnch.memcard_offer;
   if (o.present && (!host_row.present || host_row.has_card != (o.has_card != 0) || host_row.share != (o.share != 0)))
     ae_np_lan_send_memcard_offer_to_host();
 }
 
 void guest_start(const char *body) {
-  AeLanLobbyState &s = g_lnch_remote_lan_state;
+  AeLanLobbyState &s = g_lnch.remote_lan_state;
   s.started = true;
   AeLanLines r{body};
   std::string l;
   const bool lf = r.next(&l, 64);
   if (!l.empty()) {
     const unsigned long v = strtoul(l.c_str(), nullptr, 10);
-    if (v != 0 && v <= 0xFFFFFFFFul) g_lnch_lan_session_id = s.session_id = (uint32_t)v;
+    if (v != 0 && v <= 0xFFFFFFFFul) g_lnch.lan_session_id = s.session_id = (uint32_t)v;
   }
-  g_lnch_lan_guest_memcard_active = 0;
+  g_lnch.lan_guest_memcard_active = 0;
   ae_np_set_session_bios_token("", 0);
   if (lf) {
     // Input delay, prediction, rollback, session BIOS token, guest memory
@@ -327,11 +328,11 @@ void guest_start(const char *body) {
       const bool more = r.next(&l, 64);
       if (l.empty()) break;
       const int v = (int)ae_np_lan_strtol(l);
-      if (field == 0) g_lnch_lobby_input_delay = ae_np_clamp(v, 2, 20);
-      if (field == 1) g_lnch_lobby_input_prediction = ae_np_clamp(v, 2, 16);
-      if (field == 2) g_lnch_rollback = v != 0;
+      if (field == 0) g_lnch.lobby_input_delay = ae_np_clamp(v, 2, 20);
+      if (field == 1) g_lnch.lobby_input_prediction = ae_np_clamp(v, 2, 16);
+      if (field == 2) g_lnch.rollback = v != 0;
       if (field == 3) token = l;
-      if (field == 4) g_lnch_lan_guest_memcard_active = v != 0;
+      if (field == 4) g_lnch.lan_guest_memcard_active = v != 0;
       if (field == 5) crc = l;
       if (!more) break;
     }
@@ -342,26 +343,26 @@ void guest_start(const char *body) {
 
 void guest_datagram(char *text, const VoskSockAddr &from) {
   VoskSockAddr host;
-  if (!ae_np_lan_endpoint_sockaddr(g_lnch_lan_endpoint, &host) || !vosk_os_sockaddr_equal(&host, &from)) return;
+  if (!ae_np_lan_endpoint_sockaddr(g_lnch.lan_endpoint, &host) || !vosk_os_sockaddr_equal(&host, &from)) return;
   const char *b;
-  AeLanLobbyState copy = g_lnch_remote_lan_state;
+  AeLanLobbyState copy = g_lnch.remote_lan_state;
   int gmc = 0;
   if ((b = ae_np_lan_body(text, "VELQ5 SWAPASK\n"))) {
     AeLanLines r{b};
     std::string id, name, seat;
     if (!r.next(&id, 1024) || !r.next(&name, 1024)) return;
     r.next(&seat, 64);
-    g_lnch_lan_swap.incoming = 1;
-    snprintf(g_lnch_lan_swap.requester_id, sizeof g_lnch_lan_swap.requester_id, "%s",
+    g_lnch.lan_swap.incoming = 1;
+    snprintf(g_lnch.lan_swap.requester_id, sizeof g_lnch.lan_swap.requester_id, "%s",
              ae_np_lan_clean_field(id.c_str(), AE_LAN_ID_MAX).c_str());
-    snprintf(g_lnch_lan_swap.requester_name, sizeof g_lnch_lan_swap.requester_name, "%s",
+    snprintf(g_lnch.lan_swap.requester_name, sizeof g_lnch.lan_swap.requester_name, "%s",
              ae_np_lan_clean_field(name.c_str(), AE_LAN_NAME_MAX).c_str());
-    g_lnch_lan_swap.requester_seat = (int)ae_np_lan_strtol(seat);
+    g_lnch.lan_swap.requester_seat = (int)ae_np_lan_strtol(seat);
   } else if ((b = ae_np_lan_body(text, "VELQ5 SWAPRES\n"))) {
     AeLanLines r{b};
     std::string v;
     r.next(&v, 64);
-    g_lnch_lan_swap.outgoing = ae_np_lan_strtol(v) ? 2 : -1;
+    g_lnch.lan_swap.outgoing = ae_np_lan_strtol(v) ? 2 : -1;
   } else if ((b = ae_np_lan_body(text, "VELQ5 CHAT\n"))) {
     AeLanLines r{b};
     std::string id, name, t;
@@ -373,35 +374,35 @@ void guest_datagram(char *text, const VoskSockAddr &from) {
                         ae_np_lan_chat_clean(t.c_str()).c_str(), n.empty() ? 1 : 0);
   } else if ((b = ae_np_lan_body(text, "VELQ5 UPDATE\n"))) {
     if (ae_np_lan_parse_velq45_update(5, b, &copy, &gmc) != 0) return;
-    g_lnch_lan_guest_memcard_allow = gmc;
-    copy.endpoint = g_lnch_lan_endpoint;
-    g_lnch_remote_lan_state = copy;
+    g_lnch.lan_guest_memcard_allow = gmc;
+    copy.endpoint = g_lnch.lan_endpoint;
+    g_lnch.remote_lan_state = copy;
     guest_own_seat(copy, true);
   } else if ((b = ae_np_lan_body(text, "VELQ4 UPDATE\n"))) {
     if (ae_np_lan_parse_velq45_update(4, b, &copy, nullptr) != 0) return;
-    copy.endpoint = g_lnch_lan_endpoint;
-    g_lnch_remote_lan_state = copy;
+    copy.endpoint = g_lnch.lan_endpoint;
+    g_lnch.remote_lan_state = copy;
     guest_own_seat(copy, false);
   } else if ((b = ae_np_lan_body(text, "VELQ3 UPDATE\n"))) {
     if (ae_np_lan_parse_velq3_update(b, &copy) != 0) return;
-    copy.endpoint = g_lnch_lan_endpoint;
-    g_lnch_remote_lan_state = copy;
+    copy.endpoint = g_lnch.lan_endpoint;
+    g_lnch.remote_lan_state = copy;
     guest_own_seat(copy, false);
   } else if ((b = ae_np_lan_body(text, "VELQ2 UPDATE\n"))) {
     if (ae_np_lan_parse_velq2_update(b, &copy) != 0) return;
-    copy.endpoint = g_lnch_lan_endpoint;
-    g_lnch_remote_lan_state = copy;
-    const int mine = g_lnch_lan_my_slot;
+    copy.endpoint = g_lnch.lan_endpoint;
+    g_lnch.remote_lan_state = copy;
+    const int mine = g_lnch.lan_my_slot;
     if (mine < 0 || mine >= copy.slots || copy.seat_names[mine].empty()) {
-      g_lnch_lan_my_slot = ae_np_lan_find_guest_slot_by_name(copy, ae_np_lan_local_display_name().c_str());
-      if (g_lnch_lan_my_slot < 0) guest_dropped();
+      g_lnch.lan_my_slot = ae_np_lan_find_guest_slot_by_name(copy, ae_np_lan_local_display_name().c_str());
+      if (g_lnch.lan_my_slot < 0) guest_dropped();
     }
   } else if ((b = ae_np_lan_body(text, "VELQ1 UPDATE\n"))) {
     if (ae_np_lan_parse_velq1_update(b, &copy) != 0) return;
-    copy.endpoint = g_lnch_lan_endpoint;
-    g_lnch_remote_lan_state = copy;
+    copy.endpoint = g_lnch.lan_endpoint;
+    g_lnch.remote_lan_state = copy;
     if (copy.seat_names[1 - copy.host_seat] == ae_np_lan_local_display_name())
-      g_lnch_lan_my_slot = 1 - copy.host_seat;
+      g_lnch.lan_my_slot = 1 - copy.host_seat;
     else
       guest_dropped();
   } else if ((b = ae_np_lan_body(text, "VELQ1 START\n"))) {
@@ -412,18 +413,18 @@ void guest_datagram(char *text, const VoskSockAddr &from) {
 }
 
 void handle_datagram(char *text, const VoskSockAddr &from) {
-  if (g_lnch_hosting_lan)
+  if (g_lnch.hosting_lan)
     host_datagram(text, from);
-  else if (g_lnch_joined_lan && g_lnch_remote_lan)
+  else if (g_lnch.joined_lan && g_lnch.remote_lan)
     guest_datagram(text, from);
 }
 
 void receive_loop() {
   char buf[AE_LAN_RECV_BYTES];
-  for (int taken = 0; g_lnch_lan_udp >= 0 && taken < kDatagramsPerPump; taken++) {
+  for (int taken = 0; g_lnch.lan_udp >= 0 && taken < kDatagramsPerPump; taken++) {
     VoskSockAddr from;
     int wb = 0;
-    const int n = vosk_os_recvfrom(g_lnch_lan_udp, buf, sizeof buf - 1, &from, &wb);
+    const int n = vosk_os_recvfrom(g_lnch.lan_udp, buf, sizeof buf - 1, &from, &wb);
     if (n < 0) break;
     buf[n] = 0;
     handle_datagram(buf, from);
@@ -434,36 +435,36 @@ void receive_loop() {
 
 void ae_np_lan_udp_pump() {
   ae_np_lan_join_pump();
-  if (g_lnch_hosting_lan) {
+  if (g_lnch.hosting_lan) {
     AeLanLobbyState s;
     if (!ae_np_read_lan_state(&s)) return;
     const int port = ae_np_lan_endpoint_port(s.endpoint.c_str());
-    if (g_lnch_lan_udp < 0 && !ae_np_lan_udp_ensure(true, port)) return;
+    if (g_lnch.lan_udp < 0 && !ae_np_lan_udp_ensure(true, port)) return;
     const uint64_t now = ae_np_lan_now_ms();
-    if (!s.started && (g_lnch_lan_beacon_announce_ms == 0 ||
-                       (int64_t)(now - g_lnch_lan_beacon_announce_ms) >= (int64_t)kBeaconMs)) {
-      g_lnch_lan_beacon_announce_ms = now;
+    if (!s.started && (g_lnch.lan_beacon_announce_ms == 0 ||
+                       (int64_t)(now - g_lnch.lan_beacon_announce_ms) >= (int64_t)kBeaconMs)) {
+      g_lnch.lan_beacon_announce_ms = now;
       char buf[AE_LAN_BEACON_BYTES];
       const int n = ae_np_lan_format_beacon(buf, sizeof buf, s);
-      if (n > 0) ae_np_lan_broadcast(g_lnch_lan_udp, buf, n, port);
+      if (n > 0) ae_np_lan_broadcast(g_lnch.lan_udp, buf, n, port);
     }
     receive_loop();
     ae_np_lan_start_pump();
     host_expire_seats();
     return;
   }
-  if (!g_lnch_joined_lan || !g_lnch_remote_lan) return;
-  if (g_lnch_lan_udp < 0 && !ae_np_lan_udp_ensure(false, 0)) return;
+  if (!g_lnch.joined_lan || !g_lnch.remote_lan) return;
+  if (g_lnch.lan_udp < 0 && !ae_np_lan_udp_ensure(false, 0)) return;
   const uint64_t now = ae_np_lan_now_ms();
-  if (now - g_lnch_lan_join_pulse_ms >= kJoinPulseMs) {
-    g_lnch_lan_join_pulse_ms = now;
+  if (now - g_lnch.lan_join_pulse_ms >= kJoinPulseMs) {
+    g_lnch.lan_join_pulse_ms = now;
     VoskSockAddr host;
-    if (ae_np_lan_endpoint_sockaddr(g_lnch_lan_endpoint, &host)) {
+    if (ae_np_lan_endpoint_sockaddr(g_lnch.lan_endpoint, &host)) {
       ae_np_refresh_bios_offer(nullptr);
       char buf[AE_LAN_JOIN_BYTES];
       const int n = ae_np_lan_format_join(buf, sizeof buf, ae_np_lan_local_player_id(),
                                           ae_np_lan_local_display_name().c_str(),
-                                          g_lnch_remote_lan_state.password.c_str());
+                                          g_lnch.remote_lan_state.password.c_str());
       ae_np_lan_udp_sendto(host, buf, n);
     }
   }

@@ -14,8 +14,6 @@ struct AeLanSeatSwap {
   int outgoing; /* 0 none, 1 waiting, 2 accepted, -1 refused */
 };
 
-extern AeLanSeatSwap g_lnch_lan_swap;
-
 void ae_np_lan_swap_reset();
 /* The host's swap of two seats, with everything that belongs to their
    players; 1 when done. */

@@ -3,39 +3,27 @@
 #include <utility>
 
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 
-int g_lnch_lobby_input_delay = 6;
-int g_lnch_lobby_input_prediction = 10;
-int g_lnch_rollback = 1;
-int g_lnch_guest_memcard = 1;
-int g_lnch_lan_guest_memcard_allow = 1;
-int g_lnch_lan_guest_memcard_active = 0;
-char g_lnch_netplay_game_name[64] = "";
-int g_lnch_game_players = 2;
-int g_lnch_host_max_slots = 2;
 
-AeLanSeatBios g_lnch_lan_slot_bios[8] = {{0, 1, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 1, 1, 0, 0},
-                                         {0, 1, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 1, 1, 0, 0}};
-AeLanSeatMemcard g_lnch_lan_slot_memcard[8];
-PsxLobbyMemcardOffer g_lnch_memcard_offer;
 
 int ae_np_clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void ae_np_lan_bios_row_reset(int seat) {
   if (seat < 0 || seat >= 8) return;
-  g_lnch_lan_slot_bios[seat] = AeLanSeatBios{0, 1, 1, 0, 0};
+  g_lnch.lan_slot_bios[seat] = AeLanSeatBios{0, 1, 1, 0, 0};
 }
 
 void ae_np_lan_bios_row_store(int seat, int prefers_openbios, int can_openbios, int has_retail, uint32_t crc) {
   if (seat < 0 || seat >= 8) return;
   // A seat that offers neither BIOS is taken as able to run OpenBIOS.
   const bool retail = has_retail != 0;
-  g_lnch_lan_slot_bios[seat] = AeLanSeatBios{1, prefers_openbios != 0, can_openbios != 0 || !retail, retail,
+  g_lnch.lan_slot_bios[seat] = AeLanSeatBios{1, prefers_openbios != 0, can_openbios != 0 || !retail, retail,
                                              retail ? crc : 0};
 }
 
 void ae_np_lan_memcard_row_clear(int seat) {
-  if (seat >= 0 && seat < 8) g_lnch_lan_slot_memcard[seat] = AeLanSeatMemcard{0, 0, 0};
+  if (seat >= 0 && seat < 8) g_lnch.lan_slot_memcard[seat] = AeLanSeatMemcard{0, 0, 0};
 }
 
 void ae_np_lan_reset_seat_rows() {
@@ -56,19 +44,19 @@ void ae_np_lan_refresh_local_bios_row(int seat) {
 }
 
 void ae_np_lan_sync_local_slot_memcard() {
-  int seat = g_lnch_lan_my_slot;
-  if (g_lnch_hosting_lan) {
+  int seat = g_lnch.lan_my_slot;
+  if (g_lnch.hosting_lan) {
     AeLanLobbyState s;
     if (!ae_np_read_lan_state(&s)) return;
     seat = s.host_seat;
   }
-  if (seat >= 0 && seat < 8 && g_lnch_memcard_offer.present)
-    g_lnch_lan_slot_memcard[seat] = AeLanSeatMemcard{1, g_lnch_memcard_offer.has_card != 0,
-                                                     g_lnch_memcard_offer.share != 0};
+  if (seat >= 0 && seat < 8 && g_lnch.memcard_offer.present)
+    g_lnch.lan_slot_memcard[seat] = AeLanSeatMemcard{1, g_lnch.memcard_offer.has_card != 0,
+                                                     g_lnch.memcard_offer.share != 0};
 }
 
 void ae_np_lan_swap_seat_rows(int a, int b) {
   if (a < 0 || b < 0 || a >= 8 || b >= 8) return;
-  std::swap(g_lnch_lan_slot_bios[a], g_lnch_lan_slot_bios[b]);
-  std::swap(g_lnch_lan_slot_memcard[a], g_lnch_lan_slot_memcard[b]);
+  std::swap(g_lnch.lan_slot_bios[a], g_lnch.lan_slot_bios[b]);
+  std::swap(g_lnch.lan_slot_memcard[a], g_lnch.lan_slot_memcard[b]);
 }

@@ -8,16 +8,6 @@
 
 #include "net/psx_lobby.h"
 
-extern int g_lnch_lobby_input_delay;      /* 2..20, default 6 */
-extern int g_lnch_lobby_input_prediction; /* 2..16, default 10 */
-extern int g_lnch_rollback;               /* default 1 */
-extern int g_lnch_guest_memcard;          /* host's switch, default 1 */
-extern int g_lnch_lan_guest_memcard_allow;
-extern int g_lnch_lan_guest_memcard_active;
-extern char g_lnch_netplay_game_name[64];
-extern int g_lnch_game_players;
-extern int g_lnch_host_max_slots;
-
 int ae_np_clamp(int v, int lo, int hi);
 
 struct AeLanSeatBios {
@@ -33,10 +23,6 @@ struct AeLanSeatMemcard {
   int has_card;
   int share;
 };
-
-extern AeLanSeatBios g_lnch_lan_slot_bios[8];
-extern AeLanSeatMemcard g_lnch_lan_slot_memcard[8];
-extern PsxLobbyMemcardOffer g_lnch_memcard_offer;
 
 /* Empty form: not valid, prefers and can use OpenBIOS, no retail BIOS. */
 void ae_np_lan_bios_row_reset(int seat);

@@ -9,26 +9,18 @@
 #include "frontend/lan/lan_reply_budget.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/vosk_address.h"
 #include "net/vosk_chat.h"
 
-int g_lnch_lan_udp = -1;
-VoskSockAddr g_lnch_lan_peers[8];
-bool g_lnch_lan_peer_ok[8];
-AeLanSeatOwner g_lnch_lan_seat_owner[8];
-std::vector<std::string> g_lnch_lan_kicked;
-uint64_t g_lnch_lan_beacon_announce_ms = 0;
-uint64_t g_lnch_lan_join_pulse_ms = 0;
-AeLanChatEntry g_lnch_lan_chat[AE_LAN_CHAT_LINES];
-int g_lnch_lan_chat_head = 0, g_lnch_lan_chat_count = 0, g_lnch_lan_chat_seq = 0, g_lnch_lan_chat_seq_base = 0;
 
 uint64_t ae_np_lan_now_ms() { return vosk_os_monotonic_ms(); }
 
 bool ae_np_lan_udp_ensure(bool bind, int port) {
-  if (g_lnch_lan_udp >= 0) return true;
+  if (g_lnch.lan_udp >= 0) return true;
   int fd = vosk_os_socket_create_dgram();
   if (fd < 0) return false;
-  g_lnch_lan_udp = fd;
+  g_lnch.lan_udp = fd;
   if (vosk_os_set_nonblocking(fd) != 0) {
     ae_np_lan_udp_close();
     return false;
@@ -42,20 +34,20 @@ bool ae_np_lan_udp_ensure(bool bind, int port) {
     // Guests learn the new socket from their next JOINs: give every seat a
     // fresh grace period before it can expire.
     const uint64_t now = ae_np_lan_now_ms();
-    for (AeLanSeatOwner &o : g_lnch_lan_seat_owner) o.last_join_ms = now;
+    for (AeLanSeatOwner &o : g_lnch.lan_seat_owner) o.last_join_ms = now;
   }
   return true;
 }
 
 void ae_np_lan_udp_close() {
-  vosk_os_socket_destroy(&g_lnch_lan_udp);
-  g_lnch_lan_udp = -1;
-  for (bool &ok : g_lnch_lan_peer_ok) ok = false;
+  vosk_os_socket_destroy(&g_lnch.lan_udp);
+  g_lnch.lan_udp = -1;
+  for (bool &ok : g_lnch.lan_peer_ok) ok = false;
 }
 
 void ae_np_lan_udp_sendto(const VoskSockAddr &to, const char *text, int length) {
-  if (g_lnch_lan_udp < 0 || !text) return;
-  vosk_os_sendto(g_lnch_lan_udp, text, length < 0 ? strlen(text) : (size_t)length, &to);
+  if (g_lnch.lan_udp < 0 || !text) return;
+  vosk_os_sendto(g_lnch.lan_udp, text, length < 0 ? strlen(text) : (size_t)length, &to);
 }
 
 bool ae_np_lan_endpoint_sockaddr(const std::string &endpoint, VoskSockAddr *out) {
@@ -71,9 +63,9 @@ bool ae_np_lan_endpoint_sockaddr(const std::string &endpoint, VoskSockAddr *out)
 }
 
 bool ae_np_lan_send_to_host(const char *text) {
-  if (!g_lnch_joined_lan || !g_lnch_remote_lan || g_lnch_lan_udp < 0) return false;
+  if (!g_lnch.joined_lan || !g_lnch.remote_lan || g_lnch.lan_udp < 0) return false;
   VoskSockAddr to;
-  if (!ae_np_lan_endpoint_sockaddr(g_lnch_lan_endpoint, &to)) return false;
+  if (!ae_np_lan_endpoint_sockaddr(g_lnch.lan_endpoint, &to)) return false;
   ae_np_lan_udp_sendto(to, text);
   return true;
 }
@@ -81,7 +73,7 @@ bool ae_np_lan_send_to_host(const char *text) {
 void ae_np_lan_send_memcard_offer_to_host() {
   char buf[192];
   snprintf(buf, sizeof buf, "VELQ5 MEMCARD\n%s\n%d\n%d\n", ae_np_lan_local_player_id(),
-           g_lnch_memcard_offer.has_card ? 1 : 0, g_lnch_memcard_offer.share ? 1 : 0);
+           g_lnch.memcard_offer.has_card ? 1 : 0, g_lnch.memcard_offer.share ? 1 : 0);
   ae_np_lan_send_to_host(buf);
 }
 
@@ -95,7 +87,7 @@ struct Updates {
 void build_updates(const AeLanLobbyState &state, Updates *u) {
   AeLanLobbyState copy = state;
   ae_np_lan_sync_legacy_names(copy);
-  if (g_lnch_hosting_lan) ae_np_lan_refresh_local_bios_row(copy.host_seat);
+  if (g_lnch.hosting_lan) ae_np_lan_refresh_local_bios_row(copy.host_seat);
   u->n3 = ae_np_lan_build_update(3, copy, u->v3, sizeof u->v3);
   u->n4 = ae_np_lan_build_update(4, copy, u->v4, sizeof u->v4);
   u->n5 = ae_np_lan_build_update(5, copy, u->v5, sizeof u->v5);
@@ -113,7 +105,7 @@ void ae_np_lan_send_update_to_peers(const AeLanLobbyState &state) {
   Updates u;
   build_updates(state, &u);
   for (int i = 0; i < 8; i++)
-    if (g_lnch_lan_peer_ok[i]) send_updates(u, g_lnch_lan_peers[i]);
+    if (g_lnch.lan_peer_ok[i]) send_updates(u, g_lnch.lan_peers[i]);
 }
 
 void ae_np_lan_send_update_to(const AeLanLobbyState &state, const VoskSockAddr &to) {
@@ -147,46 +139,46 @@ void ae_np_lan_clear_seat(AeLanLobbyState &state, int seat) {
   state.seat_ids[seat].clear();
   ae_np_lan_bios_row_reset(seat);
   ae_np_lan_memcard_row_clear(seat);
-  g_lnch_lan_peer_ok[seat] = false;
-  g_lnch_lan_seat_owner[seat] = AeLanSeatOwner{};
+  g_lnch.lan_peer_ok[seat] = false;
+  g_lnch.lan_seat_owner[seat] = AeLanSeatOwner{};
 }
 
 void ae_np_lan_swap_seat_links(int a, int b) {
   if (a < 0 || b < 0 || a >= 8 || b >= 8) return;
-  std::swap(g_lnch_lan_peers[a], g_lnch_lan_peers[b]);
-  std::swap(g_lnch_lan_peer_ok[a], g_lnch_lan_peer_ok[b]);
-  std::swap(g_lnch_lan_seat_owner[a], g_lnch_lan_seat_owner[b]);
+  std::swap(g_lnch.lan_peers[a], g_lnch.lan_peers[b]);
+  std::swap(g_lnch.lan_peer_ok[a], g_lnch.lan_peer_ok[b]);
+  std::swap(g_lnch.lan_seat_owner[a], g_lnch.lan_seat_owner[b]);
 }
 
 void ae_np_lan_forget_room() {
-  for (AeLanSeatOwner &o : g_lnch_lan_seat_owner) o = AeLanSeatOwner{};
-  g_lnch_lan_kicked.clear();
-  g_lnch_lan_beacon_announce_ms = 0;
+  for (AeLanSeatOwner &o : g_lnch.lan_seat_owner) o = AeLanSeatOwner{};
+  g_lnch.lan_kicked.clear();
+  g_lnch.lan_beacon_announce_ms = 0;
   ae_np_lan_reply_budget_reset();
 }
 
 bool ae_np_lan_is_kicked(const std::string &id) {
-  return std::find(g_lnch_lan_kicked.begin(), g_lnch_lan_kicked.end(), id) != g_lnch_lan_kicked.end();
+  return std::find(g_lnch.lan_kicked.begin(), g_lnch.lan_kicked.end(), id) != g_lnch.lan_kicked.end();
 }
 
 void ae_np_lan_chat_push(const char *player_id, const char *name, const char *text, int system) {
   int at;
-  if (g_lnch_lan_chat_count < AE_LAN_CHAT_LINES) {
-    at = (g_lnch_lan_chat_head + g_lnch_lan_chat_count) % AE_LAN_CHAT_LINES;
-    g_lnch_lan_chat_count++;
+  if (g_lnch.lan_chat_count < AE_LAN_CHAT_LINES) {
+    at = (g_lnch.lan_chat_head + g_lnch.lan_chat_count) % AE_LAN_CHAT_LINES;
+    g_lnch.lan_chat_count++;
   } else {
-    at = g_lnch_lan_chat_head;
-    g_lnch_lan_chat_head = (g_lnch_lan_chat_head + 1) % AE_LAN_CHAT_LINES;
-    g_lnch_lan_chat_seq_base++;
+    at = g_lnch.lan_chat_head;
+    g_lnch.lan_chat_head = (g_lnch.lan_chat_head + 1) % AE_LAN_CHAT_LINES;
+    g_lnch.lan_chat_seq_base++;
   }
-  AeLanChatEntry &e = g_lnch_lan_chat[at];
+  AeLanChatEntry &e = g_lnch.lan_chat[at];
   memset(&e, 0, sizeof e);
   snprintf(e.player_id, sizeof e.player_id, "%s", player_id ? player_id : "");
   snprintf(e.name, sizeof e.name, "%s", name ? name : "");
   snprintf(e.text, sizeof e.text, "%s", text ? text : "");
   e.system = system;
   if (!system) vosk_chat_filter_apply(e.text, sizeof e.text);
-  g_lnch_lan_chat_seq++;
+  g_lnch.lan_chat_seq++;
 }
 
 void ae_np_lan_chat_announce(const char *name, const char *event) {
@@ -198,7 +190,7 @@ void ae_np_lan_chat_announce(const char *name, const char *event) {
   char buf[448];
   const int n = snprintf(buf, sizeof buf, "VELQ5 CHAT\n\n\n%s\n", text);
   for (int i = 0; i < 8; i++)
-    if (g_lnch_lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch_lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
+    if (g_lnch.lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch.lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
 }
 
 int ae_np_lan_chat_send(const char *text) {
@@ -206,18 +198,18 @@ int ae_np_lan_chat_send(const char *text) {
   if (clean.empty()) return -1;
   const char *id = ae_np_lan_local_player_id();
   char buf[448];
-  if (g_lnch_joined_lan) {
+  if (g_lnch.joined_lan) {
     snprintf(buf, sizeof buf, "VELQ5 CHATREQ\n%s\n%s\n", id, clean.c_str());
     return ae_np_lan_send_to_host(buf) ? 0 : -1;
   }
-  if (!g_lnch_hosting_lan) return -1;
+  if (!g_lnch.hosting_lan) return -1;
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) return -1;
   const std::string &name = s.seat_names[s.host_seat];
   ae_np_lan_chat_push(id, name.c_str(), clean.c_str(), 0);
   const int n = snprintf(buf, sizeof buf, "VELQ5 CHAT\n%s\n%s\n%s\n", id, name.c_str(), clean.c_str());
   for (int i = 0; i < 8; i++)
-    if (g_lnch_lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch_lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
+    if (g_lnch.lan_peer_ok[i]) ae_np_lan_udp_sendto(g_lnch.lan_peers[i], buf, n < (int)sizeof buf ? n : (int)sizeof buf - 1);
   return 0;
 }
 

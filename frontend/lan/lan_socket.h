@@ -33,17 +33,6 @@ struct AeLanSeatOwner {
   uint64_t last_join_ms;
 };
 
-extern int g_lnch_lan_udp;
-extern VoskSockAddr g_lnch_lan_peers[8];
-extern bool g_lnch_lan_peer_ok[8];
-extern AeLanSeatOwner g_lnch_lan_seat_owner[8];
-/* Player ids kicked from the hosted room; refused until the room closes. */
-extern std::vector<std::string> g_lnch_lan_kicked;
-extern uint64_t g_lnch_lan_beacon_announce_ms;
-extern uint64_t g_lnch_lan_join_pulse_ms;
-extern AeLanChatEntry g_lnch_lan_chat[AE_LAN_CHAT_LINES];
-extern int g_lnch_lan_chat_head, g_lnch_lan_chat_count, g_lnch_lan_chat_seq, g_lnch_lan_chat_seq_base;
-
 uint64_t ae_np_lan_now_ms();
 
 bool ae_np_lan_udp_ensure(bool bind, int port);

@@ -12,6 +12,7 @@
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_adapter.h"
@@ -22,10 +23,6 @@
 
 namespace fs = std::filesystem;
 
-char g_lnch_session_bios[16];
-uint32_t g_lnch_session_bios_crc;
-PelmoraLauncherCNetplayLaunch g_lnch_pending_direct_launch;
-AeLanStartWait g_lnch_lan_start_wait;
 
 namespace {
 
@@ -46,11 +43,11 @@ bool seat_taken(const AeLanLobbyState &s, int seat) {
 // The START datagram of a settled start.
 std::string start_datagram(uint32_t session_id, bool guest_memcard) {
   char crc[16] = "";
-  if (g_lnch_session_bios_crc) snprintf(crc, sizeof crc, "%08x", g_lnch_session_bios_crc);
+  if (g_lnch.session_bios_crc) snprintf(crc, sizeof crc, "%08x", g_lnch.session_bios_crc);
   char buf[256];
   snprintf(buf, sizeof buf, "VELQ1 START\n%u\n%d\n%d\n%d\n%s\n%d\n%s\n", session_id,
-           ae_np_clamp(g_lnch_lobby_input_delay, 2, 20), ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16),
-           g_lnch_rollback ? 1 : 0, g_lnch_session_bios[0] ? g_lnch_session_bios : "openbios", guest_memcard ? 1 : 0,
+           ae_np_clamp(g_lnch.lobby_input_delay, 2, 20), ae_np_clamp(g_lnch.lobby_input_prediction, 2, 16),
+           g_lnch.rollback ? 1 : 0, g_lnch.session_bios[0] ? g_lnch.session_bios : "openbios", guest_memcard ? 1 : 0,
            crc);
   return buf;
 }
@@ -65,9 +62,9 @@ bool lose_this_start() {
 }
 
 void send_start_to(int seat) {
-  if (seat < 0 || seat >= 8 || !g_lnch_lan_peer_ok[seat] || lose_this_start()) return;
-  const std::string &d = g_lnch_lan_start_wait.datagram;
-  ae_np_lan_udp_sendto(g_lnch_lan_peers[seat], d.c_str(), (int)d.size());
+  if (seat < 0 || seat >= 8 || !g_lnch.lan_peer_ok[seat] || lose_this_start()) return;
+  const std::string &d = g_lnch.lan_start_wait.datagram;
+  ae_np_lan_udp_sendto(g_lnch.lan_peers[seat], d.c_str(), (int)d.size());
 }
 
 int lan_request_start(const PelmoraLauncherCSettings *settings) {
@@ -83,7 +80,7 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   int n = 0;
   for (int i = 0; i < s.slots && i < 8; i++) {
     if (s.seat_names[i].empty()) continue;
-    const AeLanSeatBios &r = g_lnch_lan_slot_bios[i];
+    const AeLanSeatBios &r = g_lnch.lan_slot_bios[i];
     c[n++] =
         NetplayBiosCandidate{r.valid, r.can_openbios, r.has_retail, r.prefers_openbios, r.retail_crc, i == s.host_seat};
   }
@@ -106,23 +103,23 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   ae_np_log_settled_bios("LAN");
   s.started = true;
   s.session_id = s.session_id == 0xFFFFFFFFu ? 1u : s.session_id + 1u;
-  g_lnch_lan_session_id = s.session_id;
+  g_lnch.lan_session_id = s.session_id;
   if (!ae_np_write_lan_state(s)) return -1;
   ae_np_lan_send_update_to_peers(s);
   ae_np_lan_sync_local_slot_memcard();
-  const AeLanSeatMemcard &p2 = g_lnch_lan_slot_memcard[1];
+  const AeLanSeatMemcard &p2 = g_lnch.lan_slot_memcard[1];
   // P2's card is a guest's: a host who sits in P2 brings none.
-  const bool memcard = g_lnch_guest_memcard && s.slots > 1 && s.host_seat != 1 && seat_taken(s, 1) && p2.present &&
+  const bool memcard = g_lnch.guest_memcard && s.slots > 1 && s.host_seat != 1 && seat_taken(s, 1) && p2.present &&
                        p2.has_card && p2.share;
-  g_lnch_lan_guest_memcard_active = memcard ? 1 : 0;
+  g_lnch.lan_guest_memcard_active = memcard ? 1 : 0;
   printf("morvathen: LAN guest memcard (P2 card as slot 2) = %s\n", memcard ? "on" : "off");
-  AeLanStartWait &w = g_lnch_lan_start_wait;
+  AeLanStartWait &w = g_lnch.lan_start_wait;
   w = AeLanStartWait{};
   w.active = true;
   w.began_ms = w.sent_ms = ae_np_lan_now_ms();
   w.datagram = start_datagram(s.session_id, memcard);
   for (int i = 0; i < s.slots && i < 8; i++) {
-    if (i == s.host_seat || !g_lnch_lan_peer_ok[i]) continue;
+    if (i == s.host_seat || !g_lnch.lan_peer_ok[i]) continue;
     w.waiting[i] = w.planned[i] = true;
     send_start_to(i);
   }
@@ -135,7 +132,7 @@ int online_request_start(const PelmoraLauncherCSettings *settings) {
   PsxLobbyMatchCaps caps = ae_netplay_caps_from_settings(settings);
   bool memcard = false;
   const char *host = psx_lobby_host_player_id();
-  for (int i = 0; g_lnch_guest_memcard && i < psx_lobby_member_count(); i++) {
+  for (int i = 0; g_lnch.guest_memcard && i < psx_lobby_member_count(); i++) {
     PsxLobbyMember m;
     if (psx_lobby_member_get(i, &m) && m.seat == 1 && !m.spectator && m.has_memcard_offer && m.has_card && m.share &&
         !(host && strcmp(m.player_id, host) == 0))
@@ -159,7 +156,7 @@ int online_request_start(const PelmoraLauncherCSettings *settings) {
 // The start is given up: the host is told `why` (logged after "given up: ")
 // and `text`, the lobby is no longer started, its guests hear it.
 void start_give_up(const std::string &why, const std::string &text) {
-  g_lnch_lan_start_wait.active = false;
+  g_lnch.lan_start_wait.active = false;
   printf("morvathen: LAN start given up: %s\n", why.c_str());
   psx_lobby_set_last_error(text.c_str());
   ae_np_set_session_bios_token("", 0);
@@ -170,7 +167,7 @@ void start_give_up(const std::string &why, const std::string &text) {
 }
 
 void start_timed_out() {
-  const AeLanStartWait &w = g_lnch_lan_start_wait;
+  const AeLanStartWait &w = g_lnch.lan_start_wait;
   AeLanLobbyState s;
   const bool read = ae_np_read_lan_state(&s);
   std::string missing;
@@ -182,9 +179,9 @@ void start_timed_out() {
 }
 
 bool lan_launch_ready(AeLanLobbyState *s) {
-  if (!(g_lnch_hosting_lan || g_lnch_joined_lan) || !ae_np_read_lan_state(s) || !s->started) return false;
-  if (g_lnch_hosting_lan) return !g_lnch_lan_start_wait.active;
-  return g_lnch_session_bios[0] != 0;
+  if (!(g_lnch.hosting_lan || g_lnch.joined_lan) || !ae_np_read_lan_state(s) || !s->started) return false;
+  if (g_lnch.hosting_lan) return !g_lnch.lan_start_wait.active;
+  return g_lnch.session_bios[0] != 0;
 }
 
 }  // namespace
@@ -192,9 +189,9 @@ bool lan_launch_ready(AeLanLobbyState *s) {
 void ae_np_refresh_bios_offer(const char *bios_path) {
   PsxLobbyBiosOffer o{1, 0, 0, 0, 0};
   o.can_openbios = s_openbios_allowed && psx_bios_bundled() ? 1 : 0;
-  const fs::path exe_dir = exe_dir_from_argv(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str());
+  const fs::path exe_dir = exe_dir_from_argv(g_lnch.argv0.empty() ? nullptr : g_lnch.argv0.c_str());
   const fs::path given = bios_path && *bios_path ? resolve_bios_path(bios_path, exe_dir) : fs::path();
-  const fs::path cached = read_cached_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), "bios.cfg");
+  const fs::path cached = read_cached_path(g_lnch.argv0.empty() ? nullptr : g_lnch.argv0.c_str(), "bios.cfg");
   uint32_t crc = retail_crc_of(given);
   if (!crc) crc = retail_crc_of(cached);
   if (!crc) crc = retail_crc_of(discover_retail_bios_near(exe_dir));
@@ -209,8 +206,8 @@ void ae_np_refresh_bios_offer(const char *bios_path) {
 
 void ae_np_lan_sync_local_slot_bios() {
   ae_np_refresh_bios_offer(nullptr);
-  int seat = g_lnch_lan_my_slot;
-  if (g_lnch_hosting_lan) {
+  int seat = g_lnch.lan_my_slot;
+  if (g_lnch.hosting_lan) {
     AeLanLobbyState s;
     if (!ae_np_read_lan_state(&s)) return;
     seat = s.host_seat;
@@ -219,27 +216,27 @@ void ae_np_lan_sync_local_slot_bios() {
 }
 
 void ae_np_set_session_bios_token(const char *token, uint32_t crc) {
-  g_lnch_session_bios[0] = 0;
-  g_lnch_session_bios_crc = 0;
+  g_lnch.session_bios[0] = 0;
+  g_lnch.session_bios_crc = 0;
   if (!token || (strcmp(token, "openbios") != 0 && strcmp(token, "scph1001") != 0)) return;
-  snprintf(g_lnch_session_bios, sizeof g_lnch_session_bios, "%s", token);
-  if (strcmp(token, "scph1001") == 0) g_lnch_session_bios_crc = crc;
+  snprintf(g_lnch.session_bios, sizeof g_lnch.session_bios, "%s", token);
+  if (strcmp(token, "scph1001") == 0) g_lnch.session_bios_crc = crc;
 }
 
 void ae_np_log_settled_bios(const char *who) {
-  if (strcmp(g_lnch_session_bios, "scph1001") == 0 && g_lnch_session_bios_crc) {
+  if (strcmp(g_lnch.session_bios, "scph1001") == 0 && g_lnch.session_bios_crc) {
     char retail[32];
-    netplay_bios_describe_crc(g_lnch_session_bios_crc, retail, sizeof retail);
-    printf("morvathen: %s settled session BIOS = %s (retail %s, crc %08x)\n", who, g_lnch_session_bios, retail,
-           g_lnch_session_bios_crc);
+    netplay_bios_describe_crc(g_lnch.session_bios_crc, retail, sizeof retail);
+    printf("morvathen: %s settled session BIOS = %s (retail %s, crc %08x)\n", who, g_lnch.session_bios, retail,
+           g_lnch.session_bios_crc);
     return;
   }
-  printf("morvathen: %s settled session BIOS = %s\n", who, g_lnch_session_bios[0] ? g_lnch_session_bios : "openbios");
+  printf("morvathen: %s settled session BIOS = %s\n", who, g_lnch.session_bios[0] ? g_lnch.session_bios : "openbios");
 }
 
 int ae_np_request_start(void *, const PelmoraLauncherCSettings *settings) {
-  if (g_lnch_hosting_lan) return lan_request_start(settings);
-  if (!g_lnch_joined_lan && psx_lobby_in_lobby() && psx_lobby_is_host()) return online_request_start(settings);
+  if (g_lnch.hosting_lan) return lan_request_start(settings);
+  if (!g_lnch.joined_lan && psx_lobby_in_lobby() && psx_lobby_is_host()) return online_request_start(settings);
   return -1;
 }
 
@@ -259,15 +256,15 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &s, bool is_host, int local_seat
   l.local_slot = plan.local_slot;
   l.input_player = -1;
   l.session_id = s.session_id ? s.session_id : 1u;
-  l.input_delay = g_lnch_lobby_input_delay;
-  l.prediction = g_lnch_lobby_input_prediction;
+  l.input_delay = g_lnch.lobby_input_delay;
+  l.prediction = g_lnch.lobby_input_prediction;
   l.slots = slots;
   l.seat_count = plan.seat_count;
   l.occupied_mask = plan.occupied_mask;
   memcpy(l.seat_map, plan.seat_map, sizeof l.seat_map);
   l.seat_map_valid = 1;
-  l.rollback = g_lnch_rollback != 0;
-  l.guest_memcard = g_lnch_lan_guest_memcard_active != 0;
+  l.rollback = g_lnch.rollback != 0;
+  l.guest_memcard = g_lnch.lan_guest_memcard_active != 0;
   l.lan = 1;
   if (is_host) {
     const size_t colon = s.endpoint.rfind(':');
@@ -282,13 +279,13 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &s, bool is_host, int local_seat
 }
 
 int ae_np_launch_pending(void *) {
-  if (g_lnch_pending_direct_launch.valid) return 1;
+  if (g_lnch.pending_direct_launch.valid) return 1;
   AeLanLobbyState s;
   if (!lan_launch_ready(&s)) return psx_lobby_launch_pending();
   ae_np_lan_udp_close();
-  const bool host = g_lnch_hosting_lan;
+  const bool host = g_lnch.hosting_lan;
   PelmoraLauncherCNetplayLaunch l{};
-  if (!ae_np_lan_fill_launch(s, host, host ? s.host_seat : g_lnch_lan_my_slot, &l)) {
+  if (!ae_np_lan_fill_launch(s, host, host ? s.host_seat : g_lnch.lan_my_slot, &l)) {
     // Refused: the lobby stays, no longer started.
     s.started = false;
     ae_np_write_lan_state(s);
@@ -296,27 +293,27 @@ int ae_np_launch_pending(void *) {
     psx_lobby_set_last_error("netplay_start_failed");
     return 0;
   }
-  g_lnch_lan_session_id = l.session_id;
-  g_lnch_pending_direct_launch = l;
+  g_lnch.lan_session_id = l.session_id;
+  g_lnch.pending_direct_launch = l;
   return 1;
 }
 
 void ae_np_clear_launch_pending(void *) {
-  g_lnch_pending_direct_launch = PelmoraLauncherCNetplayLaunch{};
+  g_lnch.pending_direct_launch = PelmoraLauncherCNetplayLaunch{};
   psx_lobby_clear_launch_pending();
 }
 
 int ae_np_fill_launch(void *, PelmoraLauncherCNetplayLaunch *out) {
   if (!out) return 0;
-  if (g_lnch_pending_direct_launch.valid) {
-    *out = g_lnch_pending_direct_launch;
+  if (g_lnch.pending_direct_launch.valid) {
+    *out = g_lnch.pending_direct_launch;
     return 1;
   }
-  return ae_np_fill_online_launch(out, g_lnch_game_players);
+  return ae_np_fill_online_launch(out, g_lnch.game_players);
 }
 
 void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from) {
-  AeLanStartWait &w = g_lnch_lan_start_wait;
+  AeLanStartWait &w = g_lnch.lan_start_wait;
   if (!w.active) return;
   AeLanLines r{body};
   std::string id;
@@ -324,7 +321,7 @@ void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from) {
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) return;
   const int seat = ae_np_lan_find_slot_by_id(s, id.c_str());
-  if (seat < 0 || seat >= 8 || !g_lnch_lan_peer_ok[seat] || !vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from))
+  if (seat < 0 || seat >= 8 || !g_lnch.lan_peer_ok[seat] || !vosk_os_sockaddr_equal(&g_lnch.lan_peers[seat], &from))
     return;
   w.waiting[seat] = false;
   for (bool waiting : w.waiting)
@@ -341,23 +338,23 @@ void ae_np_lan_guest_ack_start() {
 }
 
 bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from) {
-  const AeLanStartWait &w = g_lnch_lan_start_wait;
+  const AeLanStartWait &w = g_lnch.lan_start_wait;
   if (!w.active) return false;
-  if (seat >= 0 && seat < 8 && w.waiting[seat] && g_lnch_lan_peer_ok[seat] &&
-      vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from))
+  if (seat >= 0 && seat < 8 && w.waiting[seat] && g_lnch.lan_peer_ok[seat] &&
+      vosk_os_sockaddr_equal(&g_lnch.lan_peers[seat], &from))
     send_start_to(seat);
   return true;
 }
 
 void ae_np_lan_start_seat_left(int seat, const std::string &name) {
-  AeLanStartWait &w = g_lnch_lan_start_wait;
+  AeLanStartWait &w = g_lnch.lan_start_wait;
   if (!w.active || seat < 0 || seat >= 8 || !w.planned[seat]) return;
   const std::string who = name.empty() ? "P" + std::to_string(seat + 1) : name;
   start_give_up(who + " left the lobby", who + " left the lobby before the match started.");
 }
 
 void ae_np_lan_start_pump() {
-  AeLanStartWait &w = g_lnch_lan_start_wait;
+  AeLanStartWait &w = g_lnch.lan_start_wait;
   if (!w.active) return;
   const uint64_t now = ae_np_lan_now_ms();
   if (now - w.began_ms >= AE_LAN_START_TIMEOUT_MS) {
@@ -371,23 +368,23 @@ void ae_np_lan_start_pump() {
 }
 
 void ae_np_lobby_after_match() {
-  g_lnch_pending_direct_launch = PelmoraLauncherCNetplayLaunch{};
+  g_lnch.pending_direct_launch = PelmoraLauncherCNetplayLaunch{};
   ae_np_set_session_bios_token("", 0);
-  g_lnch_lan_start_wait = AeLanStartWait{};
+  g_lnch.lan_start_wait = AeLanStartWait{};
   if (psx_lobby_in_lobby()) psx_lobby_set_ready(0);
   psx_lobby_clear_launch_pending();
-  if (!g_lnch_hosting_lan && !g_lnch_joined_lan) return;
+  if (!g_lnch.hosting_lan && !g_lnch.joined_lan) return;
   AeLanLobbyState s;
   if (ae_np_read_lan_state(&s)) {
     s.started = false;
     ae_np_write_lan_state(s);
   }
   ae_np_lan_udp_close();
-  if (g_lnch_hosting_lan) {
+  if (g_lnch.hosting_lan) {
     if (!s.endpoint.empty() && ae_np_lan_udp_ensure(true, ae_np_lan_endpoint_port(s.endpoint.c_str())))
       ae_np_lan_send_update_to_peers(s);
-  } else if (g_lnch_remote_lan) {
+  } else if (g_lnch.remote_lan) {
     ae_np_lan_udp_ensure(false, 0);
-    g_lnch_lan_join_pulse_ms = 0;
+    g_lnch.lan_join_pulse_ms = 0;
   }
 }

@@ -21,10 +21,6 @@ struct PelmoraLauncherCSettings;
 /* ...and the start is given up after this long. */
 #define AE_LAN_START_TIMEOUT_MS 8000u
 
-extern char g_lnch_session_bios[16];
-extern uint32_t g_lnch_session_bios_crc;
-extern PelmoraLauncherCNetplayLaunch g_lnch_pending_direct_launch;
-
 /* The host's announced start while seats have yet to acknowledge it. */
 struct AeLanStartWait {
   bool active;
@@ -33,7 +29,6 @@ struct AeLanStartWait {
   bool planned[8]; /* guest seat START went to */
   bool waiting[8]; /* seat of the plan that has not acknowledged */
 };
-extern AeLanStartWait g_lnch_lan_start_wait;
 
 /* The local offer from the configuration's BIOS choice (`bios_path`, else
    the cached "bios.cfg" path, else a retail dump found near the executable),

@@ -12,21 +12,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontend/launcher_handoff_session.h"
 #include "util/atomic_file.h"
 #include "util/small_file.h"
 #include "util/exe_dir.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
 
-bool g_lnch_hosting_lan = false;
-bool g_lnch_joined_lan = false;
-bool g_lnch_remote_lan = false;
-AeLanLobbyState g_lnch_remote_lan_state;
-std::string g_lnch_lan_endpoint;
-int g_lnch_lan_my_slot = -1;
-uint32_t g_lnch_lan_session_id = 1;
-std::string g_lnch_lan_player_id;
-std::string g_lnch_argv0;
 
 namespace {
 
@@ -51,7 +43,7 @@ bool owner_alive(long pid) {
 }  // namespace
 
 std::filesystem::path ae_np_lan_file() {
-  std::filesystem::path dir = exe_dir_from_argv(g_lnch_argv0.c_str());
+  std::filesystem::path dir = exe_dir_from_argv(g_lnch.argv0.c_str());
   if (dir.empty()) dir = std::filesystem::current_path();
   return dir / "netplay_lan_lobby.txt";
 }
@@ -134,8 +126,8 @@ void ae_np_lan_parse_state_file(const std::string &text, AeLanLobbyState *out, l
 
 bool ae_np_read_lan_state(AeLanLobbyState *out) {
   if (!out) return false;
-  if (g_lnch_remote_lan) {
-    *out = g_lnch_remote_lan_state;
+  if (g_lnch.remote_lan) {
+    *out = g_lnch.remote_lan_state;
     ae_np_lan_sync_legacy_names(*out);
     return !out->endpoint.empty();
   }
@@ -164,13 +156,13 @@ bool ae_np_read_lan_state(AeLanLobbyState *out) {
 bool ae_np_write_lan_state(const AeLanLobbyState &state) {
   AeLanLobbyState copy = state;
   ae_np_lan_sync_legacy_names(copy);
-  if (g_lnch_remote_lan) {
-    g_lnch_remote_lan_state = copy;
+  if (g_lnch.remote_lan) {
+    g_lnch.remote_lan_state = copy;
     return true;
   }
   // A local guest writes the host's room: the host stays its owner.
   long owner = (long)getpid();
-  if (!g_lnch_hosting_lan) {
+  if (!g_lnch.hosting_lan) {
     std::string text, error;
     if (MorvathenV4::read_small_file(ae_np_lan_file(), text, error) == MorvathenV4::SmallFileRead::ok) {
       AeLanLobbyState old;
@@ -197,9 +189,9 @@ void ae_np_lan_remove_own_file() {
 }
 
 void ae_np_lan_atexit_cleanup() {
-  if (!g_lnch_hosting_lan) return;
+  if (!g_lnch.hosting_lan) return;
   ae_np_lan_remove_own_file();
-  g_lnch_hosting_lan = false;
+  g_lnch.hosting_lan = false;
 }
 
 void ae_np_lan_hook_atexit() {
@@ -257,15 +249,15 @@ std::string ae_np_lan_unique_display_name(const AeLanLobbyState &s, const char *
 }
 
 const char *ae_np_lan_local_player_id() {
-  if (!g_lnch_lan_player_id.empty()) return g_lnch_lan_player_id.c_str();
+  if (!g_lnch.lan_player_id.empty()) return g_lnch.lan_player_id.c_str();
   const char *online = psx_lobby_player_id();
   if (online && *online) {
-    g_lnch_lan_player_id = ae_np_lan_clean_field(online, AE_LAN_ID_MAX);
-    if (!g_lnch_lan_player_id.empty()) return g_lnch_lan_player_id.c_str();
+    g_lnch.lan_player_id = ae_np_lan_clean_field(online, AE_LAN_ID_MAX);
+    if (!g_lnch.lan_player_id.empty()) return g_lnch.lan_player_id.c_str();
   }
   unsigned char b[16];
   if (vosk_os_random_bytes(b, sizeof b) != 0) {
-    uint64_t st = vosk_os_monotonic_ms() ^ ((uint64_t)(uintptr_t)&g_lnch_lan_player_id << 32) ^
+    uint64_t st = vosk_os_monotonic_ms() ^ ((uint64_t)(uintptr_t)&g_lnch.lan_player_id << 32) ^
                   ((uint64_t)std::chrono::high_resolution_clock::now().time_since_epoch().count() << 17);
     for (unsigned char &c : b) {
       st = st * 6364136223846793005ull + 1;
@@ -275,8 +267,8 @@ const char *ae_np_lan_local_player_id() {
   char t[40];
   snprintf(t, sizeof t, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3],
            b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  g_lnch_lan_player_id = t;
-  return g_lnch_lan_player_id.c_str();
+  g_lnch.lan_player_id = t;
+  return g_lnch.lan_player_id.c_str();
 }
 
 std::string ae_np_lan_local_display_name() {

@@ -29,17 +29,6 @@ struct AeLanLobbyState {
   std::string seat_ids[AE_LAN_MAX_SEATS];
 };
 
-extern bool g_lnch_hosting_lan;
-extern bool g_lnch_joined_lan;
-extern bool g_lnch_remote_lan;
-extern AeLanLobbyState g_lnch_remote_lan_state;
-extern std::string g_lnch_lan_endpoint;
-extern int g_lnch_lan_my_slot;
-extern uint32_t g_lnch_lan_session_id;
-extern std::string g_lnch_lan_player_id;
-/* The program name the state file's folder is taken from (empty: none). */
-extern std::string g_lnch_argv0;
-
 std::filesystem::path ae_np_lan_file();
 /* Loads the room; false when there is none. A file whose recorded owner
    process is gone counts as no room. */

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "frontend/launcher_handoff_session.h"
 #include "net/netplay_bios_settle.h"
 #include "net/psx_lobby.h"
 
@@ -59,8 +60,8 @@ int ae_np_lan_format_beacon(char *buf, size_t size, const AeLanLobbyState &s) {
                  s.lobby_name.empty() ? "LAN Lobby" : s.lobby_name.c_str(),
                  s.game_name.empty() ? "PSX" : s.game_name.c_str(), s.endpoint.c_str(), seated_count(s),
                  s.slots < 2 ? 2 : s.slots, s.password.empty() ? 0 : 1, s.session_id ? s.session_id : 1u,
-                 ae_np_clamp(g_lnch_lobby_input_delay, 2, 20), ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16),
-                 g_lnch_rollback ? 1 : 0);
+                 ae_np_clamp(g_lnch.lobby_input_delay, 2, 20), ae_np_clamp(g_lnch.lobby_input_prediction, 2, 16),
+                 g_lnch.rollback ? 1 : 0);
 }
 
 bool ae_np_lan_parse_beacon(const char *text, AeLanBeacon *out) {
@@ -115,7 +116,7 @@ void ae_np_append_lan_bios_join(char *buf, size_t size, int *length) {
   char crc[16] = "";
   if (retail) netplay_bios_format_crc(o->retail_crc, crc, sizeof crc);
   *length = appendf(buf, size, *length, "%s\n%d\n%d\n%d\n%d\n%s\n", prefers ? "openbios" : "scph1001", can_open ? 1 : 0,
-                    retail ? 1 : 0, g_lnch_memcard_offer.has_card ? 1 : 0, g_lnch_memcard_offer.share ? 1 : 0, crc);
+                    retail ? 1 : 0, g_lnch.memcard_offer.has_card ? 1 : 0, g_lnch.memcard_offer.share ? 1 : 0, crc);
 }
 
 bool ae_np_lan_parse_join3(const char *body, AeLanJoin *out) {
@@ -156,7 +157,7 @@ void ae_np_lan_store_join_appendix(int seat, const char *appendix) {
   for (int i = 0; i < 6; i++) lf[i] = r.next(&l[i], 64);
   const bool mc = !l[3].empty() && lf[3] && !l[4].empty() && (lf[4] || l[5].empty());
   if (mc)
-    g_lnch_lan_slot_memcard[seat] = AeLanSeatMemcard{1, ae_np_lan_strtol(l[3]) != 0, ae_np_lan_strtol(l[4]) != 0};
+    g_lnch.lan_slot_memcard[seat] = AeLanSeatMemcard{1, ae_np_lan_strtol(l[3]) != 0, ae_np_lan_strtol(l[4]) != 0};
   else
     ae_np_lan_memcard_row_clear(seat);
   const uint32_t crc = netplay_bios_parse_crc(l[5].substr(0, 15).c_str());
@@ -180,16 +181,16 @@ int ae_np_lan_build_update(int version, const AeLanLobbyState &s, char *buf, siz
   const int limit = version == 3 ? 1407 : version == 4 ? 1887 : 2127;
   int len = appendf(buf, size, 0, "VELQ%d UPDATE\n%d\n%d\n%d\n%u\n", version, s.slots, s.host_seat, s.started ? 1 : 0,
                     s.session_id ? s.session_id : 1u);
-  if (version == 5) len = appendf(buf, size, len, "%d\n", g_lnch_guest_memcard ? 1 : 0);
+  if (version == 5) len = appendf(buf, size, len, "%d\n", g_lnch.guest_memcard ? 1 : 0);
   for (int i = 0; i < s.slots && i < AE_LAN_MAX_SEATS && len >= 1 && len <= limit; i++) {
     len = appendf(buf, size, len, "%s\n%s\n", s.seat_ids[i].c_str(), s.seat_names[i].c_str());
     if (version >= 4) {
-      const AeLanSeatBios &b = g_lnch_lan_slot_bios[i];
+      const AeLanSeatBios &b = g_lnch.lan_slot_bios[i];
       len = appendf(buf, size, len, "%d\n%d\n%d\n%d\n", b.valid ? 1 : 0, b.prefers_openbios ? 1 : 0,
                     b.can_openbios ? 1 : 0, b.has_retail ? 1 : 0);
     }
     if (version == 5) {
-      const AeLanSeatMemcard &m = g_lnch_lan_slot_memcard[i];
+      const AeLanSeatMemcard &m = g_lnch.lan_slot_memcard[i];
       len = appendf(buf, size, len, "%d\n%d\n%d\n", m.present ? 1 : 0, m.has_card ? 1 : 0, m.share ? 1 : 0);
     }
   }
@@ -271,8 +272,8 @@ int ae_np_lan_parse_velq45_update(int version, const char *body, AeLanLobbyState
   // Rows are kept only when the whole datagram reads.
   AeLanSeatBios bios[8];
   AeLanSeatMemcard mc[8];
-  memcpy(bios, g_lnch_lan_slot_bios, sizeof bios);
-  memcpy(mc, g_lnch_lan_slot_memcard, sizeof mc);
+  memcpy(bios, g_lnch.lan_slot_bios, sizeof bios);
+  memcpy(mc, g_lnch.lan_slot_memcard, sizeof mc);
   for (int i = 0; i < s.slots; i++) {
     std::string id, name, f[7];
     if (!r.next(&id, 1024) || !r.next(&name, 1024)) return -1;
@@ -285,8 +286,8 @@ int ae_np_lan_parse_velq45_update(int version, const char *body, AeLanLobbyState
     if (version == 5 && ae_np_lan_strtol(f[4]))
       mc[i] = AeLanSeatMemcard{1, ae_np_lan_strtol(f[5]) != 0, ae_np_lan_strtol(f[6]) != 0};
   }
-  memcpy(g_lnch_lan_slot_bios, bios, sizeof bios);
-  memcpy(g_lnch_lan_slot_memcard, mc, sizeof mc);
+  memcpy(g_lnch.lan_slot_bios, bios, sizeof bios);
+  memcpy(g_lnch.lan_slot_memcard, mc, sizeof mc);
   ae_np_lan_sync_legacy_names(s);
   *state = std::move(s);
   if (guest_memcard) *guest_memcard = gmc;

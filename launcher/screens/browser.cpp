@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "launcher/launcher_text.h"
 #include "launcher/screens/browser_listing.h"
 #include "launcher/screens/ui_marks.h"
@@ -145,7 +147,7 @@ void open_builtin_picker(LauncherModel *model, PickRequest &&r) {
             : r.kind == 1    ? "Save file"
                              : "Select file");
   std::string start;
-  const char *appimage = std::getenv("PELMORA_APPIMAGE_PATH");
+  const char *appimage = env_text::env_value(env_key("PELMORA_APPIMAGE_PATH"));
   const char *home = std::getenv("HOME");
   if (!r.start_path.empty() && (is_file(r.start_path) || is_dir(r.start_path)))
     start = r.start_path;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
 #include "launcher/screens/browser.h"
@@ -102,7 +104,7 @@ void draw_wrong_type(const LauncherTheme &t) {
 }  // namespace
 
 bool builtin_picker_forced() {
-  const char *v = std::getenv("PELMORA_UI_BUILTIN_FILE_PICKER");
+  const char *v = env_text::env_value(env_key("PELMORA_UI_BUILTIN_FILE_PICKER"));
   return v && *v && std::strcmp(v, "0") && std::strcmp(v, "false") && std::strcmp(v, "FALSE");
 }
 
@@ -122,7 +124,7 @@ PickRequest rom_pick_request(LauncherModel *m, const char *title, const char *co
   for (int i = 0; patterns && i < count; i++)
     if (patterns[i]) r.patterns.emplace_back(patterns[i]);
   if (filter_label) r.filter_label = filter_label;
-  const char *hint = std::getenv("PELMORA_DISC_HINT");
+  const char *hint = env_text::env_value(env_key("PELMORA_DISC_HINT"));
   if (m && regular_file(m->medium_path)) r.start_path = m->medium_path;
   else if (regular_file(hint)) r.start_path = hint;
   r.in_wizard = in_wizard;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
+
 namespace {
 
 int s_latch = -1; /* -1 unread, 0 off, 1 on */
@@ -15,8 +18,7 @@ double ms_between(const timespec &a, const timespec &b) {
 }
 
 bool timing_wanted() {
-  const char *v = std::getenv("PSX_LAUNCHER_BOOT_TIMING");
-  if (!v || !*v) v = std::getenv("ZOZ_BOOT_TIMING");
+  const char *v = env_text::env_value(env_key("PSX_LAUNCHER_BOOT_TIMING"), env_key("ZOZ_BOOT_TIMING"));
   return v && *v && *v != '0';
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "util/png_write.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_debug_pad.h"
@@ -168,7 +170,7 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
 extern "C" {
 
 void launcher_debug_init(void) {
-  const char *v = std::getenv("ZOZ_SCRIPT");
+  const char *v = env_text::env_value(env_key("ZOZ_SCRIPT"));
   if (!v || !*v) return;
   std::snprintf(g_script, sizeof g_script, "%s", v);
   g_cmd_count = g_cmd_index = g_wait_frames = 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_texture.h"
 
@@ -21,7 +23,7 @@ void quit_sdl_if_asked() {
 
 /* ZOZ_FORCE_USABLE_BOUNDS as "WxH" with both positive. */
 bool forced_bounds(int *w, int *h) {
-  const char *v = std::getenv("ZOZ_FORCE_USABLE_BOUNDS");
+  const char *v = env_text::env_value(env_key("ZOZ_FORCE_USABLE_BOUNDS"));
   if (!v || !*v) return false;
   int a = 0, b = 0;
   if (std::sscanf(v, "%dx%d", &a, &b) != 2 || a <= 0 || b <= 0) return false;
@@ -120,7 +122,8 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (std::getenv("ZOZ_SCRIPT") && std::getenv("ZOZ_TEST_HIDDEN")) flags |= SDL_WINDOW_HIDDEN;
+  if (env_text::env_value(env_key("ZOZ_SCRIPT")) && env_text::env_value(env_key("ZOZ_TEST_HIDDEN")))
+    flags |= SDL_WINDOW_HIDDEN;
   int w = width, h = height;
   if (width > 0 && height > 0) fit_initial_size(width, height, &w, &h);
   p->window = SDL_CreateWindow(title ? title : "Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -156,7 +159,7 @@ void launcher_platform_refresh_metrics(LauncherPlatform *p) {
   p->pixel_height = ph;
   /* SDL2 reports no content scale: 1 unless forced. */
   float s = 1.0f;
-  if (const char *f = std::getenv("ZOZ_FORCE_SCALE"); f && *f) {
+  if (const char *f = env_text::env_value(env_key("ZOZ_FORCE_SCALE")); f && *f) {
     const float v = std::strtof(f, nullptr);
     if (v > 1.0f && v <= 4.0f) s = v;
   }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string_view>
 
+#include "config/env_variables.h"
+#include "config/settings_table.h"
 #include "util/quit_signals.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_emoji_text.h"
@@ -127,7 +129,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   bool idle = false; /* waiting for events with nothing to draw */
   float font_scale = 1.0f; /* the scale the font atlas was built for */
   /* A smoke run draws this many frames, then closes as the window would. */
-  const char *smoke_env = std::getenv("ZOZ_SMOKE_FRAMES");
+  const char *smoke_env = env_text::env_value(env_key("ZOZ_SMOKE_FRAMES"));
   const int smoke = smoke_env ? std::atoi(smoke_env) : 0;
   int drawn = 0;
   m->action = 0;

@@ -566,4 +566,25 @@ TEST(VoskSchedEnv, ZeroDelayConsumptionPlaysTheWireTickDAhead) {
   EXPECT_EXIT(zero_delay_wire_ticks(), ::testing::ExitedWithCode(0), "zib: consumption ZERO-DELAY \\(legacy");
 }
 
+// A PSX_RB_ name is the deprecated alias of its ZIB_RB_ one: read when the
+// new name is unset or empty, never over it, and reported on standard error.
+// Exit status: 0 when real-delay consumption is as `real_delay` says.
+void zero_delay_through_the_alias(const char *zib, const char *psx, int real_delay) {
+  if (zib) setenv("ZIB_RB_ZERO_DELAY", zib, 1);
+  setenv("PSX_RB_ZERO_DELAY", psx, 1);
+  std::exit(vosk_sched_real_delay_enabled() == real_delay ? 0 : 1);
+}
+
+TEST(VoskSchedEnv, TheOldNameIsReadOnlyWithoutTheNewOneAndIsReportedAsDeprecated) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char *warning = "morvathen: warning: PSX_RB_ZERO_DELAY is deprecated; use ZIB_RB_ZERO_DELAY";
+  const struct {
+    const char *zib;
+    int real_delay;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"0", 1}};
+  for (const auto &c : cases)
+    EXPECT_EXIT(zero_delay_through_the_alias(c.zib, "1", c.real_delay), ::testing::ExitedWithCode(0), warning)
+        << (c.zib ? c.zib : "(unset)");
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"
 
@@ -46,7 +47,7 @@ void pump_for(uint64_t ms) {
   } while (ae_np_lan_now_ms() < end);
 }
 
-const char *role() { return g_lnch_hosting_lan ? "hosting" : g_lnch_joined_lan ? "guest" : "none"; }
+const char *role() { return g_lnch.hosting_lan ? "hosting" : g_lnch.joined_lan ? "guest" : "none"; }
 
 std::string word(std::string &rest) {
   const size_t a = rest.find_first_not_of(' ');
@@ -76,18 +77,18 @@ std::string unescape(const std::string &t) {
 void print_table() {
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) {
-    printf("table 0 -1 %d\nend\n", g_lnch_lan_my_slot);
+    printf("table 0 -1 %d\nend\n", g_lnch.lan_my_slot);
     return;
   }
-  printf("table %d %d %d\n", s.slots, s.host_seat, g_lnch_hosting_lan ? s.host_seat : g_lnch_lan_my_slot);
+  printf("table %d %d %d\n", s.slots, s.host_seat, g_lnch.hosting_lan ? s.host_seat : g_lnch.lan_my_slot);
   for (int i = 0; i < s.slots; i++)
     if (!s.seat_names[i].empty()) printf("seat %d %s %s\n", i, s.seat_ids[i].c_str(), s.seat_names[i].c_str());
   printf("end\n");
 }
 
 void print_log() {
-  for (int k = 0; k < g_lnch_lan_chat_count; k++) {
-    const AeLanChatEntry &e = g_lnch_lan_chat[(g_lnch_lan_chat_head + k) % AE_LAN_CHAT_LINES];
+  for (int k = 0; k < g_lnch.lan_chat_count; k++) {
+    const AeLanChatEntry &e = g_lnch.lan_chat[(g_lnch.lan_chat_head + k) % AE_LAN_CHAT_LINES];
     printf("line %s: %s\n", e.system ? "*" : e.name, e.text);
   }
   printf("end\n");
@@ -191,17 +192,17 @@ int main(int argc, char **argv) {
     else if (k == "--name")
       psx_lobby_set_display_name(argv[i + 1]);
     else if (k == "--id")
-      g_lnch_lan_player_id = argv[i + 1];
+      g_lnch.lan_player_id = argv[i + 1];
     else if (k == "--players")
-      g_lnch_game_players = atoi(argv[i + 1]);
+      g_lnch.game_players = atoi(argv[i + 1]);
     else {
       fprintf(stderr, "lan_seat: unknown option %s\n", argv[i]);
       return 2;
     }
   }
   g_argv0 = dir + "/lan_seat";
-  g_lnch_argv0 = g_argv0.c_str();
-  g_lnch_game_players = g_lnch_game_players ? g_lnch_game_players : 3;
+  g_lnch.argv0 = g_argv0.c_str();
+  g_lnch.game_players = g_lnch.game_players ? g_lnch.game_players : 3;
   std::string pending, last_role = role();
   for (;;) {
     pollfd p{0, POLLIN, 0};

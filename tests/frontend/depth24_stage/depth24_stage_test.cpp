@@ -7,6 +7,7 @@
 
 #include "core/psx_cyc_inline.h"
 #include "devices/mdec.h"
+#include "frontend/video_state.h"
 #include "tests/gpu/gpu_fixture.h"
 
 using namespace gputest;
@@ -26,7 +27,7 @@ struct Depth24Stage : ::testing::Test {
     mdec_init();
     depth24_stage_reset();
   }
-  void TearDown() override { g_video_depth24_trailing_margin = 8; }
+  void TearDown() override { g_video.depth24_trailing_margin = 8; }
 
   // A CPU upload of `halfwords` per row at (0, 0), one row.
   static void upload(int halfwords) {
@@ -68,7 +69,7 @@ TEST_F(Depth24Stage, TheRightEdgeIsBlankedPastTheUploadOrByTheMargin) {
     gpu_write_gp1(0x08000001u);  // leaving 24-bit forgets the upload span
     gpu_write_gp1(0x08000011u);
     upload(c.halfwords);
-    g_video_depth24_trailing_margin = c.margin;
+    g_video.depth24_trailing_margin = c.margin;
     EXPECT_EQ(stage(), c.black_from);
   }
 }

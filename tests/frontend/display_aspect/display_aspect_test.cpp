@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/display_aspect.h"
+#include "frontend/video_state.h"
 
 namespace {
 
@@ -74,15 +75,15 @@ TEST(DisplayAspect, ThePictureIsPillarboxedFourThirdsInTheLogicalWidth) {
 }
 
 TEST(DisplayAspect, ModSettersValidateAndTakeTheAspect) {
-  g_video_aspect_num = 4;
-  g_video_aspect_den = 3;
+  g_video.aspect_num = 4;
+  g_video.aspect_den = 3;
   g_ws_adaptive_view = 1;
   EXPECT_EQ(psx_mod_set_fixed_display_aspect(5, 4), 0);
-  EXPECT_EQ(g_video_aspect_num, 4);
+  EXPECT_EQ(g_video.aspect_num, 4);
   EXPECT_EQ(g_ws_adaptive_view, 1);
   EXPECT_EQ(psx_mod_set_fixed_display_aspect(16, 9), 1);
-  EXPECT_EQ(g_video_aspect_num, 16);
-  EXPECT_EQ(g_video_aspect_den, 9);
+  EXPECT_EQ(g_video.aspect_num, 16);
+  EXPECT_EQ(g_video.aspect_den, 9);
   EXPECT_EQ(g_ws_adaptive_view, 0);
   EXPECT_EQ(psx_mod_set_adaptive_display_aspect(0, 0), 1);
   EXPECT_EQ(g_ws_adaptive_view, 1);

@@ -16,6 +16,7 @@
 #include "frontend/lan/lan_host.h"
 #include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_settings.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
@@ -71,14 +72,14 @@ class SeatOffers : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lan_bios_offer_" + std::to_string(getpid()));
     fs::create_directories(dir_ / "bios");
     argv0_ = (dir_ / "prog").string();
-    g_lnch_argv0 = argv0_.c_str();
-    g_lnch_game_players = 2;
+    g_lnch.argv0 = argv0_.c_str();
+    g_lnch.game_players = 2;
     s_openbios_allowed = 1;
     psx_lobby_set_last_error("");
   }
   void TearDown() override {
     ae_np_leave(nullptr);
-    g_lnch_argv0.clear();
+    g_lnch.argv0.clear();
     psx_lobby_set_last_error("");
     psx_bios_registry_reset();
     fs::remove_all(dir_);
@@ -136,7 +137,7 @@ TEST_F(SeatOffers, AGuestsJoinCarriesItsOfferAsItIsWhenSent) {
   host.send(std::string(update, (size_t)n), guest);
   for (int i = 0; i < 500 && ae_np_lan_join_result() == AE_LAN_JOIN_PENDING; i++) pump(1);
   ASSERT_EQ(ae_np_lan_join_result(), 0);
-  ASSERT_TRUE(g_lnch_joined_lan);
+  ASSERT_TRUE(g_lnch.joined_lan);
 
   // The player chooses dump B: the next keep-alive JOIN carries it.
   own_dump(kRetailB, true);
@@ -179,7 +180,7 @@ TEST_F(SeatOffers, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
     char bind[96];
     snprintf(bind, sizeof bind, "127.0.0.1:%d", port);
     ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 2), 0);
-    g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
+    g_lnch.lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
     LanPeer guest("127.0.0.2");
     guest.send("VELQ3 JOIN\nguest-id\nGuest\n\n" + c.guest_appendix, port);
     pump();
@@ -196,15 +197,15 @@ TEST_F(SeatOffers, TheHostSettlesOverItsOwnOfferAndTheGuestsJoin) {
                    ("Players use different BIOS images (BIOS " + a + " and BIOS " + b +
                     "), and not everyone has OpenBIOS. Use the same BIOS dump.")
                        .c_str());
-      EXPECT_STREQ(g_lnch_session_bios, "");
+      EXPECT_STREQ(g_lnch.session_bios, "");
     } else {
       EXPECT_EQ(rc, 0);
       ASSERT_FALSE(start.empty());
       // ... BIOS token, guest card (none offered), retail CRC.
       const std::string tail = std::string("\n") + c.token + "\n0\n" + c.crc_line + "\n";
       EXPECT_EQ(start.substr(start.size() - tail.size()), tail) << start;
-      EXPECT_STREQ(g_lnch_session_bios, c.token);
-      EXPECT_EQ(hex(g_lnch_session_bios_crc), c.crc_line.empty() ? "00000000" : c.crc_line);
+      EXPECT_STREQ(g_lnch.session_bios, c.token);
+      EXPECT_EQ(hex(g_lnch.session_bios_crc), c.crc_line.empty() ? "00000000" : c.crc_line);
     }
     ae_np_leave(nullptr);
     psx_lobby_set_last_error("");
@@ -292,15 +293,15 @@ TEST_F(SeatOffers, AnOnlineRoomCarriesEachSeatsOffersToTheHostsStart) {
                ("Players use different BIOS images (BIOS " + b + " and BIOS " + a +
                 "), and not everyone has OpenBIOS. Use the same BIOS dump.")
                    .c_str());
-  EXPECT_STREQ(g_lnch_session_bios, "");
+  EXPECT_STREQ(g_lnch.session_bios, "");
   psx_lobby_set_last_error("");
   // The guest also shares its card: it is slot 2 of the match.
   ASSERT_TRUE(guest_offers(a, ",\"memcard_offer\":{\"v\":1,\"has_card\":true,\"share\":true}"));
   EXPECT_EQ(ae_np_request_start(nullptr, nullptr), 0);
-  EXPECT_STREQ(g_lnch_session_bios, "scph1001");
-  EXPECT_EQ(hex(g_lnch_session_bios_crc), a);
+  EXPECT_STREQ(g_lnch.session_bios, "scph1001");
+  EXPECT_EQ(hex(g_lnch.session_bios_crc), a);
   EXPECT_TRUE(member_hears(guest, "\"guest_memcard_active\":true"));
-  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
+  g_lnch.memcard_offer = PsxLobbyMemcardOffer{};
   ae_np_leave(nullptr);
   psx_lobby_disconnect();
 }

@@ -23,6 +23,7 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_settings_ops.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
@@ -50,20 +51,20 @@ class LanHost : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lan_host_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     argv0_ = (dir_ / "prog").string();
-    g_lnch_argv0 = argv0_.c_str();
-    g_lnch_game_players = 3;
-    g_lnch_lan_chat_head = g_lnch_lan_chat_count = 0;
+    g_lnch.argv0 = argv0_.c_str();
+    g_lnch.game_players = 3;
+    g_lnch.lan_chat_head = g_lnch.lan_chat_count = 0;
     port_ = vosk_udp_find_free_port(41000 + getpid() % 9000, 64);
     ASSERT_GT(port_, 0);
     char bind[96];
     snprintf(bind, sizeof bind, "127.0.0.1:%d", port_);
     ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 3), 0);
     // No beacon broadcasts onto the machine's networks while a test runs.
-    g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
+    g_lnch.lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
   }
   void TearDown() override {
     ae_np_leave(nullptr);
-    g_lnch_argv0.clear();
+    g_lnch.argv0.clear();
     fs::remove_all(dir_);
   }
   // Enough pump steps for datagrams on loopback to arrive and be answered.
@@ -96,7 +97,7 @@ TEST_F(LanHost, GuestIsSeatedAndAnsweredWithThreeUpdates) {
   EXPECT_EQ(got[1], "VELQ4 UPDATE");
   EXPECT_EQ(got[2], "VELQ5 UPDATE");
   EXPECT_EQ(room().seat_ids[1], "id-a");
-  EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[1].present, 1);
   // The room is open: a password the guest typed anyway changes nothing.
   a.send(join("id-a", "Ann", "typed"), port_);
   pump();
@@ -110,7 +111,7 @@ TEST_F(LanHost, ARoomWithAPasswordRefusesAWrongOne) {
   char bind[96];
   snprintf(bind, sizeof bind, "127.0.0.1:%d", port_);
   ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "sesame", nullptr, 1, 3), 0);
-  g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
+  g_lnch.lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
   Guest a("127.0.0.2"), b("127.0.0.4");
   a.send(join("id-a", "Ann", "wrong"), port_);
   b.send(join("id-b", "Bo"), port_);
@@ -202,7 +203,7 @@ TEST_F(LanHost, SeatedIdIsRefusedFromAnotherAddress) {
   EXPECT_TRUE(spoof.drain().empty());
   const AeLanLobbyState s = room();
   EXPECT_EQ(s.seat_names[1], "Ann");
-  EXPECT_EQ(g_lnch_lan_chat_count, 1);  // only "Ann has joined."
+  EXPECT_EQ(g_lnch.lan_chat_count, 1);  // only "Ann has joined."
   // The owner itself still leaves.
   a.send("VELQ3 LEAVE\nid-a\n", port_);
   pump();
@@ -227,7 +228,7 @@ TEST_F(LanHost, SilentSeatExpires) {
   a.send(join("id-a", "Ann"), port_);
   b.send(join("id-b", "Bo"), port_);
   pump();
-  g_lnch_lan_seat_owner[1].last_join_ms -= AE_LAN_SEAT_EXPIRY_MS + 500;
+  g_lnch.lan_seat_owner[1].last_join_ms -= AE_LAN_SEAT_EXPIRY_MS + 500;
   b.send(join("id-b", "Bo"), port_);
   pump();
   const AeLanLobbyState s = room();
@@ -276,17 +277,17 @@ TEST_F(LanHost, MoveAndSwapCarryTheOffers) {
   Guest a("127.0.0.2");
   a.send("VELQ3 JOIN\nid-a\nAnn\n\nscph1001\n0\n1\n1\n1\n37157331\n", port_);
   pump();
-  ASSERT_EQ(g_lnch_lan_slot_bios[1].has_retail, 1);
+  ASSERT_EQ(g_lnch.lan_slot_bios[1].has_retail, 1);
   ASSERT_EQ(ae_np_move_member(nullptr, 1, 2), 0);
   EXPECT_EQ(room().seat_ids[2], "id-a");
-  EXPECT_EQ(g_lnch_lan_slot_bios[2].has_retail, 1);
-  EXPECT_EQ(g_lnch_lan_slot_bios[2].retail_crc, 0x37157331u);
-  EXPECT_EQ(g_lnch_lan_slot_memcard[2].share, 1);
-  EXPECT_EQ(g_lnch_lan_slot_bios[1].valid, 0);
+  EXPECT_EQ(g_lnch.lan_slot_bios[2].has_retail, 1);
+  EXPECT_EQ(g_lnch.lan_slot_bios[2].retail_crc, 0x37157331u);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[2].share, 1);
+  EXPECT_EQ(g_lnch.lan_slot_bios[1].valid, 0);
   // The moved guest keeps its tie: its JOINs and chat still count.
   a.send("VELQ5 CHATREQ\nid-a\nhi\n", port_);
   pump();
-  EXPECT_EQ(g_lnch_lan_chat_count, 2);
+  EXPECT_EQ(g_lnch.lan_chat_count, 2);
   ASSERT_EQ(ae_np_seat_move_self(nullptr, 1), 0);
   const AeLanLobbyState s = room();
   EXPECT_EQ(s.host_seat, 1);
@@ -304,7 +305,7 @@ TEST_F(LanHost, CardOffersReachTheRoomOnce) {
   a.send("VELQ3 JOIN\nid-a\nAnn\n\nopenbios\n1\n0\n0\n0\n\n", port_);
   pump();
   a.drain();
-  ASSERT_EQ(g_lnch_lan_slot_memcard[1].has_card, 0);
+  ASSERT_EQ(g_lnch.lan_slot_memcard[1].has_card, 0);
   const auto v5 = [](const std::vector<std::string> &got) {
     for (const std::string &d : got)
       if (d.rfind("VELQ5 UPDATE\n", 0) == 0) return d;
@@ -312,31 +313,31 @@ TEST_F(LanHost, CardOffersReachTheRoomOnce) {
   };
   a.send("VELQ5 MEMCARD\nid-a\n1\n1\n", port_);
   pump();
-  EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
-  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
-  EXPECT_EQ(g_lnch_lan_slot_memcard[1].share, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[1].present, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[1].has_card, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[1].share, 1);
   // Slots, host seat, started, session, the host's switch; then per seat its
   // id, name, four BIOS flags and three card flags.
   const std::string update = v5(a.drain(true));
   EXPECT_NE(update.find("\nid-a\nAnn\n1\n1\n1\n0\n1\n1\n1\n"), std::string::npos) << update;
   other.send("VELQ5 MEMCARD\nid-a\n0\n0\n", port_);
   pump();
-  EXPECT_EQ(g_lnch_lan_slot_memcard[1].has_card, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[1].has_card, 1);
 
   ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, 0), 0);
   pump();
   EXPECT_FALSE(v5(a.drain(true)).empty());
-  EXPECT_EQ(g_lnch_lan_slot_memcard[0].has_card, 1);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[0].has_card, 1);
   ASSERT_EQ(ae_np_memcard_offer_set(nullptr, 1, -1), 0);
   pump();
   EXPECT_TRUE(a.drain().empty());
-  EXPECT_EQ(g_lnch_memcard_offer.share, 0);
+  EXPECT_EQ(g_lnch.memcard_offer.share, 0);
 
   ASSERT_EQ(ae_np_guest_memcard_set(nullptr, 0), 0);
   pump();
   EXPECT_EQ(v5(a.drain(true)).rfind("VELQ5 UPDATE\n3\n0\n0\n" + std::to_string(room().session_id) + "\n0\n", 0), 0u);
   ae_np_guest_memcard_set(nullptr, 1);
-  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
+  g_lnch.memcard_offer = PsxLobbyMemcardOffer{};
 }
 
 // A guest asks for the host's seat; the host's answer ends the request (it
@@ -423,7 +424,7 @@ TEST(LanJoin, JoinIsAStateThePagePolls) {
   EXPECT_EQ(ae_np_lan_join_result(), -3);  // nobody answered the probe
   EXPECT_STREQ(psx_lobby_join_info()->last_error, "lan_join_no_answer");
   psx_lobby_set_last_error("");
-  EXPECT_FALSE(g_lnch_joined_lan);
+  EXPECT_FALSE(g_lnch.joined_lan);
   EXPECT_EQ(ae_np_join(nullptr, "lan:", "", nullptr), -1);
   EXPECT_EQ(ae_np_join(nullptr, "lan:not-an-address:7777", "", nullptr), -3);
 }
@@ -476,8 +477,8 @@ TEST_F(LanHost, AStartNobodyAnswersIsGivenUpNamingTheSilentSeat) {
   a.send(join("id-a", "Ann"), port_);
   pump();
   ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
-  for (int i = 0; i < 3000 && g_lnch_lan_start_wait.active; i++) pump();
-  ASSERT_FALSE(g_lnch_lan_start_wait.active);
+  for (int i = 0; i < 3000 && g_lnch.lan_start_wait.active; i++) pump();
+  ASSERT_FALSE(g_lnch.lan_start_wait.active);
   EXPECT_STREQ(psx_lobby_join_info()->last_error, "No answer to START from Ann.");
   EXPECT_FALSE(room().started);
   EXPECT_EQ(ae_np_launch_pending(nullptr), 0);
@@ -524,10 +525,10 @@ TEST_F(LanHost, AGuestLeavingWhileTheStartWaitsEndsItNamingThePlayer) {
   a.send(join("id-a", "Ann"), port_);
   pump();
   ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
-  ASSERT_TRUE(g_lnch_lan_start_wait.active);
+  ASSERT_TRUE(g_lnch.lan_start_wait.active);
   a.send("VELQ3 LEAVE\nid-a\n", port_);
   pump();
-  EXPECT_FALSE(g_lnch_lan_start_wait.active);
+  EXPECT_FALSE(g_lnch.lan_start_wait.active);
   EXPECT_STREQ(psx_lobby_join_info()->last_error, "Ann left the lobby before the match started.");
   EXPECT_FALSE(room().started);
   EXPECT_TRUE(room().seat_ids[1].empty());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ class LanStateFile : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("lan_state_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     argv0_ = (dir_ / "prog").string();
-    g_lnch_argv0 = argv0_.c_str();
-    g_lnch_remote_lan = false;
+    g_lnch.argv0 = argv0_.c_str();
+    g_lnch.remote_lan = false;
   }
   void TearDown() override {
-    g_lnch_hosting_lan = false;
-    g_lnch_argv0.clear();
+    g_lnch.hosting_lan = false;
+    g_lnch.argv0.clear();
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -94,7 +95,7 @@ TEST_F(LanStateFile, WrittenOwnerOnlyAndIgnoredOnceTheOwnerIsGone) {
   AeLanLobbyState s;
   s.endpoint = "0.0.0.0:7777";
   s.seat_names[0] = "H";
-  g_lnch_hosting_lan = true;
+  g_lnch.hosting_lan = true;
   ASSERT_TRUE(ae_np_write_lan_state(s));
   struct stat st;
   ASSERT_EQ(stat(ae_np_lan_file().c_str(), &st), 0);
@@ -123,15 +124,15 @@ TEST_F(LanStateFile, WrittenOwnerOnlyAndIgnoredOnceTheOwnerIsGone) {
 }
 
 TEST_F(LanStateFile, RemoteGuestNeverWritesAFile) {
-  g_lnch_remote_lan = true;
+  g_lnch.remote_lan = true;
   AeLanLobbyState s;
   s.endpoint = "10.0.0.1:7777";
   EXPECT_TRUE(ae_np_write_lan_state(s));
   EXPECT_FALSE(fs::exists(ae_np_lan_file()));
   AeLanLobbyState r;
   EXPECT_TRUE(ae_np_read_lan_state(&r));
-  g_lnch_remote_lan = false;
-  g_lnch_remote_lan_state = AeLanLobbyState{};
+  g_lnch.remote_lan = false;
+  g_lnch.remote_lan_state = AeLanLobbyState{};
 }
 
 TEST(LanState, UniqueNamesAndLookups) {

@@ -8,6 +8,7 @@
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_wire.h"
 #include "net/psx_lobby.h"
+#include "frontend/launcher_handoff_session.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ TEST(LanWire, JoinAppendixRows) {
   };
   for (const Case &c : cases) {
     ae_np_lan_store_join_appendix(3, c.appendix);
-    const AeLanSeatBios &b = g_lnch_lan_slot_bios[3];
-    const AeLanSeatMemcard &m = g_lnch_lan_slot_memcard[3];
+    const AeLanSeatBios &b = g_lnch.lan_slot_bios[3];
+    const AeLanSeatMemcard &m = g_lnch.lan_slot_memcard[3];
     const char *what = c.appendix ? c.appendix : "(none)";
     EXPECT_EQ(b.valid, c.bios_valid) << what;
     EXPECT_EQ(b.prefers_openbios, c.prefers) << what;
@@ -133,7 +134,7 @@ TEST(LanWire, JoinOffersRoundTripIntoTheHostsRows) {
   };
   for (const Case &c : cases) {
     psx_lobby_set_bios_offer(&c.bios);
-    g_lnch_memcard_offer = c.card;
+    g_lnch.memcard_offer = c.card;
     char buf[AE_LAN_JOIN_BYTES];
     const int n = ae_np_lan_format_join(buf, sizeof buf, "id-g", "Gus", "");
     ASSERT_GT(n, 0);
@@ -142,8 +143,8 @@ TEST(LanWire, JoinOffersRoundTripIntoTheHostsRows) {
     AeLanJoin j;
     ASSERT_TRUE(ae_np_lan_parse_join3(body, &j)) << buf;
     ae_np_lan_store_join_appendix(2, j.appendix);
-    const AeLanSeatBios &b = g_lnch_lan_slot_bios[2];
-    const AeLanSeatMemcard &m = g_lnch_lan_slot_memcard[2];
+    const AeLanSeatBios &b = g_lnch.lan_slot_bios[2];
+    const AeLanSeatMemcard &m = g_lnch.lan_slot_memcard[2];
     EXPECT_EQ(b.valid, c.row.valid) << buf;
     EXPECT_EQ(b.prefers_openbios, c.row.prefers_openbios) << buf;
     EXPECT_EQ(b.can_openbios, c.row.can_openbios) << buf;
@@ -154,7 +155,7 @@ TEST(LanWire, JoinOffersRoundTripIntoTheHostsRows) {
     EXPECT_EQ(m.share, c.card_row.share) << buf;
   }
   psx_lobby_set_bios_offer(nullptr);
-  g_lnch_memcard_offer = PsxLobbyMemcardOffer{};
+  g_lnch.memcard_offer = PsxLobbyMemcardOffer{};
 }
 
 TEST(LanWire, LegacyIdFromAddress) {
@@ -165,12 +166,12 @@ TEST(LanWire, LegacyIdFromAddress) {
 TEST(LanWire, UpdatesRoundTripEveryVersion) {
   AeLanLobbyState s = three_seats();
   s.host_seat = 2;
-  g_lnch_guest_memcard = 1;
+  g_lnch.guest_memcard = 1;
   char buf[2304];
   for (int v = 3; v <= 5; v++) {
     ae_np_lan_reset_seat_rows();
     ae_np_lan_bios_row_store(0, 0, 1, 1, 0x1234);
-    g_lnch_lan_slot_memcard[2] = AeLanSeatMemcard{1, 1, 0};
+    g_lnch.lan_slot_memcard[2] = AeLanSeatMemcard{1, 1, 0};
     const int n = ae_np_lan_build_update(v, s, buf, sizeof buf);
     ASSERT_GT(n, 0);
     const std::string header = "VELQ" + std::to_string(v) + " UPDATE\n";
@@ -189,14 +190,14 @@ TEST(LanWire, UpdatesRoundTripEveryVersion) {
     EXPECT_EQ(r.host_name, "Cy");
     EXPECT_EQ(r.guest_name, "Ann");
     if (v >= 4) {
-      EXPECT_EQ(g_lnch_lan_slot_bios[0].valid, 1);
-      EXPECT_EQ(g_lnch_lan_slot_bios[0].has_retail, 1);
-      EXPECT_EQ(g_lnch_lan_slot_bios[0].retail_crc, 0u);  // not sent
+      EXPECT_EQ(g_lnch.lan_slot_bios[0].valid, 1);
+      EXPECT_EQ(g_lnch.lan_slot_bios[0].has_retail, 1);
+      EXPECT_EQ(g_lnch.lan_slot_bios[0].retail_crc, 0u);  // not sent
     }
     if (v == 5) {
       EXPECT_EQ(gmc, 1);
-      EXPECT_EQ(g_lnch_lan_slot_memcard[2].present, 1);
-      EXPECT_EQ(g_lnch_lan_slot_memcard[2].has_card, 1);
+      EXPECT_EQ(g_lnch.lan_slot_memcard[2].present, 1);
+      EXPECT_EQ(g_lnch.lan_slot_memcard[2].has_card, 1);
     }
   }
 }
@@ -218,13 +219,13 @@ TEST(LanWire, TruncatedOrHostileUpdatesLeaveTheCopy) {
   EXPECT_EQ(ae_np_lan_parse_velq3_update("2\n0\n0\n1\nid-a\nAnn\nid-b\nBo", &r), 0);
   EXPECT_EQ(r.seat_names[1], "Bo");
   // Version 5 with its last flag missing: ignored, but the rows were reset.
-  g_lnch_lan_slot_memcard[0] = AeLanSeatMemcard{1, 1, 1};
+  g_lnch.lan_slot_memcard[0] = AeLanSeatMemcard{1, 1, 1};
   AeLanLobbyState v5 = keep;
   EXPECT_EQ(ae_np_lan_parse_velq45_update(5, "2\n0\n0\n1\n1\na\nA\n0\n1\n1\n0\n1\n1\n1\nb\nB\n0\n1\n1\n0\n0\n0\n", &v5,
                                           nullptr),
             -1);
   EXPECT_EQ(v5.seat_names[0], "Ann");
-  EXPECT_EQ(g_lnch_lan_slot_memcard[0].present, 0);
+  EXPECT_EQ(g_lnch.lan_slot_memcard[0].present, 0);
   // Out-of-range header values are clamped; hostile names are cut.
   const std::string big = "99\n-4\n7\n0\n" + std::string(500, 'x') + "\n" + std::string(500, 'y') + "\n";
   std::string text = big;

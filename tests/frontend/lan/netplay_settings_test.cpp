@@ -6,6 +6,7 @@
 
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_settings_ops.h"
 
 namespace {
@@ -31,27 +32,27 @@ TEST(NetplaySettings, DelayAndPredictionAreClampedToTheirRanges) {
 TEST(NetplaySettings, SwitchesThatCannotApplyStayOff) {
   g_force_digital_pads = 1;
   ae_np_multitap_analog_set(nullptr, 1);
-  EXPECT_EQ(g_lnch_multitap_analog, 0);
+  EXPECT_EQ(g_lnch.multitap_analog, 0);
   EXPECT_EQ(ae_np_multitap_analog_get(nullptr), 0);
   g_force_digital_pads = 0;
   ae_np_multitap_analog_set(nullptr, 1);
   EXPECT_EQ(ae_np_multitap_analog_get(nullptr), 1);
 
-  g_lnch_force_turn = 0;
-  g_lnch_hosting_lan = true;
+  g_lnch.force_turn = 0;
+  g_lnch.hosting_lan = true;
   ae_np_force_turn_set(nullptr, 1);
   EXPECT_EQ(ae_np_force_turn_get(nullptr), 0) << "a LAN room has no relay";
-  g_lnch_hosting_lan = false;
+  g_lnch.hosting_lan = false;
   ae_np_force_turn_set(nullptr, 1);
   EXPECT_EQ(ae_np_force_turn_get(nullptr), 1);
   ae_np_force_turn_set(nullptr, 0);
 }
 
 TEST(NetplaySettings, RoomCapabilitiesFollowTheSettings) {
-  g_lnch_lobby_input_delay = 30;
-  g_lnch_lobby_input_prediction = 9;
-  g_lnch_rollback = 0;
-  g_lnch_multitap_analog = 1;
+  g_lnch.lobby_input_delay = 30;
+  g_lnch.lobby_input_prediction = 9;
+  g_lnch.rollback = 0;
+  g_lnch.multitap_analog = 1;
   PsxLobbyMatchCaps c = ae_netplay_caps_from_settings(nullptr);
   EXPECT_EQ(c.present, 1);
   EXPECT_EQ(c.aspect_num, 4);
@@ -71,9 +72,9 @@ TEST(NetplaySettings, RoomCapabilitiesFollowTheSettings) {
     EXPECT_EQ(c.auto_skip_fmv, 1);
     EXPECT_EQ(c.multitap_analog, 0) << "the record's switch, not the adapter's";
   }
-  g_lnch_lobby_input_delay = 6;
-  g_lnch_lobby_input_prediction = 10;
-  g_lnch_rollback = 1;
+  g_lnch.lobby_input_delay = 6;
+  g_lnch.lobby_input_prediction = 10;
+  g_lnch.rollback = 1;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
 #include "frontend/startup_scale.h"
+#include "frontend/video_state.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct ModSetters : ::testing::Test {
     mod_setters_reset();
     g_frame_interpolation = 0;
     g_frame_interpolation_fps = 0;
-    g_video_renderer = 0;
+    g_video.renderer = 0;
   }
   void TearDown() override { SetUp(); }
 };
@@ -33,13 +34,13 @@ TEST_F(ModSetters, NativeVblankRate) {
                {unsigned(-60), 0, 1, PSX_NTSC_FRAME_MS}};
   for (const auto &c : cases) {
     present_cadence_reset();
-    g_video_vsync = 1;
+    g_video.vsync = 1;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), c.accepted) << c.fps;
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_video_vsync, c.vsync_after) << c.fps;
+    EXPECT_EQ(g_video.vsync, c.vsync_after) << c.fps;
     EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, c.period) << c.fps;
     EXPECT_DOUBLE_EQ(g_frame_period_ms, c.period) << c.fps;
     EXPECT_EQ(g_mod_native_vblank_rate, c.accepted) << c.fps;
@@ -59,12 +60,12 @@ TEST_F(ModSetters, FrameInterpolationAndItsBlendAndSource) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(psx_mod_set_frame_interpolation(30), 0);
   EXPECT_EQ(g_frame_interpolation, 0);
-  EXPECT_EQ(g_video_renderer, 0);
+  EXPECT_EQ(g_video.renderer, 0);
   EXPECT_EQ(psx_mod_set_frame_interpolation(120), 1);
   EXPECT_EQ(g_frame_interpolation, 1);
   EXPECT_EQ(g_frame_interpolation_fps, 120);
-  EXPECT_EQ(g_video_renderer, 1);
-  EXPECT_EQ(g_video_vsync, 0);
+  EXPECT_EQ(g_video.renderer, 1);
+  EXPECT_EQ(g_video.vsync, 0);
   EXPECT_EQ(psx_mod_set_frame_interpolation_blend(3), 0);
   EXPECT_EQ(psx_mod_set_frame_interpolation_blend(2), 1);
   EXPECT_EQ(g_frame_interpolation_blend, 2);
@@ -146,10 +147,10 @@ TEST_F(ModSetters, TheResolutionInfoIsTheRequestInForceAndTheWindow) {
   } cases[] = {{1080, 0, 1080}, {1080, 2160, 2160}, {-1, 0, -1}, {0, -1, -1}, {0, 0, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.configured << " " << c.env);
-    g_video_internal_res = c.configured;
-    g_video_internal_res_env = c.env;
-    g_video_ref_lines = 480;
-    g_video_requested_scale = 3;
+    g_video.internal_res = c.configured;
+    g_video.internal_res_env = c.env;
+    g_video.ref_lines = 480;
+    g_video.requested_scale = 3;
     int v[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     psx_video_resolution_info(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
     EXPECT_EQ(v[0], c.expected);
@@ -158,9 +159,9 @@ TEST_F(ModSetters, TheResolutionInfoIsTheRequestInForceAndTheWindow) {
     for (int i = 3; i < 8; i++) EXPECT_EQ(v[i], 0) << i;
   }
   psx_video_resolution_info(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  g_video_internal_res = g_video_internal_res_env = 0;
-  g_video_ref_lines = 240;
-  g_video_requested_scale = 1;
+  g_video.internal_res = g_video.internal_res_env = 0;
+  g_video.ref_lines = 240;
+  g_video.requested_scale = 1;
 }
 
 }  // namespace

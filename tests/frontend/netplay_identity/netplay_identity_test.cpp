@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "frontend/lan/lan_state.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_table.h"
 #include "net/vosk_account.h"
@@ -45,13 +46,13 @@ struct NetplayIdentity : ::testing::Test {
     install = nullptr;
   }
   void SetUp() override {
-    g_lnch_settings_path = dir / "settings.toml";
-    g_lnch_argv0 = (dir / "morvathen").string();
+    g_lnch.settings_path = dir / "settings.toml";
+    g_lnch.argv0 = (dir / "morvathen").string();
   }
   void TearDown() override {
-    g_lnch_settings_path.clear();
-    g_lnch_lobby_url.clear();
-    g_lnch_argv0.clear();
+    g_lnch.settings_path.clear();
+    g_lnch.lobby_url.clear();
+    g_lnch.argv0.clear();
   }
   static TempDir *install;
   const TempDir &dir = *install;
@@ -77,13 +78,13 @@ TEST_F(NetplayIdentity, TheAddressAndNameAreSavedIntoSettingsToml) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.before ? c.before : "(no file)");
-    std::filesystem::remove(g_lnch_settings_path);
+    std::filesystem::remove(g_lnch.settings_path);
     if (c.before) dir.write("settings.toml", c.before);
     if (c.url)
       table->set_lobby_url(table->user, c.given);
     else
       table->set_player_name(table->user, c.given);
-    EXPECT_EQ(read_text(g_lnch_settings_path), c.after ? kHeader + c.after : std::string(c.before));
+    EXPECT_EQ(read_text(g_lnch.settings_path), c.after ? kHeader + c.after : std::string(c.before));
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.toml.tmp"));
   }
   // The next connect goes to the address set last; an empty one means the

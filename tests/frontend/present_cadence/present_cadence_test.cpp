@@ -5,6 +5,7 @@
 
 #include "config/host_options.h"
 #include "frontend/present_cadence.h"
+#include "frontend/video_state.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ TEST_F(Cadence, PanelWithinTwoPercentOfTheGuestOwnsTheCadence) {
 TEST_F(Cadence, NothingElseMayOwnTheCadenceForVsyncToOwnIt) {
   refresh_host_display_cadence(1, 1);
   ASSERT_EQ(present_vsync_owns_cadence(), 1);
-  g_video_vsync = 0;
+  g_video.vsync = 0;
   EXPECT_EQ(present_vsync_owns_cadence(), 0);
-  g_video_vsync = 1;
+  g_video.vsync = 1;
   g_present_vsync_disabled = 1;
   EXPECT_EQ(present_vsync_owns_cadence(), 0);
   g_present_vsync_disabled = 0;

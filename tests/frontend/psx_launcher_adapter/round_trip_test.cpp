@@ -10,6 +10,7 @@
 
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_model.h"
 #include "tests/display_required.h"
@@ -137,9 +138,9 @@ TEST(LauncherRoundTrip, ABrokenSettingsFileIsNotOverwritten) {
 TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   const fs::path cwd = fs::current_path();
   fs::current_path(t.path());
-  g_lnch_argv0 = (t / "morvathen").string();
-  g_lnch_can_regen = 0;
-  g_lnch_expected_serial.clear();
+  g_lnch.argv0 = (t / "morvathen").string();
+  g_lnch.can_regen = 0;
+  g_lnch.expected_serial.clear();
   launcher_set_exe_dir(t.path().c_str());
   psx_ir_build_list(0, 1, 240);
   static PelmoraLauncherCGameInfo gi;
@@ -191,7 +192,7 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
 TEST_F(Program, ACopiedInstallUsesItsOwnCards) {
   const fs::path cwd = fs::current_path();
   fs::current_path(t.path());
-  g_lnch_argv0 = (t / "morvathen").string();
+  g_lnch.argv0 = (t / "morvathen").string();
   launcher_set_exe_dir(t.path().c_str());
   static PelmoraLauncherCGameInfo gi;
   gi = PelmoraLauncherCGameInfo{};

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "devices/memcard.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "tests/media/common/media_fixtures.h"
 
@@ -38,11 +39,11 @@ const fs::path &images() {
 
 struct AdapterVerdicts : ::testing::Test {
   void SetUp() override {
-    g_lnch_argv0 = (t.path() / "morvathen").string();
-    g_lnch_expected_serial = "SLUS-00743";
-    g_lnch_has_crc = 0;
-    g_lnch_netplay_available = 0;
-    g_lnch_can_regen = 0;
+    g_lnch.argv0 = (t.path() / "morvathen").string();
+    g_lnch.expected_serial = "SLUS-00743";
+    g_lnch.has_crc = 0;
+    g_lnch.netplay_available = 0;
+    g_lnch.can_regen = 0;
     s_openbios_allowed = 1;
   }
   TempDir t;
@@ -64,7 +65,7 @@ TEST_F(AdapterVerdicts, DiscTable) {
       {images() / "short/short.cue", "SLUS-00743", 3, 0},
   };
   for (const Case &c : cases) {
-    g_lnch_expected_serial = c.expected;
+    g_lnch.expected_serial = c.expected;
     PelmoraLauncherCDiscVerify v;
     std::memset(&v, 0x55, sizeof v);
     ASSERT_EQ(ae_disc_verify(c.path.c_str(), &v), 1) << c.path;
@@ -84,13 +85,13 @@ TEST_F(AdapterVerdicts, DiscTable) {
 
 TEST_F(AdapterVerdicts, WholeImageCrcAndNetplayFingerprint) {
   const std::vector<uint8_t> bin = slurp((images() / "good.bin").string());
-  g_lnch_has_crc = 1;
-  g_lnch_expected_crc = crc32(0, bin.data(), uInt(bin.size())) ^ 1;  // a different dump
+  g_lnch.has_crc = 1;
+  g_lnch.expected_crc = crc32(0, bin.data(), uInt(bin.size())) ^ 1;  // a different dump
   PelmoraLauncherCDiscVerify v{};
   ae_disc_verify((images() / "good.cue").c_str(), &v);
   EXPECT_EQ(v.verdict, 2);
-  g_lnch_has_crc = 0;
-  g_lnch_netplay_available = 1;
+  g_lnch.has_crc = 0;
+  g_lnch.netplay_available = 1;
   ae_disc_verify((images() / "good.cue").c_str(), &v);
   EXPECT_EQ(v.verdict, 1);
   EXPECT_EQ(std::strlen(v.toc_fingerprint), 64u);
@@ -122,7 +123,7 @@ TEST_F(AdapterVerdicts, BiosTable) {
     EXPECT_EQ(v.not_required, 0);
   }
   // With regeneration possible a retail choice is checked: size, CRC, and whether this build has it.
-  g_lnch_can_regen = 1;
+  g_lnch.can_regen = 1;
   struct Retail {
     std::string path;
     int usable, warning, needs_regen;
@@ -140,7 +141,7 @@ TEST_F(AdapterVerdicts, BiosTable) {
     EXPECT_EQ(v.needs_regen, c.needs_regen) << c.path;
     EXPECT_EQ(std::string(v.message).rfind(c.message, 0), 0u) << c.path << ": " << v.message;
   }
-  g_lnch_can_regen = 0;
+  g_lnch.can_regen = 0;
   s_openbios_allowed = 0;
   PelmoraLauncherCBiosVerify v;
   ae_bios_verify("", &v);
@@ -215,7 +216,7 @@ TEST(AdapterPrepareDisc, OnlyTheInstallsScriptAndFallbackOnlyWhenPythonCannotSta
   fs::create_directories(t.path() / "tools");
   spit_text(t / "tools/prepare_disc.py", "raise SystemExit(0)\n");
   fs::create_directories(t.path() / "install");
-  g_lnch_argv0 = (t.path() / "install" / "morvathen").string();
+  g_lnch.argv0 = (t.path() / "install" / "morvathen").string();
   char result[512], message[256];
   EXPECT_EQ(ae_prepare_disc((t / "dump.bin").c_str(), result, sizeof result, message, sizeof message), 0);
   EXPECT_STREQ(message, "tools/prepare_disc.py not found near the executable.");

@@ -18,6 +18,7 @@
 #include "frontend/startup_scale.h"
 #include "frontend/startup_video.h"
 #include "frontend/vblank_host.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu_render.h"
 #include "machine/host.h"
 #include "tests/gpu/gpu_fixture.h"
@@ -76,14 +77,14 @@ class Apply : public testing::Test {
   void SetUp() override {
     set_variable("PSX_INTERNAL_RESOLUTION", nullptr);
     gr_set_backend(PSX_RENDERER_SOFTWARE);
-    g_video_internal_res = 0;
-    g_video_ref_lines = 240;
+    g_video.internal_res = 0;
+    g_video.ref_lines = 240;
     g_headless = 1;
   }
   void TearDown() override {
     gr_set_scale(1);
-    g_video_scale = 1;
-    g_video_internal_res = 0;
+    g_video.scale = 1;
+    g_video.internal_res = 0;
     set_variable("PSX_INTERNAL_RESOLUTION", nullptr);
   }
   std::string apply(int supersampling, bool netplay) {
@@ -98,26 +99,26 @@ TEST_F(Apply, TheConfiguredFactorAboveTheRenderersMaximumIsClamped) {
   EXPECT_NE(out.find("morvathen: supersampling 8x clamped to 4x (software maximum)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: supersampling 4x (antialiasing "), std::string::npos) << out;
   EXPECT_EQ(gr_scale(), 4);
-  EXPECT_EQ(g_video_scale, 4);
-  EXPECT_EQ(g_video_requested_scale, 4);
-  EXPECT_EQ(g_video_scale_applies, 1);
+  EXPECT_EQ(g_video.scale, 4);
+  EXPECT_EQ(g_video.requested_scale, 4);
+  EXPECT_EQ(g_video.scale_applies, 1);
 }
 
 TEST_F(Apply, AResolutionRequestOutranksTheConfiguredFactor) {
-  g_video_internal_res = 720;
+  g_video.internal_res = 720;
   std::string out = apply(4, false);
   EXPECT_NE(out.find("morvathen: internal resolution 720p (reference 240 lines): 3x requested\n"), std::string::npos)
       << out;
   EXPECT_EQ(gr_scale(), 3);
-  EXPECT_EQ(g_video_scale, 3);
+  EXPECT_EQ(g_video.scale, 3);
 
   set_variable("PSX_INTERNAL_RESOLUTION", "1000");  // the environment over the settings
-  g_video_ref_lines = 0;
+  g_video.ref_lines = 0;
   out = apply(1, false);
   EXPECT_NE(out.find("morvathen: internal resolution 1000 lines (reference 240 lines): 4x requested\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(g_video_internal_res_env, 1000);
+  EXPECT_EQ(g_video.internal_res_env, 1000);
   EXPECT_EQ(gr_scale(), 4);
 
   set_variable("PSX_INTERNAL_RESOLUTION", "native");
@@ -127,14 +128,14 @@ TEST_F(Apply, AResolutionRequestOutranksTheConfiguredFactor) {
 }
 
 TEST_F(Apply, WithoutADisplayTheDisplayRequestDrawsAtNativeScale) {
-  g_video_internal_res = -1;
+  g_video.internal_res = -1;
   const std::string out = apply(2, false);
   EXPECT_NE(out.find("morvathen: internal resolution Match display (reference 240 lines): measured when the game "
                      "window opens\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(gr_scale(), 1);
-  EXPECT_EQ(g_video_requested_scale, 1);
+  EXPECT_EQ(g_video.requested_scale, 1);
 }
 
 TEST_F(Apply, ANetplaySimulationOnTheSoftwareRendererStaysAtNativeScale) {
@@ -143,9 +144,9 @@ TEST_F(Apply, ANetplaySimulationOnTheSoftwareRendererStaysAtNativeScale) {
             std::string::npos)
       << out;
   EXPECT_EQ(gr_scale(), 1);
-  EXPECT_EQ(g_video_scale, 1);
-  EXPECT_EQ(g_video_requested_scale, 3);
-  EXPECT_EQ(g_video_scale_applies, 0);
+  EXPECT_EQ(g_video.scale, 1);
+  EXPECT_EQ(g_video.requested_scale, 3);
+  EXPECT_EQ(g_video.scale_applies, 0);
 }
 
 // Columns of row 0 whose pixel is neither of the quad's two texels: a red
@@ -179,22 +180,22 @@ TEST_F(Apply, TheConfiguredTextureFilterReachesTheRendererAndOutlivesAGpuReset) 
     video_choices_from_settings(s, v);
     v.antialiasing = false;
     video_choices_apply(v);
-    EXPECT_EQ(g_video_texfilter, c.setting ? c.filter : 1);
+    EXPECT_EQ(g_video.texfilter, c.setting ? c.filter : 1);
     gpu_init();
     const std::string out = apply(1, false);
-    EXPECT_EQ(gr_texture_filter(), g_video_texfilter);
+    EXPECT_EQ(gr_texture_filter(), g_video.texfilter);
     EXPECT_EQ(out.find("morvathen: supersampling 1x (antialiasing off, texture filter bilinear)\n") != std::string::npos,
-              g_video_texfilter == 1)
+              g_video.texfilter == 1)
         << out;
     gpu_write_gp1(0x00000000u);  // the guest resets its GPU
-    EXPECT_EQ(gr_texture_filter(), g_video_texfilter);
-    if (g_video_texfilter) {
+    EXPECT_EQ(gr_texture_filter(), g_video.texfilter);
+    if (g_video.texfilter) {
       EXPECT_GE(blended_columns(), 8);
     } else {
       EXPECT_EQ(blended_columns(), 0);
     }
   }
-  g_video_texfilter = 0;
+  g_video.texfilter = 0;
   gr_set_texture_filter(0);
 }
 
@@ -220,10 +221,10 @@ TEST(StartupVideo, SettingsSupersamplingClearsTheGamesResolutionRequest) {
   video_choices_from_settings(s, b);
   EXPECT_EQ(b.internal_res, -1);
   video_choices_apply(b);
-  EXPECT_EQ(g_video_scale, 3);
-  EXPECT_EQ(g_video_internal_res, -1);
-  EXPECT_EQ(g_video_ref_lines, 480);
-  g_video_scale = 1;
+  EXPECT_EQ(g_video.scale, 3);
+  EXPECT_EQ(g_video.internal_res, -1);
+  EXPECT_EQ(g_video.ref_lines, 480);
+  g_video.scale = 1;
 }
 
 }  // namespace
@@ -245,9 +246,9 @@ TEST(StartupVideo, TheMovieFrameFilterIsTheSettingsOverTheGames) {
     video_choices_from_game(game, v);
     video_choices_from_settings(s, v);
     video_choices_apply(v);
-    EXPECT_EQ(g_video_fmv_filter, c.expected);
+    EXPECT_EQ(g_video.fmv_filter, c.expected);
   }
-  g_video_fmv_filter = 0;
+  g_video.fmv_filter = 0;
 }
 
 // The second pad sampling after the pacing wait: "settings.toml" over

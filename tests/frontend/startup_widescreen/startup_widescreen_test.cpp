@@ -10,6 +10,7 @@
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "frontend/display_aspect.h"
+#include "frontend/video_state.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_bg2d.h"
@@ -129,8 +130,8 @@ TEST_F(StartupWidescreen, AModSelectedAspectTakesEffectOnceTheGameHasStarted) {
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH);
   EXPECT_EQ(xnum, 3);
   EXPECT_EQ(xden, 4);
-  g_video_aspect_num = 4;  // back to 4:3 (an adaptive view narrowing the window)
-  g_video_aspect_den = 3;
+  g_video.aspect_num = 4;  // back to 4:3 (an adaptive view narrowing the window)
+  g_video.aspect_den = 3;
   refresh_widescreen_projection();
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
   g_fntrace.game_started = 0;
@@ -153,14 +154,14 @@ TEST_F(StartupWidescreen, ASplitScreenSeatTakesTheAspectItsGameAsksFor) {
     const MorvathenV4::GameConfig game = g.load_with(std::string("[netplay]\nlocal_viewport = \"vertical_split\"\n") +
                                                      "local_viewport_aspect = \"" + c.aspect + "\"\n[widescreen]\n");
     apply_widescreen_mode(&game, 4, 3);
-    g_video_aspect_num = 4;
-    g_video_aspect_den = 3;
+    g_video.aspect_num = 4;
+    g_video.aspect_den = 3;
     display_aspect_mod_reset();
     testing::internal::CaptureStdout();
     apply_netplay_local_viewport_aspect(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.aspect;
-    EXPECT_EQ(g_video_aspect_num, c.num) << c.aspect;
-    EXPECT_EQ(g_video_aspect_den, c.den) << c.aspect;
+    EXPECT_EQ(g_video.aspect_num, c.num) << c.aspect;
+    EXPECT_EQ(g_video.aspect_den, c.den) << c.aspect;
     EXPECT_EQ(g_ws_adaptive_view, c.adaptive) << c.aspect;
     EXPECT_EQ(g_ws_adaptive_max_num, c.max_num) << c.aspect;
     // Outside a running match the seat's view widens the projection.
@@ -173,8 +174,8 @@ TEST_F(StartupWidescreen, ASplitScreenSeatTakesTheAspectItsGameAsksFor) {
   apply_netplay_local_viewport_aspect(0);  // the viewport off, the aspect left alone
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   display_aspect_mod_reset();
-  g_video_aspect_num = 4;
-  g_video_aspect_den = 3;
+  g_video.aspect_num = 4;
+  g_video.aspect_den = 3;
 }
 
 TEST_F(StartupWidescreen, TheDebugSettersApplyAtOnce) {
@@ -203,7 +204,7 @@ TEST_F(StartupWidescreen, TheDebugSettersApplyAtOnce) {
   EXPECT_EQ(g_ws_adaptive_view, 0);
   EXPECT_EQ(g_ws_adaptive_max_num, 16);
   EXPECT_EQ(g_ws_adaptive_max_den, 9);
-  g_video_aspect_num = 4;
-  g_video_aspect_den = 3;
+  g_video.aspect_num = 4;
+  g_video.aspect_den = 3;
   g_fntrace.game_started = 0;
 }

@@ -1,0 +1,3 @@
+#include "frontend/launcher_handoff_session.h"
+
+LauncherSession g_lnch;
