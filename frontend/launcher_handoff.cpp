@@ -122,7 +122,7 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   gi.discs = discs.data();
   gi.disc_count = (int)discs.size();
   psx_launcher_offer_disc_conversion(&gi, g ? g->disc_data_folder.c_str() : nullptr);
-  psx_game_codegen_setup_apply(&gi);
+  if (g) psx_game_codegen_setup_apply(&gi);  // the game's sources are regenerated only for a game
   psx_launcher_offer_bios_prepare(&gi, exe_dir_from_argv(st.argv0).c_str());
 
   PelmoraLauncherCSettings settings;
