@@ -52,6 +52,7 @@ class LauncherConvert : public LauncherProgram {
   void SetUp() override {
     LauncherProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    install_outside_the_build();  // no generate host takes the conversion's place
     /* The install's own script, beside the program as the build puts it. */
     fs::create_directories(t / "tools");
     fs::create_symlink(PREPARE_DISC_SCRIPT, t / "tools/prepare_disc.py");

@@ -124,6 +124,13 @@ void LauncherProgram::SetUp() {
   fs::create_directories(t / "bin");
 }
 
+void LauncherProgram::install_outside_the_build() const {
+  if (fs::is_symlink(t / "assets")) return;
+  fs::remove(t / "morvathen");
+  fs::copy_file(MORVATHEN_EXE, t / "morvathen");
+  fs::create_symlink(fs::path(MORVATHEN_EXE).parent_path() / "assets", t / "assets");
+}
+
 std::vector<std::string> LauncherProgram::launcher_env() const {
   return {"DISPLAY=" + server.display(),
           "WAYLAND_DISPLAY=",

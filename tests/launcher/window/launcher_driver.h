@@ -56,6 +56,10 @@ class LauncherProgram : public ::testing::Test {
   // given a `geometry` such as "1100x880", has that size): its id, empty when
   // it never shows.
   std::string wait_for_launcher(Child &run, const char *geometry = nullptr);
+  // Replaces the link to the program with a copy of it (its assets linked
+  // beside it): an install outside the build folder, whose generate-and-
+  // rebuild project the linked program finds above itself.
+  void install_outside_the_build() const;
 
   TempDir t;
   XvfbServer server;

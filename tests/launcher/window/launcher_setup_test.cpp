@@ -86,6 +86,8 @@ class LauncherSetup : public LauncherProgram {
     fs::create_symlink("/usr/bin/python3", project / "toolchain/python/bin/python3");
     t.write("project/toolchain/dunmere-toolchain.json", "{\"version\": \"1.0.14\"}");
     t.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\n");
+    /* The program's own game: the setup host serves a game. */
+    fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
     executable(project / "morvathen/morvathen_cli.py", kTool);
     /* The rebuilt product is the program itself, started from its folder. */
     executable(project / "product.sh", "#!/bin/sh\necho \"$PWD $*\" > \"" + (t / "relaunched.txt").string() +
