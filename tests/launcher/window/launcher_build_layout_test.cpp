@@ -10,11 +10,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/config/temp_files.h"
@@ -64,15 +62,6 @@ class LauncherBuildLayout : public LauncherProgram {
   bool wait_long(const std::string &text) {
     for (int i = 0; i < 4; i++)
       if (program.wait_for_output(text)) return true;
-    return false;
-  }
-
-  /* Until `text` occurs `n` times: up to three minutes. */
-  bool wait_count(const std::string &text, size_t n) {
-    for (int i = 0; i < 1800; i++) {
-      if (output_count(program, text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     return false;
   }
 
@@ -139,7 +128,7 @@ TEST_F(LauncherBuildLayout, GenerateAndRebuildRecompilesTheDemoAndRelaunchesInto
             0u);
 
   /* The product's launcher, then its game. */
-  ASSERT_TRUE(wait_count("[launcher] SDL runtime", 2)) << program.output();
+  ASSERT_TRUE(wait_for_output_count(program, "[launcher] SDL runtime", 2, 180)) << program.output();
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
   ASSERT_TRUE(click_play(program, xdo, server.display(), window)) << program.output();

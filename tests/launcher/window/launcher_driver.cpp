@@ -61,6 +61,14 @@ size_t output_count(const Child &program, const std::string &text) {
   return n;
 }
 
+bool wait_for_output_count(const Child &program, const std::string &text, size_t n, int seconds) {
+  for (int i = 0; i < seconds * 10; i++) {
+    if (output_count(program, text) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 std::pair<int, int> marked_item(Child &program, const std::string &name) {
   const std::string key = "zel:item " + name + " ";
   EXPECT_TRUE(program.wait_for_output(key)) << program.output();

@@ -21,6 +21,8 @@ std::string xdotool(const std::string &program, const std::string &display, cons
 
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
+// Waits (`seconds` at most) until `text` occurs `n` times in the output.
+bool wait_for_output_count(const Child &program, const std::string &text, size_t n, int seconds);
 // The last centre the launcher marked for control `name` (boot timing on),
 // once it has been marked and had a moment to settle; (-1, -1) when never.
 std::pair<int, int> marked_item(Child &program, const std::string &name);

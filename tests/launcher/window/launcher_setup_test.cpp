@@ -105,13 +105,7 @@ class LauncherSetup : public LauncherProgram {
   bool click(const std::string &name) { return click_item(program, xdo, server.display(), window, name); }
 
   /* Waits (two minutes at most) until `text` occurs `n` times in the output. */
-  bool wait_for_count(const std::string &text, size_t n) {
-    for (int i = 0; i < 1200; i++) {
-      if (output_count(program, text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  bool wait_for_count(const std::string &text, size_t n) { return wait_for_output_count(program, text, n, 120); }
 
   fs::path project;
   std::string disc, window;
