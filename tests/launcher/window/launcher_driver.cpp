@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -130,6 +131,14 @@ void LauncherProgram::SetUp() {
   fs::create_directories(t / "bios");
   fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
   fs::create_directories(t / "bin");
+}
+
+void link_system_toolchain(const fs::path &dir) {
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "python/bin");
+  for (const char *tool : {"cmake", "clang", "ld.lld"}) fs::create_symlink(std::string("/usr/bin/") + tool, dir / "bin" / tool);
+  fs::create_symlink("/usr/bin/python3", dir / "python/bin/python3");
+  std::ofstream(dir / "dunmere-toolchain.json") << "{\"version\": \"1.0.14\"}";
 }
 
 void LauncherProgram::install_outside_the_build() const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ bool click_item(Child &program, const std::string &xdo, const std::string &displ
 // verdict), then the launcher closes towards the game (it logs its
 // "[launcher] mods: " line once more); false, failing the test, when not.
 bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window);
+
+// A ready portable toolchain pack in `dir`: links to the system's cmake,
+// clang, ld.lld and python3, at the version the host asks for.
+void link_system_toolchain(const std::filesystem::path &dir);
 
 // A scratch install of the program (a link to it, the shipped BIOS and an
 // empty bin/ for stand-in programs) beside a private X server; the test is

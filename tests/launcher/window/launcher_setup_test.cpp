@@ -78,13 +78,7 @@ class LauncherSetup : public LauncherProgram {
     LauncherProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     project = t / "project";
-    /* A ready portable toolchain in the project: links to the system's tools. */
-    fs::create_directories(project / "toolchain/bin");
-    fs::create_directories(project / "toolchain/python/bin");
-    for (const char *tool : {"cmake", "clang", "ld.lld"})
-      fs::create_symlink(std::string("/usr/bin/") + tool, project / "toolchain/bin" / tool);
-    fs::create_symlink("/usr/bin/python3", project / "toolchain/python/bin/python3");
-    t.write("project/toolchain/dunmere-toolchain.json", "{\"version\": \"1.0.14\"}");
+    link_system_toolchain(project / "toolchain");
     t.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\n");
     /* The program's own game: the setup host serves a game. */
     fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
