@@ -99,6 +99,7 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
     cfg.has_disc_crc = true;
   }
   cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, game_key("game.disc_sha1"), ""));
+  cfg.disc_data_folder = get_or<std::string>(game, game_key("game.disc_data_folder"), "");
 }
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {

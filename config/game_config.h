@@ -74,6 +74,9 @@ struct GameConfig {
   bool has_disc_crc = false;
   uint32_t disc_crc = 0;
   std::string disc_sha1;
+  // The folder of the game's disc data: when set, the launcher offers to
+  // convert a raw 2448-byte/sector dump.
+  std::string disc_data_folder;
 
   // [netplay]
   bool require_cue = false;

@@ -189,6 +189,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("game.disc_serials", SETTING_TEXT, "serials", "none", SETTING_FIELD(GameConfig, disc_serials), "frontend/startup_values.cpp"),
     setting_game("game.disc_crc", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, disc_crc), "frontend/launcher_handoff.cpp"),
     setting_game("game.disc_sha1", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, disc_sha1), nullptr),
+    setting_game("game.disc_data_folder", SETTING_TEXT, "a folder name", "none", SETTING_FIELD(GameConfig, disc_data_folder), "frontend/launcher_handoff.cpp"),
     setting_game("load_accel.vsync_query.func", SETTING_TEXT, "hex, with the other four", "none", SETTING_FIELD(GameConfig, vsync_query_func), "frontend/startup_bios_hle.cpp"),
     setting_game("load_accel.vsync_query.counter_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_counter_addr), "frontend/startup_bios_hle.cpp"),
     setting_game("load_accel.vsync_query.gpustat_ptr_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_gpustat_ptr_addr), "frontend/startup_bios_hle.cpp"),

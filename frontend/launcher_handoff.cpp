@@ -123,8 +123,8 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   for (size_t i = 0; i < disc_paths.size(); i++) discs.push_back({(int)i + 1, nullptr, disc_paths[i].c_str()});
   gi.discs = discs.data();
   gi.disc_count = (int)discs.size();
-  psx_launcher_offer_disc_conversion(&gi);
-  psx_game_codegen_setup_apply(&gi);
+  psx_launcher_offer_disc_conversion(&gi, g ? g->disc_data_folder.c_str() : nullptr);
+  if (g) psx_game_codegen_setup_apply(&gi);  // the game's sources are regenerated only for a game
   psx_launcher_offer_bios_prepare(&gi, exe_dir_from_argv(st.argv0).c_str());
 
   PelmoraLauncherCSettings settings;

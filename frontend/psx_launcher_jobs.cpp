@@ -3,7 +3,8 @@
 #include "core/psx_bios_module.h"
 #include "frontend/psx_launcher_adapter.h"
 
-void psx_launcher_offer_disc_conversion(PelmoraLauncherCGameInfo *gi) {
+void psx_launcher_offer_disc_conversion(PelmoraLauncherCGameInfo *gi, const char *disc_data_folder) {
+  if (!disc_data_folder || !*disc_data_folder) return;
   gi->prepare_disc = ae_prepare_disc;
   gi->setup_action_label = "Convert 2448-byte dump\xe2\x80\xa6";
   gi->setup_action_note =

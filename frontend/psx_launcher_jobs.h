@@ -6,8 +6,9 @@
 
 #include "launcher/launcher_records.h"
 
-/* Before the generate host adds its callbacks. */
-void psx_launcher_offer_disc_conversion(PelmoraLauncherCGameInfo *gi);
+/* Before the generate host adds its callbacks; only for a game with a
+   disc-data folder (`disc_data_folder` not empty). */
+void psx_launcher_offer_disc_conversion(PelmoraLauncherCGameInfo *gi, const char *disc_data_folder);
 /* After it: the BIOS-prepare job for the executable's folder `exe_dir`. */
 void psx_launcher_offer_bios_prepare(PelmoraLauncherCGameInfo *gi, const char *exe_dir);
 

@@ -12,8 +12,10 @@ sheet over raw 2352-byte sectors, Mode 1 or Mode 2 Form 1, or a 2048-byte
 image), checks it against game.toml's [game] exe, and recompiles it into
 generated/ (with site calls at the instructions game.toml's widescreen site
 tables list) and the BIOS (the given retail image as SCPH1001, else the
-project's bios/OpenBIOS.BIN as OpenBIOS) into morvathen/generated/. The
-recompiler is MORVATHEN_RECOMPILER, else "psxrecomp" beside this tool, else
+project's bios/OpenBIOS.BIN as OpenBIOS, the build's own open BIOS) into
+morvathen/generated/, split into as many files as the program's build splits
+them (GAME_PARTS, BIOS_PARTS); a listing morvathen/listings/<unit>.listing
+names extra function entries of a unit. The recompiler is MORVATHEN_RECOMPILER, else "psxrecomp" beside this tool, else
 on PATH. rebuild configures the build directory with cmake when it has no
 cache yet and builds the target. With --json-progress every line is a JSON
 object of one line ("event": phase, log, error or result). Exit status 0 on
@@ -30,6 +32,8 @@ import tempfile
 import tomllib
 
 JSON = False
+GAME_PARTS = 12
+BIOS_PARTS = 16
 
 
 def emit(event, message="", **extra):
@@ -136,6 +140,11 @@ def toolchain_result():
     return {"toolchain_bin": os.path.join(pack, "bin")} if pack and os.path.isdir(os.path.join(pack, "bin")) else {}
 
 
+def listing(project_root, unit):
+    path = os.path.join(project_root, "morvathen", "listings", unit + ".listing")
+    return ["--listing", path] if os.path.isfile(path) else []
+
+
 def generate(a):
     with open(a.config, "rb") as f:
         want = tomllib.load(f).get("game", {}).get("exe", "")
@@ -153,17 +162,19 @@ def generate(a):
         emit("phase", "Recompiling the game", phase="game", pct=0.2)
         # game.toml's widescreen site tables: only the listed instructions
         # get their site calls in the generated code.
-        run([tool, "exe", exe, os.path.join(a.project_root, "generated"), "--unit", unit, "--parts", "2",
-             "--game-config", a.config])
+        run([tool, "exe", exe, os.path.join(a.project_root, "generated"), "--unit", unit, "--parts", str(GAME_PARTS),
+             "--game-config", a.config, *listing(a.project_root, unit)])
     rom = a.bios or os.path.join(a.project_root, "bios", "OpenBIOS.BIN")
     if not os.path.isfile(rom):
         raise Failure("no BIOS image: %s" % rom)
     bios_unit = "SCPH1001" if a.bios else "OpenBIOS"
     out = os.path.join(a.project_root, "morvathen", "generated")
     emit("phase", "Recompiling the BIOS", phase="bios", pct=0.6)
-    run([tool, "bios", rom, out, "--unit", bios_unit, "--parts", "1"])
+    shipped = [] if a.bios else ["--image-id", "OPENBIOS", "--bundled", "1"]
+    run([tool, "bios", rom, out, "--unit", bios_unit, "--parts", str(BIOS_PARTS), *shipped,
+         *listing(a.project_root, bios_unit)])
     with open(os.path.join(out, bios_unit + "_full.c"), "w") as f:
-        f.write('#include "%s_full_00.c"\n' % bios_unit)
+        f.write("".join('#include "%s_full_%02d.c"\n' % (bios_unit, i) for i in range(BIOS_PARTS)))
     emit("result", "Generated %s and %s" % (unit, bios_unit), **toolchain_result())
 
 

@@ -119,13 +119,17 @@ TEST_F(LauncherCodegenSetup, TheGenerateStampAndTheSources) {
   }
 }
 
+/* An executable outside any project (this test's is inside the build folder,
+   which is one): an AppImage's folder stands for the executable's. */
 TEST_F(LauncherCodegenSetup, NoProjectNoHost) {
   setenv("CINDER_HOLLOW_PORT_PROJECT_ROOT", (d / "nowhere").c_str(), 1);
+  setenv("APPIMAGE", d.write("apps/Morvathen.AppImage", "").c_str(), 1);
   const fs::path old = fs::current_path();
   fs::current_path(d.path());
   PelmoraLauncherCGameInfo gi{};
   psx_game_codegen_setup_apply(&gi);
   fs::current_path(old);
+  unsetenv("APPIMAGE");
   EXPECT_EQ(gi.setup_host, 0);
   EXPECT_EQ(gi.prepare_generate, nullptr);
 }

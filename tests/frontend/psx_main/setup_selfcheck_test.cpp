@@ -67,8 +67,12 @@ TEST_F(SetupSelfcheck, ControlCharactersInPathsAreEscaped) {
   EXPECT_TRUE(r.says("\"project_root\": \"" + (t / "odd\\tname\\u0001").string() + "\",\n")) << r.output;
 }
 
+/* A program packed outside any project (the build folder above the program
+   is one): an AppImage's folder stands for the program's. */
 TEST_F(SetupSelfcheck, WithoutAProjectItSaysSo) {
-  const Outcome r = check(t / "nowhere");
+  const fs::path image = t.write("apps/Morvathen.AppImage", "");
+  const Outcome r = run({"--setup-selfcheck"}, {"CINDER_HOLLOW_PORT_PROJECT_ROOT=" + (t / "nowhere").string(),
+                                                "APPIMAGE=" + image.string(), "HOME=" + (t / "home").string()});
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output, "{\"error\": \"project root not found\"}\n");
 }

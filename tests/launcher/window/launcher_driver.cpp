@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -59,6 +60,14 @@ size_t output_count(const Child &program, const std::string &text) {
   size_t n = 0;
   for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) n++;
   return n;
+}
+
+bool wait_for_output_count(const Child &program, const std::string &text, size_t n, int seconds) {
+  for (int i = 0; i < seconds * 10; i++) {
+    if (output_count(program, text) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 std::pair<int, int> marked_item(Child &program, const std::string &name) {
@@ -122,6 +131,21 @@ void LauncherProgram::SetUp() {
   fs::create_directories(t / "bios");
   fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
   fs::create_directories(t / "bin");
+}
+
+void link_system_toolchain(const fs::path &dir) {
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "python/bin");
+  for (const char *tool : {"cmake", "clang", "ld.lld"}) fs::create_symlink(std::string("/usr/bin/") + tool, dir / "bin" / tool);
+  fs::create_symlink("/usr/bin/python3", dir / "python/bin/python3");
+  std::ofstream(dir / "dunmere-toolchain.json") << "{\"version\": \"1.0.14\"}";
+}
+
+void LauncherProgram::install_outside_the_build() const {
+  if (fs::is_symlink(t / "assets")) return;
+  fs::remove(t / "morvathen");
+  fs::copy_file(MORVATHEN_EXE, t / "morvathen");
+  fs::create_symlink(fs::path(MORVATHEN_EXE).parent_path() / "assets", t / "assets");
 }
 
 std::vector<std::string> LauncherProgram::launcher_env() const {

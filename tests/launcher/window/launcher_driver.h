@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ std::string xdotool(const std::string &program, const std::string &display, cons
 
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
+// Waits (`seconds` at most) until `text` occurs `n` times in the output.
+bool wait_for_output_count(const Child &program, const std::string &text, size_t n, int seconds);
 // The last centre the launcher marked for control `name` (boot timing on),
 // once it has been marked and had a moment to settle; (-1, -1) when never.
 std::pair<int, int> marked_item(Child &program, const std::string &name);
@@ -39,6 +42,10 @@ bool click_item(Child &program, const std::string &xdo, const std::string &displ
 // "[launcher] mods: " line once more); false, failing the test, when not.
 bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window);
 
+// A ready portable toolchain pack in `dir`: links to the system's cmake,
+// clang, ld.lld and python3, at the version the host asks for.
+void link_system_toolchain(const std::filesystem::path &dir);
+
 // A scratch install of the program (a link to it, the shipped BIOS and an
 // empty bin/ for stand-in programs) beside a private X server; the test is
 // skipped when Xvfb or xdotool is missing.
@@ -56,6 +63,10 @@ class LauncherProgram : public ::testing::Test {
   // given a `geometry` such as "1100x880", has that size): its id, empty when
   // it never shows.
   std::string wait_for_launcher(Child &run, const char *geometry = nullptr);
+  // Replaces the link to the program with a copy of it (its assets linked
+  // beside it): an install outside the build folder, whose generate-and-
+  // rebuild project the linked program finds above itself.
+  void install_outside_the_build() const;
 
   TempDir t;
   XvfbServer server;

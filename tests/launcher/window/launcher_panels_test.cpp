@@ -47,6 +47,7 @@ class LauncherPanels : public LauncherProgram {
  protected:
   /* The demo's game.toml with `players` seats in the working folder. */
   void game_toml(int players) {
+    install_outside_the_build();  // the panels of a host without a setup project
     std::ifstream in(SHIPPED_GAME_TOML);
     std::string toml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string seats = "players = 2\n";

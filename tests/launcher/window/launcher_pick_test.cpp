@@ -208,6 +208,22 @@ TEST_F(LauncherPick, ADiscConversionShowsItsProgressWhileFramesKeepComing) {
                "open(os.path.join(out, 'dump.cue'), 'w').write(sheet)\n");
   t.write("discs/dump.bin", "raw dump");
   write_script(t / "bin" / "zenity", "#!/bin/sh\necho " + (t / "discs/dump.bin").string() + "\n");
+  /* A game with a disc-data folder (and an empty name: the window keeps its
+     title), installed where no generate host takes the conversion's place. */
+  install_outside_the_build();
+  std::ifstream in(SHIPPED_GAME_TOML);
+  std::string toml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name = toml.find("\nname = ");
+  ASSERT_NE(name, std::string::npos);
+  toml.replace(name + 1, toml.find('\n', name + 1) - name - 1, "name = \"\"\ndisc_data_folder = \"velq\"");
+  /* One seat and no serial expected: the verdict shows no netplay row and
+     no serial check mark, as without a game. */
+  for (const auto &[key, value] : {std::pair<std::string, std::string>{"players = ", "1"}, {"id = ", "\"\""}}) {
+    const size_t at = toml.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    toml.replace(at + 1, toml.find('\n', at + 1) - at - 1, key + value);
+  }
+  t.write("game.toml", toml);
   start(junk);
   ASSERT_TRUE(shows_verdict(false)) << program.output();
   click("convert_dump");

@@ -78,14 +78,10 @@ class LauncherSetup : public LauncherProgram {
     LauncherProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     project = t / "project";
-    /* A ready portable toolchain in the project: links to the system's tools. */
-    fs::create_directories(project / "toolchain/bin");
-    fs::create_directories(project / "toolchain/python/bin");
-    for (const char *tool : {"cmake", "clang", "ld.lld"})
-      fs::create_symlink(std::string("/usr/bin/") + tool, project / "toolchain/bin" / tool);
-    fs::create_symlink("/usr/bin/python3", project / "toolchain/python/bin/python3");
-    t.write("project/toolchain/dunmere-toolchain.json", "{\"version\": \"1.0.14\"}");
+    link_system_toolchain(project / "toolchain");
     t.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\n");
+    /* The program's own game: the setup host serves a game. */
+    fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
     executable(project / "morvathen/morvathen_cli.py", kTool);
     /* The rebuilt product is the program itself, started from its folder. */
     executable(project / "product.sh", "#!/bin/sh\necho \"$PWD $*\" > \"" + (t / "relaunched.txt").string() +
@@ -103,13 +99,7 @@ class LauncherSetup : public LauncherProgram {
   bool click(const std::string &name) { return click_item(program, xdo, server.display(), window, name); }
 
   /* Waits (two minutes at most) until `text` occurs `n` times in the output. */
-  bool wait_for_count(const std::string &text, size_t n) {
-    for (int i = 0; i < 1200; i++) {
-      if (output_count(program, text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  bool wait_for_count(const std::string &text, size_t n) { return wait_for_output_count(program, text, n, 120); }
 
   fs::path project;
   std::string disc, window;

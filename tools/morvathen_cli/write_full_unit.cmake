@@ -1,0 +1,10 @@
+# Writes OUT: the unit UNIT's functions files 00 .. PARTS-1 included in one.
+set(text "")
+math(EXPR last "${PARTS} - 1")
+foreach(i RANGE ${last})
+  if(i LESS 10)
+    set(i 0${i})
+  endif()
+  string(APPEND text "#include \"${UNIT}_full_${i}.c\"\n")
+endforeach()
+file(WRITE ${OUT} "${text}")
