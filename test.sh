@@ -74,9 +74,10 @@ finish_build sanitize
 # Under the sanitizers each binary runs whole (label "whole"; their cases ran
 # alone in the stage above) and a binary of one case runs it; the paced
 # binaries ran both ways in the stage above, and only their cases that hold
-# at any pace (morv_add_test's SANITIZED) run here, alone.
+# at any pace (morv_add_test's SANITIZED) run here, alone; the rebuild through
+# the compilers (label "rebuild") ran in the stage above only.
 start_build fuzz
-ctest --preset sanitize -j "$jobs" -LE '^(case|paced)$' -FS '[.]cases$' --timeout "$timeout"
+ctest --preset sanitize -j "$jobs" -LE '^(case|paced|rebuild)$' -FS '[.]cases$' --timeout "$timeout"
 finish_build fuzz
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.
