@@ -181,3 +181,15 @@ std::string LauncherProgram::wait_for_launcher(Child &run, const char *geometry)
   }
   return {};
 }
+
+bool LauncherProgram::resize_launcher(const std::string &w, int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  for (int attempt = 0; attempt < 60; attempt++) {
+    xdotool(xdo, server.display(), {"windowsize", w, std::to_string(width), std::to_string(height)});
+    for (int i = 0; i < 10; i++) {
+      if (xdotool(xdo, server.display(), {"getwindowgeometry", w}).find(size) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return false;
+}
