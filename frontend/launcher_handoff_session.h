@@ -70,6 +70,9 @@ struct LauncherSession {
   std::string lan_endpoint;
   int lan_my_slot = -1;
   uint32_t lan_session_id = 1;
+  /* Random, made when this process starts hosting a room: its BEACON names
+     the host by it (0: none). */
+  uint64_t lan_instance_id = 0;
   std::string lan_player_id;
   AeLanSeatSwap lan_swap = {};
 

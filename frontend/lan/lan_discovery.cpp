@@ -50,10 +50,27 @@ AeLanDiscovered own_row(const AeLanLobbyState &s, int reply_ms) {
   r.rollback = g_lnch.rollback ? 1 : 0;
   r.session_id = s.session_id ? s.session_id : 1;
   r.last_seen = ae_np_lan_now_ms();
+  r.instance = g_lnch.hosting_lan ? g_lnch.lan_instance_id : 0;
   return r;
 }
 
+// One row per host: a host heard again, through another interface or at a
+// later browse, keeps the endpoint its row was first listed with, so the
+// row a user picked stays the one that is joined.
 void replace_or_upsert(const AeLanDiscovered &row) {
+  for (int i = 0; i < g_lnch.lan_discovered_n; i++) {
+    AeLanDiscovered &old = g_lnch.lan_discovered[i];
+    if (row.instance != 0 && old.instance == row.instance) {
+      char endpoint[sizeof old.endpoint];
+      memcpy(endpoint, old.endpoint, sizeof endpoint);
+      const bool this_browse = g_lan_browse_t0 != 0 && old.last_seen >= g_lan_browse_t0;
+      const int reply_ms = old.reply_ms;
+      old = row;
+      memcpy(old.endpoint, endpoint, sizeof endpoint);
+      if (this_browse) old.reply_ms = reply_ms;  // the first answer of a browse times it
+      return;
+    }
+  }
   for (int i = 0; i < g_lnch.lan_discovered_n; i++)
     if (strcmp(g_lnch.lan_discovered[i].endpoint, row.endpoint) == 0) {
       g_lnch.lan_discovered[i] = row;
@@ -147,6 +164,7 @@ void ae_np_lan_browse_pump() {
     r.rollback = b.rollback;
     r.session_id = b.session_id;
     r.last_seen = now;
+    r.instance = b.instance;
     replace_or_upsert(r);
   }
   if ((int64_t)(g_lan_browse_deadline - ae_np_lan_now_ms()) > 0) return;

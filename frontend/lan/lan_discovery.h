@@ -26,6 +26,9 @@ struct AeLanDiscovered {
   int rollback;
   uint32_t session_id;
   uint64_t last_seen;
+  /* The host's instance from its BEACON (0: unknown). Rows are one per
+     instance, else one per endpoint. */
+  uint64_t instance;
 };
 
 extern int g_lan_browse_sock;

@@ -14,6 +14,7 @@
 #include "frontend/netplay_settings_ops.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
+#include "net/vosk_platform.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int ae_np_create(void *, const char *name, char *bind, const char *password, con
   const bool was_hosting = g_lnch.hosting_lan, was_joined = g_lnch.joined_lan;
   ae_np_lan_forget_room();
   g_lnch.hosting_lan = true;  // the file written below is this process's own
+  if (vosk_os_random_bytes(&g_lnch.lan_instance_id, sizeof g_lnch.lan_instance_id) != 0) g_lnch.lan_instance_id = 0;
   g_lnch.joined_lan = false;
   if (!vosk_udp_port_available((uint32_t)port) || !ae_np_lan_udp_ensure(true, port) || !ae_np_write_lan_state(s)) {
     ae_np_lan_udp_close();

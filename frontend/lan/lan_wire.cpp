@@ -56,12 +56,12 @@ int appendf(char *buf, size_t size, int len, const char *fmt, ...) {
 int ae_np_lan_format_beacon(char *buf, size_t size, const AeLanLobbyState &s) {
   if (!buf || size == 0) return 0;
   buf[0] = 0;
-  return appendf(buf, size, 0, "VELQ1 BEACON\n%s\n%s\n%s\n%d\n%d\n%d\n%u\n%d\n%d\n%d\n",
+  return appendf(buf, size, 0, "VELQ1 BEACON\n%s\n%s\n%s\n%d\n%d\n%d\n%u\n%d\n%d\n%d\n%016llx\n",
                  s.lobby_name.empty() ? "LAN Lobby" : s.lobby_name.c_str(),
                  s.game_name.empty() ? "PSX" : s.game_name.c_str(), s.endpoint.c_str(), seated_count(s),
                  s.slots < 2 ? 2 : s.slots, s.password.empty() ? 0 : 1, s.session_id ? s.session_id : 1u,
                  ae_np_clamp(g_lnch.lobby_input_delay, 2, 20), ae_np_clamp(g_lnch.lobby_input_prediction, 2, 16),
-                 g_lnch.rollback ? 1 : 0);
+                 g_lnch.rollback ? 1 : 0, (unsigned long long)g_lnch.lan_instance_id);
 }
 
 bool ae_np_lan_parse_beacon(const char *text, AeLanBeacon *out) {
@@ -90,6 +90,10 @@ bool ae_np_lan_parse_beacon(const char *text, AeLanBeacon *out) {
     if (x.empty()) continue;
     const int v = (int)ae_np_lan_strtol(x);
     *optional[k] = k == 0 ? ae_np_clamp(v, 2, 20) : k == 1 ? ae_np_clamp(v, 2, 16) : v != 0;
+  }
+  if (lf && !r.at_end()) {
+    r.next(&x, 64);
+    b.instance = strtoull(x.c_str(), nullptr, 16);
   }
   *out = b;
   return true;

@@ -38,6 +38,9 @@ struct AeLanBeacon {
   int seated = 0, slots = 2, has_password = 0;
   uint32_t session_id = 1;
   int input_delay = 6, prediction = 10, rollback = 1;
+  /* The hosting process, line 11 in hex: one host heard on two interfaces
+     names the same instance. 0 when an older host sent none. */
+  uint64_t instance = 0;
 };
 
 int ae_np_lan_format_beacon(char *buf, size_t size, const AeLanLobbyState &state);
