@@ -41,11 +41,14 @@ int run_quiet(const std::vector<std::string> &args) {
 }
 
 // Seat namespaces s0..s3 on 10.203.0.1..4/24 and a namespace "pub" holding a
-// public address (198.51.100.7), all on one bridge in a hub namespace.
+// public address (198.51.100.7), all on one bridge in a hub namespace. Or,
+// as two links: s0 and s1 joined by two cables, 10.204.0.1/24 and
+// 10.205.0.1/24 on s0, .2 of each on s1.
 class Networks {
  public:
   static constexpr int kSeats = 4;
-  Networks() {
+  enum class Layout { bridge, two_links };
+  explicit Networks(Layout layout = Layout::bridge) {
     std::random_device rd;
     tag_ = std::to_string((getpid() * 7919u + rd()) % 100000u);
     if (geteuid() != 0) {
@@ -57,6 +60,10 @@ class Networks {
       return;
     }
     made_ = true;
+    if (layout == Layout::two_links) {
+      if (!two_links()) why_ = "the test networks could not be set up";
+      return;
+    }
     bool ok = run_quiet({"ip", "-n", ns("hub"), "link", "add", "br0", "type", "bridge"}) == 0 &&
               run_quiet({"ip", "-n", ns("hub"), "link", "set", "br0", "up"}) == 0;
     for (int i = 0; ok && i <= kSeats; i++) {
@@ -90,11 +97,33 @@ class Networks {
   Networks(const Networks &) = delete;
   Networks &operator=(const Networks &) = delete;
   const std::string &why_not() const { return why_; }
+  static std::string link_address(int link, int side) {
+    return "10.20" + std::to_string(4 + link) + ".0." + std::to_string(side + 1);
+  }
   std::string ns(const std::string &side) const { return "morvlan" + tag_ + side; }
   static std::string address(int seat) { return "10.203.0." + std::to_string(seat + 1); }
 
  private:
   std::string dev(const std::string &end) const { return "ml" + tag_ + end; }
+  bool two_links() {
+    bool ok = true;
+    for (const std::string side : {"s0", "s1"}) {
+      ok = ok && run_quiet({"ip", "netns", "add", ns(side)}) == 0 &&
+           run_quiet({"ip", "-n", ns(side), "link", "set", "lo", "up"}) == 0;
+      sides_.push_back(side);
+    }
+    for (int link = 0; ok && link < 2; link++) {
+      const std::string a = dev("a" + std::to_string(link)), b = dev("b" + std::to_string(link));
+      ok = run_quiet({"ip", "link", "add", a, "type", "veth", "peer", "name", b}) == 0 &&
+           run_quiet({"ip", "link", "set", a, "netns", ns("s0")}) == 0 &&
+           run_quiet({"ip", "link", "set", b, "netns", ns("s1")}) == 0 &&
+           run_quiet({"ip", "-n", ns("s0"), "addr", "add", link_address(link, 0) + "/24", "brd", "+", "dev", a}) == 0 &&
+           run_quiet({"ip", "-n", ns("s1"), "addr", "add", link_address(link, 1) + "/24", "brd", "+", "dev", b}) == 0 &&
+           run_quiet({"ip", "-n", ns("s0"), "link", "set", a, "up"}) == 0 &&
+           run_quiet({"ip", "-n", ns("s1"), "link", "set", b, "up"}) == 0;
+    }
+    return ok;
+  }
   std::string tag_, why_;
   std::vector<std::string> sides_;
   bool made_ = false;
@@ -228,7 +257,7 @@ class Seat {
 class LanNetns : public ::testing::Test {
  protected:
   void SetUp() override {
-    net_ = std::make_unique<Networks>();
+    net_ = std::make_unique<Networks>(layout_);
     if (!net_->why_not().empty()) GTEST_SKIP() << net_->why_not();
     root_ = fs::temp_directory_path() / ("lan_netns_" + std::to_string(getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -250,6 +279,7 @@ class LanNetns : public ::testing::Test {
     return h;
   }
   const std::string kRoom = Networks::address(0) + ":7777";
+  Networks::Layout layout_ = Networks::Layout::bridge;
   std::unique_ptr<Networks> net_;
   fs::path root_;
   std::vector<std::unique_ptr<Seat>> seats_;
@@ -375,6 +405,58 @@ TEST_F(LanNetns, BrowseFromAPublicAddressGetsNoAnswer) {
   Seat &a = seat("s1", "a", {});
   a.say("send " + kRoom + " VELQ1 BROWSE\\n");
   EXPECT_EQ(a.expect("reply "), "reply VELQ1 BEACON");
+}
+
+class LanNetnsTwoLinks : public LanNetns {
+ protected:
+  LanNetnsTwoLinks() { layout_ = Networks::Layout::two_links; }
+  // The room rows of one browse.
+  std::vector<std::string> rooms(Seat &s) {
+    s.say("browse");
+    const size_t first = s.log().size();
+    std::vector<std::string> out;
+    if (s.expect("browse ").empty()) return {"no answer"};
+    for (size_t k = first; k < s.log().size(); k++)
+      if (s.log()[k].compare(0, 5, "room ") == 0) out.push_back(s.log()[k]);
+    return out;
+  }
+};
+
+// A host on two interfaces answers a search on both, yet it is one room,
+// and that room is joined at the first try.
+TEST_F(LanNetnsTwoLinks, AHostOnTwoInterfacesIsOneRoomJoinedAtTheFirstTry) {
+  host_room();
+  Seat &a = seat("s1", "a", {"--name", "Ann", "--id", "id-ann"});
+  // The host answers at both of its addresses (asked again while a busy
+  // host answers later than the seat listens).
+  for (int link = 0; link < 2; link++) {
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; i++) {
+      const size_t first = a.log().size();
+      a.say("send " + Networks::link_address(link, 0) + ":7777 VELQ1 BROWSE\\n");
+      ASSERT_EQ(a.expect("sent "), "sent 0") << link;
+      for (size_t k = first; k < a.log().size(); k++) answered = answered || a.log()[k] == "reply VELQ1 BEACON";
+    }
+    EXPECT_TRUE(answered) << link;
+  }
+  std::string id;
+  for (int i = 0; i < 20 && id.empty(); i++) {
+    const std::vector<std::string> r = rooms(a);
+    ASSERT_LE(r.size(), 1u) << r[0] << "\n" << r[1];
+    if (r.size() == 1) id = r[0].substr(5, r[0].find(' ', 5) - 5);
+  }
+  ASSERT_FALSE(id.empty()) << "the room was never listed";
+  EXPECT_TRUE(id == "lan:" + Networks::link_address(0, 0) + ":7777" || id == "lan:" + Networks::link_address(1, 0) + ":7777")
+      << id;
+  for (int i = 0; i < 5; i++) {
+    const std::vector<std::string> r = rooms(a);
+    ASSERT_LE(r.size(), 1u) << r[0] << "\n" << r[1];
+    if (r.size() == 1) {
+      EXPECT_EQ(r[0].substr(5, id.size() + 1), id + " ");
+    }
+  }
+  a.say("join " + id);
+  EXPECT_EQ(a.expect("join ", 15000), "join 0");
 }
 
 }  // namespace

@@ -30,15 +30,24 @@ TEST(LanWire, BeaconOptionalFieldsDefaultAndClamp) {
     const char *text;
     bool ok;
     int slots, delay, prediction, rollback, port;
+    uint64_t instance;
   } cases[] = {
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5", true, 2, 6, 10, 1, 9000},
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n20\n0\n5\n", true, 8, 6, 10, 1, 9000},
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9\n1\n1\n1\n5\n30\n1\n0\n", true, 2, 20, 2, 0, 7777},
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9:70000\n1\n3\n1\n5\n3\n12\n1\n", true, 3, 3, 12, 1, 7777},
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n", false, 0, 0, 0, 0, 0},
-      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0", false, 0, 0, 0, 0, 0},
-      {"VELQ2 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n", false, 0, 0, 0, 0, 0},
-      {"VELQ1 BEACON", false, 0, 0, 0, 0, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5", true, 2, 6, 10, 1, 9000, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n20\n0\n5\n", true, 8, 6, 10, 1, 9000, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9\n1\n1\n1\n5\n30\n1\n0\n", true, 2, 20, 2, 0, 7777, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:70000\n1\n3\n1\n5\n3\n12\n1\n", true, 3, 3, 12, 1, 7777, 0},
+      // Line 11 names the host's instance in hex; lines after it are not read.
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n6\n10\n1\n00000000deadbeef\n", true, 2, 6, 10, 1, 9000,
+       0xdeadbeefull},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n6\n10\n1\nfedcba9876543210", true, 2, 6, 10, 1, 9000,
+       0xfedcba9876543210ull},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n6\n10\n1\n0123456789abcdef\nmore\n", true, 2, 6, 10, 1,
+       9000, 0x0123456789abcdefull},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n6\n10\n1\nnot hex\n", true, 2, 6, 10, 1, 9000, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n", false, 0, 0, 0, 0, 0, 0},
+      {"VELQ1 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0", false, 0, 0, 0, 0, 0, 0},
+      {"VELQ2 BEACON\nR\nG\n10.0.0.9:9000\n1\n2\n0\n5\n", false, 0, 0, 0, 0, 0, 0},
+      {"VELQ1 BEACON", false, 0, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     AeLanBeacon b;
@@ -49,6 +58,7 @@ TEST(LanWire, BeaconOptionalFieldsDefaultAndClamp) {
     EXPECT_EQ(b.prediction, c.prediction) << c.text;
     EXPECT_EQ(b.rollback, c.rollback) << c.text;
     EXPECT_EQ(b.port, c.port) << c.text;
+    EXPECT_EQ(b.instance, c.instance) << c.text;
   }
 }
 
@@ -65,6 +75,28 @@ TEST(LanWire, BeaconRoundTripCutsLongNames) {
   EXPECT_EQ(b.seated, 2);
   EXPECT_EQ(b.slots, 3);
   EXPECT_EQ(b.has_password, 1);
+  EXPECT_EQ(b.session_id, 9u);
+}
+
+// The host's instance rides on line 11, after the ten lines every reader
+// knows, so a reader of ten lines sees the beacon it always saw.
+TEST(LanWire, BeaconCarriesTheHostInstanceAfterTheTenKnownLines) {
+  const LauncherSession kept = g_lnch;
+  g_lnch.lan_instance_id = 0x8000000000000001ull;
+  g_lnch.lobby_input_delay = 7;
+  g_lnch.lobby_input_prediction = 11;
+  g_lnch.rollback = 0;
+  char buf[AE_LAN_BEACON_BYTES];
+  const int n = ae_np_lan_format_beacon(buf, sizeof buf, three_seats());
+  g_lnch = kept;
+  ASSERT_GT(n, 0);
+  const std::string text(buf, (size_t)n);
+  const std::string tail = "\n9\n7\n11\n0\n8000000000000001\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  AeLanBeacon b;
+  ASSERT_TRUE(ae_np_lan_parse_beacon(buf, &b));
+  EXPECT_EQ(b.instance, 0x8000000000000001ull);
   EXPECT_EQ(b.session_id, 9u);
 }
 
