@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -143,6 +144,55 @@ class LanMatch : public LauncherSeats {
   std::string ip, netns;
   bool made = false;
 };
+
+// The machine has two network interfaces besides loopback: a search hears
+// the host's room through each of them, yet the guest lists it once, and one
+// click on its Join seats the guest. A busy host may answer the join's probe
+// too late, which the guest is told; every click must have started a join.
+TEST_F(LanMatch, AHostHeardOnTwoInterfacesIsOneRowJoinedWithOneClick) {
+  for (const std::string link : {"1", "2"}) {
+    const std::string a = "lm" + link + "a", b = "lm" + link + "b";
+    ASSERT_EQ(run({ip, "-n", netns, "link", "add", a, "type", "veth", "peer", "name", b}), 0);
+    ASSERT_EQ(run({ip, "-n", netns, "addr", "add", "10.78." + link + ".1/24", "brd", "+", "dev", a}), 0);
+    ASSERT_EQ(run({ip, "-n", netns, "link", "set", a, "up"}), 0);
+    ASSERT_EQ(run({ip, "-n", netns, "link", "set", b, "up"}), 0);
+  }
+  start(0);
+  start(1);
+  const char *names[2] = {"Ash", "Birch"};
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(click_until(i, "np_netplay", i, "zel:item np_card_lan ")) << seats[i].output();
+    ASSERT_TRUE(click(i, "np_card_lan")) << seats[i].output();
+    ASSERT_NO_FATAL_FAILURE(name_player(i, names[i]));
+  }
+  ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item lobby_start ")) << seats[0].output();
+  const std::string row = "np_join LAN - Ash's Lobby";
+  const std::string joining = "[launcher] netplay: Joining\xE2\x80\xA6\n";
+  const std::string late = "No response from that IP:port.";
+  for (int attempt = 0; attempt < 5 && count(1, "zel:item np_leave ") == 0; attempt++) {
+    const size_t tried = count(1, joining), answered = count(1, late);
+    ASSERT_TRUE(click(1, "np_refresh")) << seats[1].output();
+    ASSERT_TRUE(wait_count(1, "zel:item " + row + " ")) << seats[1].output();
+    ASSERT_TRUE(click_until(1, row, 1, joining, tried + 1)) << seats[1].output();
+    for (int n = 0; n < 1800 && count(1, "zel:item np_leave ") == 0 && count(1, late) == answered; n++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GT(count(1, "zel:item np_leave "), 0u) << seats[1].output();
+  EXPECT_TRUE(wait_count(0, "zel:item seat P2 Birch ")) << seats[0].output();
+  // One row: from the last refresh to the click that joined, every frame
+  // drew its Join at one place (two rows of one name draw it at two).
+  const std::string log = seats[1].output(), mark = "zel:item " + row + " ";
+  const size_t from = log.rfind("zel:click np_refresh\n"), to = log.rfind("zel:click " + row + "\n");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << log;
+  std::vector<std::string> places;
+  for (size_t at = log.find(mark, from); at < to; at = log.find(mark, at + 1)) {
+    const std::string place = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  }
+  EXPECT_EQ(places.size(), 1u) << ::testing::PrintToString(places) << "\n" << log;
+  EXPECT_EQ(count(1, "Selected lobby is no longer available."), 0u) << seats[1].output();
+}
 
 // The host's first START is lost on its way (the program's loss hook): the
 // host repeats it until the guest acknowledges, and the match starts. After
