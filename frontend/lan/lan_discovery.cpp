@@ -11,6 +11,7 @@
 #include "frontend/lan/lan_wire.h"
 #include "frontend/launcher_handoff_session.h"
 #include "net/psx_lobby.h"
+#include "net/vosk_address.h"
 #include "net/vosk_platform.h"
 
 int g_lan_browse_sock = -1;
@@ -85,6 +86,26 @@ void drop_stale() {
   for (int i = 0; i < g_lnch.lan_discovered_n; i++)
     if (now - g_lnch.lan_discovered[i].last_seen <= AE_LAN_ROW_TTL_MS) g_lnch.lan_discovered[k++] = g_lnch.lan_discovered[i];
   g_lnch.lan_discovered_n = k;
+}
+
+// Whether a search already listed the room of the lobby file: at its
+// endpoint, or, for a room bound to every address, at its port on one of
+// this machine's addresses (a port is held by one socket).
+bool file_room_listed(const AeLanLobbyState &s) {
+  if (ae_np_lan_discovered_find(s.endpoint.c_str())) return true;
+  char host[64];
+  if (!ae_np_lan_endpoint_host(s.endpoint.c_str(), host) || strcmp(host, "0.0.0.0") != 0) return false;
+  VoskIpv4Candidate mine[16];
+  int n = vosk_ipv4_enumerate(mine, 16);
+  if (n > 16) n = 16;
+  const int port = ae_np_lan_endpoint_port(s.endpoint.c_str());
+  for (int i = 0; i < g_lnch.lan_discovered_n; i++) {
+    const char *endpoint = g_lnch.lan_discovered[i].endpoint;
+    if (ae_np_lan_endpoint_port(endpoint) != port || !ae_np_lan_endpoint_host(endpoint, host)) continue;
+    for (int k = 0; k < n; k++)
+      if (strcmp(mine[k].address, host) == 0) return true;
+  }
+  return false;
 }
 
 void promote_unless_in_room() {
@@ -219,7 +240,7 @@ void ae_np_lan_file_promote_without_rtt() {
   AeLanLobbyState s;
   g_lnch.lan_latency_ms = -1;
   if (!read_local_file(&s) || s.started) return;
-  if (ae_np_lan_discovered_find(s.endpoint.c_str())) return;
+  if (file_room_listed(s)) return;
   if (!s.endpoint.empty()) ae_np_lan_discovered_upsert(own_row(s, -1));
 }
 

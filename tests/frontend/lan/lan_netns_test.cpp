@@ -423,7 +423,7 @@ class LanNetnsTwoLinks : public LanNetns {
 };
 
 // A host on two interfaces answers a search on both, yet it is one room,
-// and that room is joined at the first try.
+// and that room is joined at the first try; also for a launcher beside it.
 TEST_F(LanNetnsTwoLinks, AHostOnTwoInterfacesIsOneRoomJoinedAtTheFirstTry) {
   host_room();
   Seat &a = seat("s1", "a", {"--name", "Ann", "--id", "id-ann"});
@@ -457,6 +457,17 @@ TEST_F(LanNetnsTwoLinks, AHostOnTwoInterfacesIsOneRoomJoinedAtTheFirstTry) {
   }
   a.say("join " + id);
   EXPECT_EQ(a.expect("join ", 15000), "join 0");
+  // A launcher started from the host's own folder, on the host's machine,
+  // lists the room it heard once, not again as the room of the folder's
+  // state file.
+  Seat &b = seat("s0", "host", {"--name", "Bo", "--id", "id-bo"});
+  bool heard = false;
+  for (int i = 0; i < 20 && !heard; i++) {
+    const std::vector<std::string> r = rooms(b);
+    ASSERT_LE(r.size(), 1u) << r[0] << "\n" << r[1];
+    heard = r.size() == 1 && r[0].compare(0, 19, "room lan:0.0.0.0:77") != 0;
+  }
+  EXPECT_TRUE(heard);
 }
 
 }  // namespace
