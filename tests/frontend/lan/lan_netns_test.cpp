@@ -446,8 +446,9 @@ TEST_F(LanNetnsTwoLinks, AHostOnTwoInterfacesIsOneRoomJoinedAtTheFirstTry) {
     if (r.size() == 1) id = r[0].substr(5, r[0].find(' ', 5) - 5);
   }
   ASSERT_FALSE(id.empty()) << "the room was never listed";
-  EXPECT_TRUE(id == "lan:" + Networks::link_address(0, 0) + ":7777" || id == "lan:" + Networks::link_address(1, 0) + ":7777")
-      << id;
+  const std::string at[2] = {"lan:" + Networks::link_address(0, 0) + ":7777",
+                             "lan:" + Networks::link_address(1, 0) + ":7777"};
+  EXPECT_TRUE(id == at[0] || id == at[1]) << id;
   for (int i = 0; i < 5; i++) {
     const std::vector<std::string> r = rooms(a);
     ASSERT_LE(r.size(), 1u) << r[0] << "\n" << r[1];

@@ -93,6 +93,13 @@ class LanMatch : public LauncherSeats {
   // Both launchers on the LAN page with a player name, the first hosting,
   // the second seated in its room.
   void host_and_join() {
+    ASSERT_NO_FATAL_FAILURE(host_room());
+    join(1);
+  }
+
+  // Both launchers on the LAN page with a player name, the first hosting
+  // "Ash's Lobby".
+  void host_room() {
     const char *names[2] = {"Ash", "Birch"};
     for (int i = 0; i < 2; i++) {
       ASSERT_TRUE(click_until(i, "np_netplay", i, "zel:item np_card_lan ")) << seats[i].output();
@@ -101,7 +108,6 @@ class LanMatch : public LauncherSeats {
     }
     ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
     ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item lobby_start ")) << seats[0].output();
-    join(1);
   }
 
   // Seat `i` joins the host through the Join Direct modal. The join waits a
@@ -159,14 +165,7 @@ TEST_F(LanMatch, AHostHeardOnTwoInterfacesIsOneRowJoinedWithOneClick) {
   }
   start(0);
   start(1);
-  const char *names[2] = {"Ash", "Birch"};
-  for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(click_until(i, "np_netplay", i, "zel:item np_card_lan ")) << seats[i].output();
-    ASSERT_TRUE(click(i, "np_card_lan")) << seats[i].output();
-    ASSERT_NO_FATAL_FAILURE(name_player(i, names[i]));
-  }
-  ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
-  ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item lobby_start ")) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(host_room());
   const std::string row = "np_join LAN - Ash's Lobby";
   const std::string joining = "[launcher] netplay: Joining\xE2\x80\xA6\n";
   const std::string late = "No response from that IP:port.";
