@@ -25,12 +25,6 @@ static void on_vblank(void) {
   MMIO32(I_STAT) = ~1u;
 }
 
-static int wait_vblank_flag(void) {
-  for (u32 n = 0; n < 20000000u; n++)
-    if (MMIO32(I_STAT) & 1u) return 1;
-  return 0;
-}
-
 int main(void) {
   bios_enter_critical_section();
   const u32 ev = bios_open_event(0xF2000003u, 0x0002u, 0x1000u, on_vblank);
