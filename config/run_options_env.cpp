@@ -229,6 +229,8 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_START_BISECT"), [](PsxHostOptions &o, const char *v) { o.start_bisect = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_START_BISECT_NO_CATCHUP"),
      [](PsxHostOptions &o, const char *v) { o.start_bisect_no_catchup = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT_SPIN"),
+     [](PsxHostOptions &o, const char *v) { o.start_bisect_spin = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_START_CONSUMER"), [](PsxHostOptions &o, const char *v) { o.start_consumer = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_NET_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_diag = not_zero(v); }},
     {env_key("PSX_NET_DIAG_HZ"),

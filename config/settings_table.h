@@ -510,6 +510,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_RB_PAD_LOG", SETTING_BOOL, "exactly 1", "off", SETTING_FIELD(PsxHostOptions, rb_pad_log), "netplay/psx_netplay_start_trace.cpp"),
     setting_env("PSX_START_BISECT", SETTING_BOOL, "exactly 1", "off", SETTING_FIELD(PsxHostOptions, start_bisect), "netplay/psx_netplay_start_trace.cpp"),
     setting_env("PSX_START_BISECT_NO_CATCHUP", SETTING_BOOL, "exactly 1", "off", SETTING_FIELD(PsxHostOptions, start_bisect_no_catchup), "netplay/psx_netplay_start_trace.cpp"),
+    setting_env("PSX_START_BISECT_SPIN", SETTING_BOOL, "exactly 1", "off", SETTING_FIELD(PsxHostOptions, start_bisect_spin), "netplay/psx_netplay_start_trace.cpp"),
     setting_env("PSX_START_CONSUMER", SETTING_BOOL, "exactly 1", "off", SETTING_FIELD(PsxHostOptions, start_consumer), "netplay/psx_netplay_start_trace.cpp"),
     setting_env("DUNMERE_TOOLCHAIN_DIR", SETTING_PATH, "a toolchain folder", "none", kNoField, "overlays/codegen_toolchain_active.cpp"),
     setting_env("MORVATHEN_TOOLCHAIN_DIR", SETTING_PATH, "a toolchain folder", "none", kNoField, "overlays/codegen_toolchain_active.cpp"),

@@ -254,6 +254,8 @@ const EnvRow<PsxHostOptions> kHostRows[] = {
     {"PSX_RB_PAD_TRACE", "1", HOST(rb_pad_trace), 1},
     {"PSX_RB_PAD_TRACE", "11", HOST(rb_pad_trace), 0},
     {"PSX_START_CONSUMER", "yes", HOST(start_consumer), 0},
+    {"PSX_START_BISECT_SPIN", "1", HOST(start_bisect_spin), 1},
+    {"PSX_START_BISECT_SPIN", "yes", HOST(start_bisect_spin), 0},
     {"PSX_NET_DIAG_HZ", "0", HOST(net_diag_hz), 1},
     {"PSX_NET_DIAG_HZ", "31", HOST(net_diag_hz), 30},
     {"PSX_NET_DIAG_HZ", "", HOST(net_diag_hz), 2},
