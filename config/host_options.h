@@ -53,6 +53,7 @@ typedef struct PsxHostOptions {
   int rb_pad_log;              /* PSX_RB_PAD_LOG; 0 */
   int start_bisect;            /* PSX_START_BISECT; 0 */
   int start_bisect_no_catchup; /* PSX_START_BISECT_NO_CATCHUP; 0 */
+  int start_bisect_spin;       /* PSX_START_BISECT_SPIN; 0 */
   int start_consumer;          /* PSX_START_CONSUMER; 0 */
   /* Netplay diagnostics (psx_netplay_diag) */
   int net_diag;              /* PSX_NET_DIAG; 0 */

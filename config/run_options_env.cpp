@@ -56,6 +56,7 @@ const EnvVariable<PsxRunOptions> kRunVariables[] = {
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.recursion_limit = (int)clamp(std::strtol(v, nullptr, 10), 32l, 1000000l);
      }},
+    {env_key("PSX_DIRTY_ENTRY_POLL"), [](PsxRunOptions &o, const char *v) { o.dirty_entry_poll = on_unless_zero(v); }},
     {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
     {env_key("PSX_XPROBE_WATCH"),
@@ -228,6 +229,8 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_START_BISECT"), [](PsxHostOptions &o, const char *v) { o.start_bisect = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_START_BISECT_NO_CATCHUP"),
      [](PsxHostOptions &o, const char *v) { o.start_bisect_no_catchup = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT_SPIN"),
+     [](PsxHostOptions &o, const char *v) { o.start_bisect_spin = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_START_CONSUMER"), [](PsxHostOptions &o, const char *v) { o.start_consumer = std::strcmp(v, "1") == 0; }},
     {env_key("PSX_NET_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_diag = not_zero(v); }},
     {env_key("PSX_NET_DIAG_HZ"),

@@ -174,6 +174,11 @@ void netplay_barrier_admit(int) {
       psx_host_sleep_ms(16);
       continue;
     }
+    if (psx_start_bisect_spin_log())
+      psx_start_bisect_log("spin", psx_netplay_sim_tick(),
+                           g_headless ? -1 : netplay_sdl_start_held(psx_netplay_input_player()), -1, -1, -1,
+                           psx_netplay_needs_local_sample() ? 0 : 1, psx_netplay_rb_tip_holding(),
+                           psx_netplay_is_resimulating());
     if (psx_netplay_needs_local_sample()) netplay_capture_local();
     if (psx_netplay_poll_admit()) {
       s_desync_printed = false;

@@ -27,7 +27,7 @@ int latched(int *cache, int on, const char *line) {
   return *cache;
 }
 
-int s_pad_trace = -1, s_pad_log = -1, s_bisect = -1, s_no_catchup = -1, s_consumer = -1;
+int s_pad_trace = -1, s_pad_log = -1, s_bisect = -1, s_no_catchup = -1, s_spin = -1, s_consumer = -1;
 
 struct PadTrace {
   uint16_t dev_buttons;
@@ -116,6 +116,10 @@ int psx_start_bisect_enabled(void) {
 int psx_start_bisect_no_catchup(void) {
   return latched(&s_no_catchup, psx_host_options()->start_bisect_no_catchup,
                  "morvathen: start-bisect NO catch-up budget\n");
+}
+
+int psx_start_bisect_spin_log(void) {
+  return psx_start_bisect_enabled() && latched(&s_spin, psx_host_options()->start_bisect_spin, nullptr);
 }
 
 int psx_start_consumer_enabled(void) {

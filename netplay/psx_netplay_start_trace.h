@@ -3,7 +3,8 @@
    local stage and the SIO apply (PSX_RB_PAD_LOG), the pad trace with its
    Start double-press verdicts (PSX_RB_PAD_TRACE), one line per Start sample
    of every stage (PSX_START_BISECT, with PSX_START_BISECT_NO_CATCHUP leaving
-   the catch-up budget out), and the game-visible Start timeline per pad slot
+   the catch-up budget out and PSX_START_BISECT_SPIN adding the admission
+   spin's passes), and the game-visible Start timeline per pad slot
    (PSX_START_CONSUMER). Lines go to standard error. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_START_TRACE_H
 #define MORV_NETPLAY_PSX_NETPLAY_START_TRACE_H
@@ -17,6 +18,9 @@ extern "C" {
 int np_pad_trace_enabled(void);
 int psx_start_bisect_enabled(void);
 int psx_start_bisect_no_catchup(void);
+/* Start-bisect lines for every pass of the admission spin as well
+   (PSX_START_BISECT_SPIN, with PSX_START_BISECT). */
+int psx_start_bisect_spin_log(void);
 int psx_start_consumer_enabled(void);
 
 /* One start-bisect line: `path` the stage, sdl/cap/deb/sio 1 pressed, 0

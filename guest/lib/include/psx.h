@@ -74,6 +74,13 @@ static inline u32 cop0_read_epc(void) {
   return v;
 }
 
+/* Spins until I_STAT bit 0 (VBlank) is set; 0 when it never comes. */
+static inline int wait_vblank_flag(void) {
+  for (u32 n = 0; n < 20000000u; n++)
+    if (MMIO32(I_STAT) & 1u) return 1;
+  return 0;
+}
+
 void tty_puts(const char *s);          /* no newline added */
 void tty_hex(u32 value);               /* eight upper-case digits */
 void tty_dec(s32 value);

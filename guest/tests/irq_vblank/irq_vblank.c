@@ -15,13 +15,6 @@ static void on_vblank(void) {
   s_vblanks++;
 }
 
-/* Spins until I_STAT bit 0 is set; 0 when it never comes. */
-static int wait_vblank_flag(void) {
-  for (u32 n = 0; n < 20000000u; n++)
-    if (MMIO32(I_STAT) & 1u) return 1;
-  return 0;
-}
-
 static int wait_delivery(u32 before) {
   for (u32 n = 0; n < 20000000u; n++)
     if (s_vblanks != before) return 1;

@@ -333,7 +333,7 @@ TEST_F(NetplayMatch, StartTracesFollowEachPressFromTheStageToThePadsTheGameReads
                              "900 pad fff7\n";
   const std::vector<std::string> env = {"PSX_NET_DELAY=2",      "PSX_RB_PAD_LOG=1",   "PSX_RB_PAD_TRACE=1",
                                         "PSX_START_CONSUMER=1", "PSX_START_BISECT=1", "PSX_START_BISECT_NO_CATCHUP=1",
-                                        "PSX_NET_CATCHUP_CAP=8"};
+                                        "PSX_START_BISECT_SPIN=1", "PSX_NET_CATCHUP_CAP=8"};
   play(script, script, env, env);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
@@ -371,7 +371,15 @@ TEST_F(NetplayMatch, StartTracesFollowEachPressFromTheStageToThePadsTheGameReads
                        " edge=" + (start ? "\xE2\x86\x93" : "\xE2\x86\x91") + " buttons=" + (start ? "fff7" : "ffff"));
     ASSERT_GE(timeline[seat].size(), want.size()) << s.output;
     EXPECT_EQ(std::vector<std::string>(timeline[seat].begin(), timeline[seat].begin() + 12), want);
-    EXPECT_FALSE(lines_after(s, "morvathen: start-bisect n=1 mode=online path=cap ").empty()) << s.output;
+    // The admission spin's first pass writes its own line, then the capture's.
+    EXPECT_FALSE(lines_after(s, "morvathen: start-bisect n=1 mode=online path=spin ").empty()) << s.output;
+    EXPECT_FALSE(lines_after(s, "morvathen: start-bisect n=2 mode=online path=cap ").empty()) << s.output;
+    // Every pass adds one; the headless seat has no device of its own to report.
+    size_t spins = 0;
+    for (const std::string &l : lines_after(s, "morvathen: start-bisect n=", " latch="))
+      if (l.find(" path=spin ") != std::string::npos && l.find(" sdl=na cap=na deb=na sio=na") != std::string::npos)
+        spins++;
+    EXPECT_GT(spins, 1u) << s.output;
   }
   EXPECT_EQ(timeline[0], timeline[1]);
 }
