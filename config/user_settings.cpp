@@ -129,15 +129,22 @@ void read_plain_rows(const toml::value &doc, UserSettings &s) {
     if (!t) continue;
     const std::string name(key.substr(dot + 1));
     long long lo = 0, hi = 0;
-    if (e.type == SETTING_BOOL && !*e.range) {
-      if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
-    } else if (e.type == SETTING_TEXT) {
-      if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
-    } else if (e.type == SETTING_PATH) {
-      if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
-        read_nonempty_path(*t, name, *m);
-    } else if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) {
-      if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
+    switch (setting_plain_rule(e, lo, hi)) {
+      case SETTING_RULE_BOOL:
+        if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
+        break;
+      case SETTING_RULE_TEXT:
+        if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
+        break;
+      case SETTING_RULE_PATH:
+        if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
+          read_nonempty_path(*t, name, *m);
+        break;
+      case SETTING_RULE_INT:
+        if (Setting<int> *m = setting_member<Setting<int>>(e.field, s))
+          read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
+        break;
+      case SETTING_RULE_OWN: break;
     }
   }
 }
