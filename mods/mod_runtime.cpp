@@ -159,8 +159,8 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
 // The plan already committed for this disc and these selections, not yet
 // used by a boot: committing again would change nothing.
 bool commit_stands(const RuntimeMods &mods, const fs::path &disc_path) {
-  return mods.committed_selection && disc_path == mods.disc_path &&
-         mods.exe_plan_state == ModExePlanState::pending && !mods.disc_patches_enabled && !mods.disc_plan_rejected &&
+  return mods.committed_selection && disc_path == mods.disc_path && mods.exe_plan_state == ModExePlanState::pending &&
+         !mods.disc_patches_enabled && !mods.disc_plan_rejected &&
          *mods.committed_selection == mods.manager.state_text();
 }
 
