@@ -4,6 +4,7 @@
 #define MORV_CONFIG_SETTING_NAMES_H
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 struct SettingName {
@@ -31,8 +32,7 @@ inline constexpr SettingName k_timing_mode_names[] = {{"stock", 0},      {"off",
                                                       {"permissive", 3}, {"easy", 4}, {"custom", 5}};
 
 // The code of `text` (case as written); false leaves `code` alone.
-template <std::size_t N>
-constexpr bool setting_code_of(const SettingName (&names)[N], std::string_view text, int &code) {
+constexpr bool setting_code_of(std::span<const SettingName> names, std::string_view text, int &code) {
   for (const SettingName &n : names)
     if (text == n.name) {
       code = n.code;

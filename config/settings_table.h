@@ -591,6 +591,19 @@ constexpr bool setting_plain_range(std::string_view range, long long &lo, long l
   return number(range.substr(0, dots), lo) && number(range.substr(dots + 2, end - dots - 2), hi);
 }
 
+// How a file reader reads a row from the table alone: a boolean with no
+// range, a non-empty text or path, an integer within a plain LO..HI (`lo`,
+// `hi`); SETTING_RULE_OWN: the row has a reading rule of its own.
+enum SettingPlainRule { SETTING_RULE_OWN, SETTING_RULE_BOOL, SETTING_RULE_TEXT, SETTING_RULE_PATH, SETTING_RULE_INT };
+
+constexpr SettingPlainRule setting_plain_rule(const SettingEntry &e, long long &lo, long long &hi) {
+  if (e.type == SETTING_BOOL && !*e.range) return SETTING_RULE_BOOL;
+  if (e.type == SETTING_TEXT) return SETTING_RULE_TEXT;
+  if (e.type == SETTING_PATH) return SETTING_RULE_PATH;
+  if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) return SETTING_RULE_INT;
+  return SETTING_RULE_OWN;
+}
+
 // The name a reader looks up: a TOML key without its section, a variable or
 // an option as written. Evaluated while building: a key the table lacks is
 // not a constant and stops the build.

@@ -1,7 +1,9 @@
 // One settings.toml value reached by its key in the settings table, for code
-// that handles settings generically (the launcher's table-backed controls):
-// reading goes through the file's writer and writing through its reader, so
-// the table's type and range and the file's own checks apply unchanged.
+// that handles settings generically (the launcher's table-backed controls).
+// A row the file reads by its type and range alone is reached through its
+// member, the row's range checked; a row with a reading rule of its own (a
+// word, a clamped or snapped number) goes through the file's writer and
+// reader, so their checks apply unchanged.
 #ifndef MORV_CONFIG_USER_SETTING_VALUES_H
 #define MORV_CONFIG_USER_SETTING_VALUES_H
 
@@ -32,14 +34,15 @@ const SettingEntry *user_setting_row(std::string_view key);
 // The words a SETTING_WORD row accepts ("nearest|bilinear"), in order.
 std::vector<std::string> user_setting_words(const SettingEntry &row);
 
-// What settings.toml would hold for `row` when written from `settings`; the
-// row's default when the record leaves it out (a word's default is its
+// The record's value of `row`, as settings.toml holds it when written (a row
+// the file reads but never writes, such as "video.turbo_loads", still gives
+// the record's); the row's default when the record leaves it out (a word's default is its
 // first word: "opengl (software without a window)"; absent for a default
 // the type cannot read, such as "none").
 UserSettingValue user_setting_get(const UserSettings &settings, const SettingEntry &row);
 
-// `value` into `settings` through the file's reader; false, changing
-// nothing, when the reader refuses it (a word off the list, out of range).
+// `value` into `settings`; false, changing nothing, when the file's reader
+// would refuse it (a word off the list, out of range, an empty text).
 bool user_setting_set(UserSettings &settings, const SettingEntry &row, const UserSettingValue &value);
 
 }  // namespace MorvathenV4

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -72,8 +73,31 @@ void read_nonempty_path(const toml::value &t, const std::string &key, Setting<st
   if (string_of(t, key, s) && !s.empty()) member.set(std::filesystem::path(s));
 }
 
-template <std::size_t N>
-void read_word(const toml::value &t, const std::string &key, const SettingName (&names)[N], Setting<int> &member) {
+// The word rows of settings.toml and the names their codes are read by.
+struct WordRow {
+  std::string_view key;
+  std::span<const SettingName> names;
+};
+
+// A key the table lacks is not a constant and stops the build.
+consteval WordRow word_names(std::string_view key, std::span<const SettingName> names) {
+  if (setting_index(SETTING_USER_TOML, key) < 0) throw "setting missing from k_settings_table";
+  return {key, names};
+}
+
+constexpr WordRow kWordRows[] = {
+    word_names("video.renderer", k_renderer_names),     word_names("video.texture_filtering", k_texture_filter_names),
+    word_names("video.fmv_filter", k_fmv_filter_names), word_names("video.crt_filter", k_crt_filter_names),
+    word_names("video.vsync", k_vsync_names),
+};
+
+const WordRow *word_row(std::string_view key) {
+  for (const WordRow &w : kWordRows)
+    if (w.key == key) return &w;
+  return nullptr;
+}
+
+void read_word(const toml::value &t, const std::string &key, std::span<const SettingName> names, Setting<int> &member) {
   std::string s;
   int code = 0;
   if (string_of(t, key, s) && setting_code_of(names, s, code)) member.set(code);
@@ -87,16 +111,12 @@ int snap(int32_t v, std::initializer_list<int> choices) {
 }
 
 void read_video(const toml::value &t, UserSettings &s) {
-  read_word(t, user_key("video.renderer"), k_renderer_names, s.renderer);
   if (const toml::value *v = key_of(t, user_key("video.internal_resolution"))) {
     int lines = 0;
     if (v->is_string() && psx_ir_parse(v->as_string().str.c_str(), lines)) s.internal_resolution.set(lines);
     int64_t n = 0;
     if (int_in(t, user_key("video.internal_resolution"), 2, 8640, n)) s.internal_resolution.set(int(n));
   }
-  read_word(t, user_key("video.texture_filtering"), k_texture_filter_names, s.texture_filtering);
-  read_word(t, user_key("video.fmv_filter"), k_fmv_filter_names, s.fmv_filter);
-  read_word(t, user_key("video.crt_filter"), k_crt_filter_names, s.crt_filter);
   if (const toml::value *v = key_of(t, user_key("video.scanline_strength"));
       v && v->is_floating() && !std::isnan(v->as_floating()))
     s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
@@ -104,7 +124,6 @@ void read_video(const toml::value &t, UserSettings &s) {
     if (v->is_boolean()) s.fullscreen.set(v->as_boolean() ? 1 : 0);
     if (v->is_integer()) s.fullscreen.set(uint64_t(v->as_integer()) <= 2 ? int(v->as_integer()) : 0);
   }
-  read_word(t, user_key("video.vsync"), k_vsync_names, s.vsync);
   int32_t n32 = 0;
   if (int32_of(t, user_key("video.frame_interpolation_fps"), n32) && (n32 == 0 || n32 >= 90))
     s.frame_interpolation_fps.set(n32);
@@ -119,7 +138,8 @@ void read_video(const toml::value &t, UserSettings &s) {
 }
 
 // Every row whose reading rule is its type and range: a boolean, a non-empty
-// text or path, an integer within LO..HI. The other rows have their own rules.
+// text or path, an integer within LO..HI, a word of its names. The other rows
+// have their own rules.
 void read_plain_rows(const toml::value &doc, UserSettings &s) {
   for (const SettingEntry &e : k_settings_table) {
     if (e.source != SETTING_USER_TOML) continue;
@@ -129,15 +149,25 @@ void read_plain_rows(const toml::value &doc, UserSettings &s) {
     if (!t) continue;
     const std::string name(key.substr(dot + 1));
     long long lo = 0, hi = 0;
-    if (e.type == SETTING_BOOL && !*e.range) {
-      if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
-    } else if (e.type == SETTING_TEXT) {
-      if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
-    } else if (e.type == SETTING_PATH) {
-      if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
-        read_nonempty_path(*t, name, *m);
-    } else if (e.type == SETTING_INT && setting_plain_range(e.range, lo, hi)) {
-      if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
+    switch (setting_plain_rule(e, lo, hi)) {
+      case SETTING_RULE_BOOL:
+        if (Setting<bool> *m = setting_member<Setting<bool>>(e.field, s)) read_bool(*t, name, *m);
+        break;
+      case SETTING_RULE_TEXT:
+        if (Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s)) read_nonempty(*t, name, *m);
+        break;
+      case SETTING_RULE_PATH:
+        if (Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s))
+          read_nonempty_path(*t, name, *m);
+        break;
+      case SETTING_RULE_INT:
+        if (Setting<int> *m = setting_member<Setting<int>>(e.field, s))
+          read_int(*t, name, uint64_t(lo), uint64_t(hi), *m);
+        break;
+      case SETTING_RULE_OWN:
+        if (const WordRow *w = e.type == SETTING_WORD ? word_row(key) : nullptr)
+          if (Setting<int> *m = setting_member<Setting<int>>(e.field, s)) read_word(*t, name, w->names, *m);
+        break;
     }
   }
 }

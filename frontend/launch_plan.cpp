@@ -77,14 +77,18 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
-/* Every source resolved once more (the launcher's PLAY may have rewritten
-   settings.toml), then applied to the players, save states, devices, audio
-   output and presentation. False when start-up must end. */
-bool resolve_and_apply(LaunchPlan &plan, const LaunchOptions &command_line) {
-  const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
-  const MorvathenV4::RuntimeConfig *runtime = game ? &game->runtime : nullptr;
+/* The settings the run starts from, and the launcher's lobby address among them. */
+void adopt_settings(LaunchPlan &plan, MorvathenV4::UserSettings settings) {
+  plan.settings = std::move(settings);
+  if (!plan.settings.lobby_url.value.empty()) g_lnch.lobby_url = plan.settings.lobby_url.value;
+}
+
+/* Every source resolved (again after the launcher's PLAY rewrote
+   settings.toml: from the sources, not the last result); nothing applied.
+   False when start-up must end. */
+bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   SettingSources sources;
-  sources.game = game;
+  sources.game = plan.game ? &*plan.game : nullptr;
   sources.user = &plan.settings;
   sources.command_line = command_line;
   sources.exe_dir = plan.exe_dir;
@@ -93,9 +97,15 @@ bool resolve_and_apply(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.options = std::move(resolved.options);
   plan.values = std::move(resolved.values);
   plan.video = resolved.video;
-  if (!ok) return false;
+  return ok;
+}
+
+/* The resolved settings applied, once, to the players, save states, devices,
+   audio output and presentation. */
+void apply_settings(const LaunchPlan &plan) {
+  const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
+  const MorvathenV4::RuntimeConfig *runtime = game ? &game->runtime : nullptr;
   const MorvathenV4::UserSettings &settings = plan.settings;
-  if (!settings.lobby_url.value.empty()) g_lnch.lobby_url = settings.lobby_url.value;
   players_from_settings(settings, runtime);
   savestate_host_apply_settings(settings);
   startup_apply_devices(runtime, game ? game->players : 1, settings);
@@ -104,7 +114,6 @@ bool resolve_and_apply(LaunchPlan &plan, const LaunchOptions &command_line) {
   startup_movie_skip(runtime, settings);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
   apply_precise_geometry(runtime, settings);
-  return true;
 }
 
 void flush_tty() {
@@ -121,9 +130,10 @@ LaunchPlan ending(LaunchPlan &plan, int status) {
 bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &command_line) {
   plan.last_match = launched.netplay;
   if (launched.settings_written) {
-    plan.settings = MorvathenV4::load_user_settings(g_lnch.settings_path);
-    if (!resolve_and_apply(plan, command_line)) return false;
+    adopt_settings(plan, MorvathenV4::load_user_settings(g_lnch.settings_path));
+    if (!resolve_settings(plan, command_line)) return false;
   }
+  apply_settings(plan);
   if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
   if (!launched.disc.empty()) plan.options.disc_path = launched.disc.string();
   if (!launched.bios.empty()) {
@@ -176,6 +186,11 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
 
 bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch) {
   if (!mod_launch_play(plan.disc.image, plan.netplay.enabled != 0, relaunch)) return false;
+  SessionRanks session;
+  session.mods_need_opengl = mod_launch_needs_opengl();
+  session.netplay = plan.netplay.enabled != 0;
+  session.windowed = !g_headless;
+  plan.renderer = settings_resolve_session(session, plan.values);
   /* A mod's derived disc is mounted in place of the user's image. */
   plan.disc.mounted = plan.disc.image.empty() ? std::filesystem::path() : session_disc_path(plan.disc.image);
   return true;
@@ -214,8 +229,8 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   }
   const LaunchOptions command_line = plan.options;
   g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
-  plan.settings = load_startup_user_settings(g_lnch.settings_path);
-  if (!resolve_and_apply(plan, command_line)) return ending(plan, 1);
+  adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path));
+  if (!resolve_settings(plan, command_line)) return ending(plan, 1);
   if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
   if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);

@@ -44,6 +44,7 @@ struct LaunchPlan {
   MorvathenV4::UserSettings settings;
   StartupValues values;
   VideoChoices video;
+  int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last
   bool debug_server = false;
@@ -56,8 +57,9 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files = {});
 /* What the launcher is filled from for this plan (it points into `plan`). */
 LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan);
 
-/* Commits the mods for the plan's disc (clears them for netplay) and sets
-   the disc the drive mounts; false (logged) when play must not start. */
+/* Commits the mods for the plan's disc (clears them for netplay), sets the
+   disc the drive mounts and the renderer the boot asks for; false (logged)
+   when play must not start. */
 bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch);
 
 /* Boots, runs and shuts down; the process exit status. */

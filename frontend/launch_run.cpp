@@ -22,7 +22,6 @@
 #include "frontend/netplay_entry.h"
 #include "frontend/player_input.h"
 #include "frontend/run_exit.h"
-#include "frontend/run_renderer.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_scale.h"
@@ -111,7 +110,7 @@ int run_plan(LaunchPlan &plan) {
   std::string mounted;
   do {
     if (rematch && !launch_plan_commit_mods(plan, true)) return 1;
-    host.renderer = run_renderer_choose(mod_launch_renderer(values.renderer), netplay.enabled != 0, !g_headless);
+    host.renderer = plan.renderer;
     mounted = plan.disc.mounted.string();
     machine.disc_path = mounted.c_str();
     vblank_host_reset();

@@ -88,11 +88,7 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
   return true;
 }
 
-int mod_launch_renderer(int requested) {
-  if (g_video.renderer != PSX_RENDERER_OPENGL || requested == PSX_RENDERER_OPENGL) return requested;
-  std::printf("morvathen: a selected mod presents through OpenGL; renderer = opengl\n");
-  return PSX_RENDERER_OPENGL;
-}
+bool mod_launch_needs_opengl() { return g_video.renderer == PSX_RENDERER_OPENGL; }
 
 const char *mod_launch_bezel_artwork() { return mod_host_settings()->bezel_artwork; }
 

@@ -18,9 +18,9 @@ void mod_launch_initialize(const std::filesystem::path &exe_dir, const Morvathen
 // Commits the selections for `disc` (or clears mods for a netplay session)
 // and activates the plan's plug-ins; false (logged) when play must not start.
 bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch);
-// The renderer for this Play: OpenGL when a selected mod presents through
-// it (bezel artwork, frame blending), else `requested`.
-int mod_launch_renderer(int requested);
+// Whether a selected mod presents through OpenGL (bezel artwork, frame
+// blending); known once the selection is committed.
+bool mod_launch_needs_opengl();
 // The bezel artwork a selected mod names, or null.
 const char *mod_launch_bezel_artwork();
 // The machine has mounted and identified the disc: sector patches may start.

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "config/setting_names.h"
-#include "frontend/video_state.h"
 #include "machine/host.h"
 
 int run_renderer_choose(int requested, bool netplay, bool windowed) {
@@ -21,7 +20,6 @@ int run_renderer_choose(int requested, bool netplay, bool windowed) {
   if (renderer == PSX_RENDERER_VULKAN) {
     std::printf(
         "morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n");
-    g_video.renderer = PSX_RENDERER_SOFTWARE;
     return PSX_RENDERER_SOFTWARE;
   }
   std::printf("morvathen: renderer backend requested: software (netplay sim)\n");

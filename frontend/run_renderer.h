@@ -11,8 +11,7 @@ inline constexpr const char kVulkanNotOffered[] =
 
 // PSX_RENDERER_* for `requested` (negative: nothing asked, the default
 // renderer in a window and software without one), the choice logged on
-// standard output; a Vulkan request in a match also sets g_video.renderer to
-// software.
+// standard output.
 int run_renderer_choose(int requested, bool netplay, bool windowed);
 
 #endif

@@ -1,10 +1,26 @@
 #include "frontend/settings_resolve.h"
 
+#include <cstdio>
+
+#include "frontend/run_renderer.h"
+#include "machine/host.h"
+
 bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out = ResolvedSettings{};
   out.options = sources.command_line;
   if (sources.game) startup_apply_game(*sources.game, out.values);
   if (sources.user) startup_apply_settings(*sources.user, out.options, out.values);
   out.video = video_choices_resolve(sources.game ? &sources.game->runtime : nullptr, sources.user);
-  return startup_apply_command_line(out.options, sources.exe_dir, out.values);
+  if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
+  if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);
+  return true;
+}
+
+int settings_resolve_session(const SessionRanks &session, const StartupValues &values) {
+  int requested = values.renderer;
+  if (session.mods_need_opengl && requested != PSX_RENDERER_OPENGL) {
+    std::printf("morvathen: a selected mod presents through OpenGL; renderer = opengl\n");
+    requested = PSX_RENDERER_OPENGL;
+  }
+  return run_renderer_choose(requested, session.netplay, session.windowed);
 }

@@ -1,10 +1,11 @@
 // The start-up settings resolved once from all their sources, each over the
 // ones below it: the built-in defaults, "game.toml", "settings.toml" (as the
 // launcher's PLAY left it), the command line; for the window's choices the
-// environment over "settings.toml". A value a source cannot have (Vulkan the
-// game does not offer, a display aspect other than 4:3) is logged and the
-// source below stands. The renderer's last word, the mods' and a match's, is
-// the boot's (run_renderer_choose).
+// environment over "settings.toml"; then, once the boot's session is known,
+// the committed mods (a presentation drawn through OpenGL) and the match (only
+// renderers that keep the software rasteriser's VRAM). A value a source
+// cannot have (Vulkan the game does not offer, a display aspect other than
+// 4:3) is logged and the source below stands. Resolving applies nothing.
 #ifndef MORV_FRONTEND_SETTINGS_RESOLVE_H
 #define MORV_FRONTEND_SETTINGS_RESOLVE_H
 
@@ -16,21 +17,36 @@
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
 
+// What a boot's session adds: known after the mods are committed and the seat taken.
+struct SessionRanks {
+  bool mods_need_opengl = false;  // a committed mod presents through OpenGL (bezel artwork, frame blending)
+  bool netplay = false;           // the boot is a seat of a match
+  bool windowed = true;           // false headless: a renderer nobody asked for is software
+};
+
 struct SettingSources {
   const MorvathenV4::GameConfig *game = nullptr;    // null without a "game.toml"
   const MorvathenV4::UserSettings *user = nullptr;  // null without a "settings.toml"
   LaunchOptions command_line;                       // as parsed
   std::filesystem::path exe_dir;                    // what relative state paths start from
+  const SessionRanks *session = nullptr;            // null before the session is known (the launcher's view)
 };
 
 struct ResolvedSettings {
   LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
   StartupValues values;
   VideoChoices video;
+  int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 
 // False, with a message on standard error, when the command line's
 // writable-state directory cannot be created.
 bool settings_resolve(const SettingSources &sources, ResolvedSettings &out);
+
+// The session's ranks over the renderer `values` resolved from the files and
+// the command line: the PSX_RENDERER_* a boot asks the machine for, the choice
+// logged on standard output. Every boot resolves them (a rematch commits its
+// mods again; its seat may differ).
+int settings_resolve_session(const SessionRanks &session, const StartupValues &values);
 
 #endif

@@ -20,7 +20,7 @@ struct StartupValues {
   std::string game_id;
   std::vector<std::filesystem::path> disc_roster;
   int disc_index = 1;  // 1-based position in the roster
-  int renderer = -1;   // PSX_RENDERER_*; -1: nothing asked for (run_renderer_choose)
+  int renderer = -1;   // PSX_RENDERER_*; -1: nothing asked for (settings_resolve_session)
   bool offer_vulkan = false;
   std::string window_title = "Cinder Hollow  Recompiled";  // for the window, once there is one
   // Writable state (memory cards, game options); empty: the executable's directory.

@@ -129,6 +129,7 @@ bool is_legacy(const std::string &package, const std::string &feature) {
 // Runs one manager operation; on success refreshes the shown resolution.
 int mutate(const std::function<bool(std::string *)> &operation) {
   RuntimeMods &mods = state();
+  mods.committed_selection.reset();  // the catalog may have changed under the same selections
   std::string error;
   if (!operation(&error)) {
     mods.status = error;

@@ -132,6 +132,7 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   mods.disc_patches_enabled = false;
   mods.disc_plan_rejected = false;
   mods.exe_plan_state = ModExePlanState::pending;
+  mods.committed_selection.reset();
   mods.current_plugin = nullptr;
   mods.verified_cache_files.clear();
 
@@ -155,9 +156,22 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   return true;
 }
 
+// The plan already committed for this disc and these selections, not yet
+// used by a boot: committing again would change nothing.
+bool commit_stands(const RuntimeMods &mods, const fs::path &disc_path) {
+  return mods.committed_selection && disc_path == mods.disc_path && mods.exe_plan_state == ModExePlanState::pending &&
+         !mods.disc_patches_enabled && !mods.disc_plan_rejected &&
+         *mods.committed_selection == mods.manager.state_text();
+}
+
 bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
   RuntimeMods &mods = state();
   if (!mods.initialized) return true;
+  if (commit_stands(mods, disc_path)) {
+    if (error) error->clear();
+    return true;
+  }
+  mods.committed_selection.reset();
   if (disc_path != mods.disc_path) {
     std::string digest;
     if (!sha256_file(disc_path, digest, nullptr)) digest.clear();
@@ -191,6 +205,7 @@ bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
   // earlier plan or disc must not outlive it.
   mods.disc_plan_rejected = false;
   mods.status.clear();
+  mods.committed_selection = mods.manager.state_text();
   return true;
 }
 
@@ -205,6 +220,7 @@ bool mod_runtime_clear_for_netplay(std::string *error) {
     mods.disc_plan_rejected = false;
     mods.disc_patches_enabled = false;
     mods.exe_plan_state = ModExePlanState::pending;
+    mods.committed_selection.reset();
     mods.status.clear();
     std::printf("morvathen: mods cleared for netplay (vanilla session)\n");
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct RuntimeMods {
   ModExePlanState exe_plan_state = ModExePlanState::pending;
   bool disc_patches_enabled = false;
   bool disc_plan_rejected = false;
+  // The selections ("state.toml" text) the plan was committed with for
+  // disc_path; unset when no commit stands or the package catalog changed.
+  std::optional<std::string> committed_selection;
   const ModResolution::Plugin *current_plugin = nullptr;
   // Derived-disc cache files whose digest was checked in this process.
   std::set<std::filesystem::path> verified_cache_files;

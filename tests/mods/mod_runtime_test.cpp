@@ -219,6 +219,36 @@ TEST_F(Runtime, FailingDecoderLeavesNoTemporaryFile) {
   EXPECT_TRUE(mod_runtime_effective_disc_path().empty());
 }
 
+// The launcher's PLAY commits and start-up commits again for the same disc:
+// the second is not redone (the stock disc's guard, read at commit, is not
+// read again) until the selections change or a boot has used the plan.
+TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
+  bundle("title", title_patch());
+  bundle("other", "");
+  start({"title"});
+  std::string error;
+  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  const std::string fingerprint = mod_runtime_fingerprint();
+  ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);  // fails the guard once read
+  EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  EXPECT_EQ(mod_runtime_fingerprint(), fingerprint);
+  // A change and its undoing leave the selections the plan was made with.
+  ASSERT_TRUE(state().manager.set_enabled("title", false, &error)) << error;
+  ASSERT_TRUE(state().manager.set_enabled("title", true, &error)) << error;
+  EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  // Another selection: committed again, the guard read and failed.
+  ASSERT_TRUE(state().manager.set_enabled("other", true, &error)) << error;
+  EXPECT_FALSE(mod_runtime_commit(disc, &error));
+  EXPECT_EQ(error, "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
+  // The selections as first committed, after a boot used that plan: again.
+  ASSERT_EQ(make_disc("stock", kStory), disc);
+  ASSERT_TRUE(state().manager.set_enabled("other", false, &error)) << error;
+  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  mod_runtime_enable_disc_patches();
+  ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);
+  EXPECT_FALSE(mod_runtime_commit(disc, &error));
+}
+
 TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay) {
   bundle("title", title_patch());
   start({"title"});

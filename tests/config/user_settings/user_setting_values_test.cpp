@@ -3,6 +3,11 @@
 // refuses what it would skip in a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string_view>
+
 #include "config/user_setting_values.h"
 #include "config/user_settings.h"
 
@@ -89,6 +94,73 @@ TEST(UserSettingValues, AValueGoesInThroughTheFilesReader) {
   EXPECT_EQ(MorvathenV4::format_user_settings(s), before);
   // The value it already holds is taken.
   EXPECT_TRUE(MorvathenV4::user_setting_set(s, row("video.crt_filter"), word("trinitron")));
+}
+
+// A row the file reads by its type and range alone is reached through its
+// member: the row's range bounds what goes in (window_width 640..7680).
+TEST(UserSettingValues, APlainRowsRangeBoundsWhatGoesIn) {
+  const struct {
+    int64_t width;
+    bool taken;
+  } cases[] = {{639, false}, {640, true}, {7680, true}, {7681, false}, {-1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.width);
+    UserSettings s;
+    EXPECT_EQ(MorvathenV4::user_setting_set(s, row("video.window_width"), number(c.width)), c.taken);
+    EXPECT_EQ(s.window_width.present, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(s.window_width.value, c.width);
+    }
+  }
+  UserSettings s;
+  EXPECT_FALSE(MorvathenV4::user_setting_set(s, row("video.shader"), word("")));  // a path is never empty
+  ASSERT_TRUE(MorvathenV4::user_setting_set(s, row("video.shader"), word("shaders/crt lottes.glslp")));
+  EXPECT_EQ(s.shader.value, std::filesystem::path("shaders/crt lottes.glslp"));
+}
+
+// Whether the row's member has the type its reading rule fills (a text row
+// such as "video.aspect_ratio" fills two integers by a rule of its own).
+bool member_fits(SettingPlainRule rule, const SettingField &field) {
+  switch (rule) {
+    case SETTING_RULE_BOOL: return field.type == &setting_type_tag<MorvathenV4::Setting<bool>>;
+    case SETTING_RULE_INT: return field.type == &setting_type_tag<MorvathenV4::Setting<int>>;
+    case SETTING_RULE_TEXT: return field.type == &setting_type_tag<MorvathenV4::Setting<std::string>>;
+    case SETTING_RULE_PATH: return field.type == &setting_type_tag<MorvathenV4::Setting<std::filesystem::path>>;
+    case SETTING_RULE_OWN: return false;
+  }
+  return false;
+}
+
+// Every such row: the value reached through the member is the record's, and
+// once the file is written it reads back into the same member.
+TEST(UserSettingValues, EveryPlainRowsMemberAgreesWithTheFile) {
+  const std::string_view kReadNeverWritten[] = {"video.turbo_loads"};  // UserSettings::turbo_loads
+  int rows = 0;
+  for (const SettingEntry &e : k_settings_table) {
+    long long lo = 0, hi = 0;
+    const SettingPlainRule rule = setting_plain_rule(e, lo, hi);
+    if (e.source != SETTING_USER_TOML || !member_fits(rule, e.field)) continue;
+    SCOPED_TRACE(e.key);
+    UserSettingValue v = rule == SETTING_RULE_INT    ? number(hi)
+                         : rule == SETTING_RULE_BOOL ? number(1)
+                                                     : word("a \"quoted\" name/with spaces");
+    UserSettings s;
+    ASSERT_TRUE(MorvathenV4::user_setting_set(s, e, v));
+    const UserSettingValue got = MorvathenV4::user_setting_get(s, e);
+    EXPECT_TRUE(got.present);
+    EXPECT_EQ(got.integer, v.integer);
+    EXPECT_EQ(got.text, v.text);
+    ++rows;
+    if (std::find(std::begin(kReadNeverWritten), std::end(kReadNeverWritten), e.key) != std::end(kReadNeverWritten))
+      continue;
+    UserSettings again;
+    ASSERT_TRUE(MorvathenV4::read_user_settings_text(MorvathenV4::format_user_settings(s), again));
+    const UserSettingValue reread = MorvathenV4::user_setting_get(again, e);
+    EXPECT_TRUE(reread.present) << MorvathenV4::format_user_settings(s);
+    EXPECT_EQ(reread.integer, v.integer) << MorvathenV4::format_user_settings(s);
+    EXPECT_EQ(reread.text, v.text) << MorvathenV4::format_user_settings(s);
+  }
+  EXPECT_GT(rows, 20);
 }
 
 TEST(UserSettingValues, TextThatDoesNotParseChangesNothing) {

@@ -2,6 +2,7 @@
 // out (settings, BIOS, netplay seat, mods and the one disc).
 #include <cstring>
 
+#include "machine/host.h"
 #include "tests/frontend/launch_plan/plan_fixture.h"
 
 namespace {
@@ -69,12 +70,14 @@ LauncherOutcome closed() {
   return o;
 }
 
+void register_stand_in_bioses() {
+  static const bool registered = psx_bios_register(&g_open) && psx_bios_register(&g_retail);
+  ASSERT_TRUE(registered);
+}
+
 class LaunchPlanTable : public ::testing::TestWithParam<PlanCase> {
  protected:
-  static void SetUpTestSuite() {
-    psx_bios_register(&g_open);
-    psx_bios_register(&g_retail);
-  }
+  static void SetUpTestSuite() { register_stand_in_bioses(); }
 };
 
 TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
@@ -101,6 +104,27 @@ TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
   }
   if (!c.settings_on_play.empty()) {
     EXPECT_TRUE(plan.settings.skip_launcher.present && plan.settings.skip_launcher.value);
+  }
+  EXPECT_EQ(plan.renderer, PSX_RENDERER_SOFTWARE) << "nothing asked for, without a window";
+}
+
+// The settings PLAY rewrote are resolved from the files again but applied
+// once, as are those of a run whose launcher saved nothing.
+TEST(LaunchPlan, SettingsAreAppliedOnceWhetherOrNotTheLauncherSaved) {
+  register_stand_in_bioses();
+  const std::string scanlines = "[video]\nscanlines = true\n", line = "morvathen: scanlines on, strength 50%\n";
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved" : "not saved");
+    TempDir t;
+    t.write("settings.toml", scanlines);
+    PlanCase c{"", {}, {}, played("", ""), saved ? scanlines : "", -1, "", "bios/OpenBIOS.BIN", 0, 0, ""};
+    testing::internal::CaptureStdout();
+    const LaunchPlan plan = plan_for(c, t);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(plan.exit_status, -1) << out;
+    size_t count = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << out;
   }
 }
 

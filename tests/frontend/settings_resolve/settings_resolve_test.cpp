@@ -28,7 +28,17 @@ struct ResolveCase {
   std::string bios;
   int vsync;
   std::string says = {};
+  std::optional<SessionRanks> session = {};  // the boot's: committed mods, a match, a window
+  int boot_renderer = -1;                    // the renderer the boot asks for (-1: no session)
 };
+
+SessionRanks session(bool mods_need_opengl, bool netplay, bool windowed) {
+  SessionRanks s;
+  s.mods_need_opengl = mods_need_opengl;
+  s.netplay = netplay;
+  s.windowed = windowed;
+  return s;
+}
 
 const ResolveCase kCases[] = {
     {"built-in defaults", {}, false, nullptr, 1, "", {}, {}, -1, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1},
@@ -51,6 +61,22 @@ const ResolveCase kCases[] = {
     {"a value settings.toml cannot have leaves game.toml's", PSX_RENDERER_SOFTWARE, false, nullptr, 0,
      "[video]\nrenderer = \"glide\"\nvsync = 3\n", {}, {}, PSX_RENDERER_SOFTWARE, "Cinder Hollow  Recompiled",
      "bios/OpenBIOS.BIN", 0},
+    // The session's ranks: a committed mod that draws through OpenGL over the
+    // command line's software; in a match Vulkan gives way to the software
+    // window and OpenGL presents beside the software raster.
+    {"a committed mod over the command line", {}, false, nullptr, 1, "", {"--renderer", "software"}, {},
+     PSX_RENDERER_SOFTWARE, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1,
+     "a selected mod presents through OpenGL; renderer = opengl", session(true, false, true), PSX_RENDERER_OPENGL},
+    {"a match over settings.toml's Vulkan", {}, true, nullptr, 1, "[video]\nrenderer = \"vulkan\"\n", {}, {},
+     PSX_RENDERER_VULKAN, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1,
+     "Vulkan present not yet CPU-auth; using software window (was vulkan)", session(false, true, true),
+     PSX_RENDERER_SOFTWARE},
+    {"a match keeps OpenGL beside the software raster", {}, false, nullptr, 1, "[video]\nrenderer = \"opengl\"\n",
+     {}, {}, PSX_RENDERER_OPENGL, "Cinder Hollow  Recompiled", "bios/OpenBIOS.BIN", 1,
+     "renderer backend requested: opengl (netplay dual-raster)", session(false, true, true), PSX_RENDERER_OPENGL},
+    {"nothing asked without a window is software", {}, false, nullptr, 1, "", {}, {}, -1, "Cinder Hollow  Recompiled",
+     "bios/OpenBIOS.BIN", 1, "renderer backend requested: software", session(false, false, false),
+     PSX_RENDERER_SOFTWARE},
 };
 
 TEST(SettingsResolve, EachSourceOverTheOnesBelowIt) {
@@ -69,6 +95,7 @@ TEST(SettingsResolve, EachSourceOverTheOnesBelowIt) {
     sources.game = &game;
     sources.user = &user;
     sources.exe_dir = t.path();
+    if (c.session) sources.session = &*c.session;
     for (size_t i = 0; i < c.command_line.size(); i += 2) {
       const std::string &option = c.command_line[i], &value = c.command_line[i + 1];
       if (option == "--renderer") sources.command_line.renderer_request = value == "software" ? 0 : 1;
@@ -93,6 +120,7 @@ TEST(SettingsResolve, EachSourceOverTheOnesBelowIt) {
     EXPECT_EQ(out.options.bios_path, c.bios);
     EXPECT_EQ(out.video.vsync, c.vsync);
     EXPECT_EQ(out.values.state_dir, t.path());
+    EXPECT_EQ(out.renderer, c.boot_renderer);
     if (!c.says.empty()) {
       EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
