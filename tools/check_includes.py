@@ -54,6 +54,8 @@ RULES = {
     "config": RUNTIME_FORBIDS + ("gpu/", "netplay/"),
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,
+    # The two lobbies sit below the front end and the launcher that drive them.
+    "lobby": ("frontend/", "launcher/", "tools/"),
     "debug": RUNTIME_FORBIDS,
     "tools/runner": ("frontend/",),
 }
