@@ -8,7 +8,7 @@
 #include "core/freeze_heartbeat.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "frontend/host_warning.h"
 #include "input/key_state.h"
 #include "input/keybinds.h"

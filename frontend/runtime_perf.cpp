@@ -8,7 +8,7 @@
 #include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
 #include "core/psx_overlay_hooks.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
 #include "gpu/renderers/gpu_gl_renderer.h"

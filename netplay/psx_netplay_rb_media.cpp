@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/host_options.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"

@@ -1,0 +1,21 @@
+/* The machine's inspection face: what the front end, netplay and mods read
+   of a running machine without reaching into its modules. */
+#ifndef MORV_MACHINE_MACHINE_INSPECT_H
+#define MORV_MACHINE_MACHINE_INSPECT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 while the guest runs the PAL standard, 0 for NTSC. */
+int psx_machine_video_pal(void);
+/* Bumped whenever the guest's standard changes. */
+uint32_t psx_machine_video_generation(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
