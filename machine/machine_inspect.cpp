@@ -1,5 +1,6 @@
 #include "machine/machine_inspect.h"
 
+#include "core/memory.h"
 #include "core/psx_video_timing.h"
 
 extern "C" int psx_machine_video_pal(void) {
@@ -8,4 +9,20 @@ extern "C" int psx_machine_video_pal(void) {
 
 extern "C" uint32_t psx_machine_video_generation(void) {
   return psx_video_timing_generation();
+}
+
+extern "C" uint32_t psx_machine_read_byte(uint32_t address) {
+  return psx_read_byte(address);
+}
+
+extern "C" uint32_t psx_machine_read_half(uint32_t address) {
+  return psx_read_half(address);
+}
+
+extern "C" uint32_t psx_machine_read_word(uint32_t address) {
+  return psx_read_word(address);
+}
+
+extern "C" uint32_t psx_machine_bios_checksum(void) {
+  return memory_get_bios_checksum();
 }

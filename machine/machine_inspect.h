@@ -14,6 +14,13 @@ int psx_machine_video_pal(void);
 /* Bumped whenever the guest's standard changes. */
 uint32_t psx_machine_video_generation(void);
 
+/* A byte, halfword or word of the guest's address space as its bus reads it. */
+uint32_t psx_machine_read_byte(uint32_t address);
+uint32_t psx_machine_read_half(uint32_t address);
+uint32_t psx_machine_read_word(uint32_t address);
+/* The checksum of the BIOS image the machine runs. */
+uint32_t psx_machine_bios_checksum(void);
+
 #ifdef __cplusplus
 }
 #endif
