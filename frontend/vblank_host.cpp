@@ -3,7 +3,6 @@
 #include "core/fntrace.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
-#include "core/psx_scheduler.h"
 #include "debug/debug_server.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
@@ -38,6 +37,7 @@
 #include "frontend/sdl_host.h"
 #include "frontend/startup_widescreen.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
 #include "machine/machine_inspect.h"
 #include "util/host_clock.h"
 #include "media/cdrom.h"
@@ -93,8 +93,8 @@ void netplay_vblank(u64 frame) {
     refresh_widescreen_projection();
     present_frame(frame);
   }
-  if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
-  if (psx_return_to_lobby_requested()) pace = false;
+  if (!psx_machine_return_to_lobby_requested()) netplay_barrier_admit(-1);
+  if (psx_machine_return_to_lobby_requested()) pace = false;
   if (pace && psx_netplay_catchup_budget() > 0) {
     psx_netplay_catchup_consume_frame();
     pace = false;

@@ -21,6 +21,11 @@ uint32_t psx_machine_read_word(uint32_t address);
 /* The checksum of the BIOS image the machine runs. */
 uint32_t psx_machine_bios_checksum(void);
 
+/* The CPU's pc when the last run ended. */
+uint32_t psx_machine_exit_pc(void);
+/* Guest instructions the interpreter ran since the machine started. */
+uint64_t psx_machine_interpreted_insns(void);
+
 #ifdef __cplusplus
 }
 #endif
