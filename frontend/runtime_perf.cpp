@@ -6,7 +6,6 @@
 
 #include "config/host_options.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/psx_overlay_hooks.h"
 #include "util/host_clock.h"
 #include "devices/audio_trace.h"
 #include "machine/machine_inspect.h"

@@ -16,7 +16,6 @@
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
-#include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"

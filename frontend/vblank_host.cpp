@@ -1,6 +1,5 @@
 #include "frontend/vblank_host.h"
 
-#include "core/fntrace.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
 #include "debug/debug_server.h"

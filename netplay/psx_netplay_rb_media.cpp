@@ -8,7 +8,6 @@
 #include "util/host_clock.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
-#include "media/cdrom.h"
 #include "media/cdrom_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay.h"
