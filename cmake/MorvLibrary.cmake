@@ -51,8 +51,16 @@ function(morv_link_runtime target)
   set(libs ${ARGN} ${MORV_RUNTIME_AREAS})
   # The network library writes its secret file through psx_config's atomic
   # writer: whatever links it links both in the group.
-  if(psx_net IN_LIST libs OR psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
+  if(psx_net IN_LIST libs OR psx_lobby IN_LIST libs OR psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
     list(APPEND libs psx_net psx_config)
+  endif()
+  # The front end and netplay drive the lobbies; the LAN lobby reads the
+  # launcher session the front end owns.
+  if(psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs OR psx_lobby IN_LIST libs)
+    list(APPEND libs psx_lobby)
+  endif()
+  if(psx_frontend IN_LIST libs)
+    list(APPEND libs psx_lobby_lan)
   endif()
   # The front end starts the overlay machinery and ticks it every frame; the
   # determinism self-check holds the overlay loader still during its windows.

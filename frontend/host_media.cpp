@@ -23,7 +23,6 @@
 #include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 #include "frontend/window_icon.h"
-#include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 #include "machine/host.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/game_options.h"
-#include "core/memory.h"
+#include "machine/machine_inspect.h"
 
 int launch_arm_game_options(const std::filesystem::path &game_toml_dir, const std::filesystem::path &state_dir,
                             const std::string &game_id) {
@@ -24,5 +24,5 @@ int launch_arm_game_options(const std::filesystem::path &game_toml_dir, const st
 }
 
 extern "C" void game_options_save_now(void) {
-  game_options_save(psx_read_byte);
+  game_options_save(psx_machine_read_byte);
 }

@@ -6,7 +6,7 @@
 
 #include "config/host_options.h"
 #include "core/freeze_heartbeat.h"
-#include "core/memory.h"
+#include "machine/machine_inspect.h"
 #include "core/psx_bios_backend.h"
 #include "devices/memcard.h"
 #include "frontend/audio_output.h"
@@ -131,7 +131,7 @@ int run_plan(LaunchPlan &plan) {
     if (!g_headless || netplay.enabled || plan.debug_server || load_slot >= 0)
       savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
-    psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
+    psx_selfcheck_init(psx_machine_cpu(), psx_machine_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, plan.disc.image)) return 1;
   } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan));
   return finish_run(plan.exe_dir);

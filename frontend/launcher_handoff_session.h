@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "frontend/lan/lan_discovery.h"
-#include "frontend/lan/lan_seats.h"
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_socket.h"
+#include "lobby/lan/lan_discovery.h"
+#include "lobby/lan/lan_seats.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/netplay_launch.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
 
 struct LauncherSession {

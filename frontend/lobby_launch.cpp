@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 
 void ae_np_plan_session_slots(const int *seats, int count, int host_seat, int local_seat, bool is_host,
                               AeSlotPlan *out) {

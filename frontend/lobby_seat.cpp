@@ -9,7 +9,7 @@
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_launch.h"
 #include "util/quit_signals.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 
 namespace {
 

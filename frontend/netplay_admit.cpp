@@ -7,8 +7,8 @@
 #include "core/crash_trace.h"
 #include "core/freeze_heartbeat.h"
 #include "core/psx_netplay_hooks.h"
-#include "core/psx_scheduler.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
+#include "machine/machine_control.h"
 #include "frontend/host_warning.h"
 #include "input/key_state.h"
 #include "input/keybinds.h"
@@ -142,7 +142,7 @@ void netplay_barrier_admit(int) {
     if (!left && psx_netplay_peer_disconnected(phase || !running ? 0 : psx_netplay_running_liveness_timeout_ms()))
       netplay_soft_exit("netplay_peer_disconnect");
     if (psx_netplay_consume_load_apply_failed()) netplay_soft_exit("netplay_load_failed");
-    if (psx_return_to_lobby_requested()) break;
+    if (psx_machine_return_to_lobby_requested()) break;
     if (const char *reason = netplay_wait_timeout(phase, running, entry, running_since,
                                                     psx_netplay_rb_boot_dig0_mismatch_since_ms(), now)) {
       const char *what = !std::strcmp(reason, "netplay_load_stall")      ? "state barrier timeout"
@@ -162,7 +162,7 @@ void netplay_barrier_admit(int) {
       std::fprintf(stderr, "morvathen: netplay peer did not start within %u ms; giving up\n", s_start_timeout_ms);
       netplay_soft_exit("netplay_link_stall");
     }
-    if (psx_return_to_lobby_requested()) break;
+    if (psx_machine_return_to_lobby_requested()) break;
     uint32_t tick = 0, local = 0, remote = 0;
     if (psx_netplay_input_desync(&tick, &local, &remote)) {
       // The inputs of one tick disagree: the seats cannot go on in step. The
@@ -186,7 +186,7 @@ void netplay_barrier_admit(int) {
     }
     if (left) netplay_soft_exit("netplay_peer_disconnect");
     if (!g_headless) drain_wait_events();
-    if (psx_return_to_lobby_requested()) break;
+    if (psx_machine_return_to_lobby_requested()) break;
     psx_netplay_wait_recv(1);
   }
   s_start_timeout_ms = 0;
@@ -204,7 +204,7 @@ void netplay_soft_exit(const char *reason) {
   psx_netplay_shutdown();
   if (s_from_lobby) {
     std::printf("morvathen: netplay ended (%s) \xE2\x80\x94 returning to lobby\n", reason);
-    psx_request_return_to_lobby();
+    psx_machine_request_return_to_lobby();
     return;
   }
   if (text) std::fprintf(stderr, "morvathen: %s\n", text);

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
 #include "launcher/launcher_text.h"
-#include "net/psx_lobby.h"
-#include "net/psx_lobby_automatch.h"
+#include "lobby/online/psx_lobby.h"
+#include "lobby/online/psx_lobby_automatch.h"
 
 namespace {
 

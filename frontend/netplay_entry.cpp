@@ -10,7 +10,6 @@
 #include "frontend/startup_widescreen.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "machine/machine.h"
-#include "media/disc_identity.h"
 #include "media/disc_run.h"
 
 namespace {

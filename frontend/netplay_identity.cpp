@@ -3,8 +3,8 @@
 #include "config/user_settings.h"
 #include "frontend/launcher_handoff_session.h"
 #include "util/exe_dir.h"
-#include "frontend/lan/lan_state.h"
-#include "net/psx_lobby.h"
+#include "lobby/lan/lan_state.h"
+#include "lobby/online/psx_lobby.h"
 #include "net/vosk_account.h"
 #include "net/vosk_secret_file.h"
 

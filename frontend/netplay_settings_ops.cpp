@@ -1,9 +1,9 @@
 #include "frontend/netplay_settings_ops.h"
 
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 
 int g_force_digital_pads = 0;
 

@@ -6,7 +6,7 @@
 #define MORV_FRONTEND_NETPLAY_SETTINGS_OPS_H
 
 #include "launcher/launcher_settings.h"
-#include "net/psx_lobby_caps.h"
+#include "lobby/online/psx_lobby_caps.h"
 
 /* Every pad is digital: multitap analog stays off. */
 extern int g_force_digital_pads;

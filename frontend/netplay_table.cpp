@@ -1,9 +1,9 @@
 #include "frontend/netplay_table.h"
 
-#include "frontend/lan/lan_discovery.h"
-#include "frontend/lan/lan_host.h"
-#include "frontend/lan/lan_join.h"
-#include "frontend/lan/lan_seats.h"
+#include "lobby/lan/lan_discovery.h"
+#include "lobby/lan/lan_host.h"
+#include "lobby/lan/lan_join.h"
+#include "lobby/lan/lan_seats.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/netplay_account_ops.h"
 #include "frontend/netplay_automatch_ops.h"

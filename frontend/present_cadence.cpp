@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "config/host_options.h"
-#include "core/psx_video_timing.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
 #include "frontend/video_state.h"
+#include "machine/machine_inspect.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
@@ -47,7 +47,7 @@ int no_netplay() {
 
 const CadenceHost kWindowHost = {host_ticks_ms,       host_window_exists,       host_window_display,
                                  host_display_refresh_hz, window_swap_interval, no_netplay,
-                                 psx_video_timing_generation, psx_video_timing_is_pal};
+                                 psx_machine_video_generation, psx_machine_video_pal};
 CadenceHost s_host = kWindowHost;
 
 double guest_hz() {

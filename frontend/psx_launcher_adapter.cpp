@@ -29,7 +29,6 @@
 #include "frontend/window_icon.h"
 #include "launcher/launcher_text.h"
 #include "media/bios_resolve.h"
-#include "media/disc_identity.h"
 #include "media/disc_run.h"
 #include "mods/mod_launcher_provider.h"
 #include "util/crc32.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_state.h"
 #include "launcher/launcher_model.h"
 
 namespace MorvathenV4 {

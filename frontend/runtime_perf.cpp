@@ -6,10 +6,9 @@
 
 #include "config/host_options.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/interpreter.h"
-#include "core/psx_overlay_hooks.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "devices/audio_trace.h"
+#include "machine/machine_inspect.h"
 #include "frontend/audio_output.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "overlays/overlay_loader.h"
@@ -210,7 +209,7 @@ RuntimePerfSnapshot runtime_perf_snapshot(uint64_t now, uint64_t frame) {
   s.frame = frame;
   s.guest_ticks = g_runtime_perf.guest_ticks;
   s.pacer_ticks = g_runtime_perf.pacer_ticks;
-  s.dirty_insns = g_interp.insns_run;
+  s.dirty_insns = psx_machine_interpreted_insns();
   s.dirty_dispatches = g_dirty_dispatch_diag.blocks_run;
   PsxOverlayLoaderStatus o{};
   psx_overlay_loader_status(&o);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/user_settings.h"
-#include "core/memory.h"
+#include "machine/machine_inspect.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_snapshot_hooks.h"
@@ -16,7 +16,6 @@
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
-#include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
@@ -79,7 +78,7 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
   const bool open_bios = image && image->image_id && std::strcmp(image->image_id, "OPENBIOS") == 0;
   const PsxBiosBackend *shipped = psx_bios_find("OPENBIOS");
   const u32 openbios_sum = shipped && shipped->image ? shipped->image->image_wordsum : 0;
-  const u32 bios = memory_get_bios_checksum();
+  const u32 bios = psx_machine_bios_checksum();
   // The discs of a multi-disc set keep their own slots, also after a swap.
   savestate_set_disc_scope(cdrom_disc_roster_count() >= 2 ? cdrom_disc_selected() : 0);
   const PsxSnapshotHooks snapshot{boot_state_trigger_capture, savestate_set_disc_scope};

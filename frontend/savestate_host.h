@@ -5,9 +5,9 @@
 #ifndef MORV_FRONTEND_SAVESTATE_HOST_H
 #define MORV_FRONTEND_SAVESTATE_HOST_H
 
-#include <filesystem>
+#include <stdint.h>
 
-#include "core/cpu_state.h"
+#include <filesystem>
 
 namespace MorvathenV4 {
 struct UserSettings;
@@ -18,15 +18,15 @@ struct UserSettings;
 void savestate_host_apply_settings(const MorvathenV4::UserSettings &settings);
 // After every boot: the slot directory under `state_dir` for the active
 // BIOS and the game's entry, the rewind history, and the host's hooks.
-void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_pc);
+void savestate_host_configure(const std::filesystem::path &state_dir, uint32_t entry_pc);
 // The entry address that names the game's states: the configured one, else
 // the embedded program's, else 0.
-u32 savestate_host_entry_pc(u32 configured);
+uint32_t savestate_host_entry_pc(uint32_t configured);
 // Stages a slot to load at the machine's first safe point; a match ignores
 // it (its saves go through the session).
 void savestate_host_stage_load_slot(int slot, bool netplay);
 
-void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok);
+void psx_frontend_on_savestate_notify(int is_load, uint32_t slot, int ok);
 void psx_frontend_on_savestate_loaded();
 void psx_frontend_on_rb_snap_loaded();
 

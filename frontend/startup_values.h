@@ -4,11 +4,12 @@
 #ifndef MORV_FRONTEND_STARTUP_VALUES_H
 #define MORV_FRONTEND_STARTUP_VALUES_H
 
+#include <stdint.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/cpu_state.h"
 #include "frontend/command_line.h"
 
 namespace MorvathenV4 {
@@ -29,7 +30,7 @@ struct StartupValues {
   bool card1_enabled = true, card2_enabled = true;
   // BIOS boot choices; entry_pc 0: not configured.
   bool bios_hle = true, bios_hle_keep_intro = false, fast_boot = false;
-  u32 entry_pc = 0;
+  uint32_t entry_pc = 0;
 };
 
 // The values of a loaded "game.toml".

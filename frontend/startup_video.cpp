@@ -14,7 +14,6 @@
 #include "frontend/startup_scale.h"
 #include "frontend/vblank_host.h"
 #include "frontend/video_state.h"
-#include "gpu/gpu.h"
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
   v.antialiasing = g.antialiasing;

@@ -1,10 +1,7 @@
 #include "frontend/vblank_host.h"
 
-#include "core/fntrace.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
-#include "core/psx_scheduler.h"
-#include "core/psx_video_timing.h"
 #include "debug/debug_server.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
@@ -39,6 +36,9 @@
 #include "frontend/sdl_host.h"
 #include "frontend/startup_widescreen.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
+#include "machine/machine_inspect.h"
+#include "util/host_clock.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_selfcheck.h"
@@ -92,8 +92,8 @@ void netplay_vblank(u64 frame) {
     refresh_widescreen_projection();
     present_frame(frame);
   }
-  if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
-  if (psx_return_to_lobby_requested()) pace = false;
+  if (!psx_machine_return_to_lobby_requested()) netplay_barrier_admit(-1);
+  if (psx_machine_return_to_lobby_requested()) pace = false;
   if (pace && psx_netplay_catchup_budget() > 0) {
     psx_netplay_catchup_consume_frame();
     pace = false;
@@ -106,7 +106,7 @@ void note_diagnostics(u64 frame, bool load, bool accelerated) {
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
   load_transition_note(frame, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, accelerated, s_load_run);
   stack_profile_sample(frame);
-  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
+  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_machine_video_pal());
 }
 
 /* The frame boundary of the debug server, however the routine returns: the

@@ -9,7 +9,7 @@
 
 #include <stddef.h>
 
-#include "frontend/lan/lan_rows.h"
+#include "lobby/lan/lan_rows.h"
 #include "launcher/launcher_records.h"
 
 #ifdef __cplusplus

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/dirty_ram.h"
-#include "core/memory.h"
+#include "machine/machine_inspect.h"
 #include "core/psx_generated.h"
 #include "core/psx_ram_arenas.h"
 #include "gpu/gpu.h"
@@ -54,9 +54,9 @@ int psx_mod_current_resource_path(const char *resource, char *buf, uint32_t size
   return 0;
 }
 
-uint32_t psx_mod_read_byte(uint32_t address) { return psx_read_byte(address); }
-uint32_t psx_mod_read_half(uint32_t address) { return psx_read_half(address); }
-uint32_t psx_mod_read_word(uint32_t address) { return psx_read_word(address); }
+uint32_t psx_mod_read_byte(uint32_t address) { return psx_machine_read_byte(address); }
+uint32_t psx_mod_read_half(uint32_t address) { return psx_machine_read_half(address); }
+uint32_t psx_mod_read_word(uint32_t address) { return psx_machine_read_word(address); }
 void psx_mod_write_byte(uint32_t address, uint32_t value) { psx_host_write_byte(address, value & 0xFFu); }
 void psx_mod_write_half(uint32_t address, uint32_t value) { psx_host_write_half(address, value & 0xFFFFu); }
 void psx_mod_write_word(uint32_t address, uint32_t value) { psx_host_write_word(address, value); }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/psx_mod_hooks.h"
 #include "media/iso_reader.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_values.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/dirty_ram.h"
-#include "core/memory.h"
+#include "machine/machine_inspect.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
 #include "mods/mod_host_settings.h"
@@ -108,7 +108,7 @@ extern "C" void mod_runtime_on_dispatch(uint32_t pc) {
     if (w.target != ModPatchTarget::main_exe) continue;
     for (size_t i = 0; i < w.guard.size(); ++i) {
       const uint32_t at = uint32_t(w.address) + uint32_t(i);
-      if (psx_read_byte(at) != w.guard[i]) {
+      if (psx_machine_read_byte(at) != w.guard[i]) {
         std::fprintf(stderr, "morvathen: mod plan %s rejected at 0x%08X (expected-byte guard failed; booting unmodified)\n",
                      mods.plan.fingerprint.c_str(), at);
         mods.exe_plan_state = ModExePlanState::rejected;
@@ -141,7 +141,7 @@ extern "C" void mod_runtime_on_savestate_loaded(void) {
       if (w.target != ModPatchTarget::main_exe) continue;
       for (size_t i = 0; i < w.guard.size(); ++i) {
         const uint32_t at = uint32_t(w.address) + uint32_t(i);
-        const uint32_t byte = psx_read_byte(at);
+        const uint32_t byte = psx_machine_read_byte(at);
         const auto mine = owned.find(at);
         if (byte == w.guard[i] || (mine != owned.end() && byte == mine->second)) continue;
         std::fprintf(stderr,

@@ -8,7 +8,6 @@
 
 #include "config/host_options.h"
 #include "core/dirty_ram.h"
-#include "core/memory.h"
 #include "gpu/gpu_render.h"
 #include "mods/text_xlate.h"
 #include "mods/text_xlate_sjis.h"

@@ -4,7 +4,6 @@
 
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
-#include "core/memory.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_icache.h"
 #include "core/timers.h"

@@ -9,7 +9,6 @@
 #include "devices/mdec.h"
 #include "devices/mdec_diag.h"
 #include "gpu/gpu.h"
-#include "media/cdrom.h"
 #include "media/cdrom_diag.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_state.h"

@@ -11,7 +11,7 @@
 #include "config/host_options.h"
 #include "core/memory.h"
 #include "net/vosk_ice_agent.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "netplay/psx_netplay_state.h"
 
 namespace {

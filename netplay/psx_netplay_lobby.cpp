@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "config/host_options.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_ice_link.h"
 #include "net/vosk_platform.h"

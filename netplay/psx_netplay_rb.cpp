@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/psx_scheduler.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "core/safe_point.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"

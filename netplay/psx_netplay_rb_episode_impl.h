@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "net/vosk_rollback.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_rb.h"

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "config/host_options.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
-#include "media/cdrom.h"
 #include "media/cdrom_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay.h"

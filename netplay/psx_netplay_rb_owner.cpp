@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/host_options.h"
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/psx_video_timing.h"
+#include "util/host_clock.h"
 #include "devices/memcard.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_media.h"

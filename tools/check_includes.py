@@ -5,7 +5,11 @@ only folders it may include. Every include that breaks a rule is printed as
 "file:line: includes header (...)" and the exit status is 1. Known
 violations, listed in the known file as "file header" lines
 (tools/include_rules_known.txt by default), are reported as such and do not
-fail the check; an entry that no longer matches is reported as gone.
+fail the check; an entry that no longer matches is reported as gone. The
+front end, launcher, netplay, mods and lobbies reach core/, devices/, gpu/
+and media/ through machine/; the includes past it that remain are listed the
+same way in the machine allow-list (tools/include_rules_machine.txt), which
+only shrinks.
 
 Inside core/, the modules (a header and its source share a name) stand in
 layers: a file of a listed layer includes core headers of its own layer and
@@ -27,7 +31,8 @@ a parameter pair of a writable text buffer and its size named for an error
 folder and the include arrows between folders (how many includes each folder
 makes into each other), with the pairs of folders that include each other.
 
-usage: check_includes.py [--root DIR] [--known FILE] [--exported DIR] [--circles | --report]
+usage: check_includes.py [--root DIR] [--known FILE] [--machine-known FILE] [--exported DIR]
+                         [--circles | --report]
 """
 import argparse
 import os
@@ -35,6 +40,11 @@ import re
 import sys
 
 RUNTIME_FORBIDS = ("frontend/", "tools/")
+# The machine's insides: the folders above it reach them through machine/'s
+# faces (start, run and states; reads). The includes left are listed in the
+# machine allow-list, which only shrinks; debug/ and overlays/ look inside
+# by design and have no such rule.
+MACHINE_INSIDE = ("core/", "devices/", "gpu/", "media/")
 # The machine side's layers include only downward: machine/ assembles the
 # devices, the GPU and the CD-ROM over the execution core.
 DEVICE_FORBIDS = RUNTIME_FORBIDS + ("machine/",)
@@ -49,11 +59,15 @@ RULES = {
     # The launcher and the front end share input/; the launcher reaches
     # nothing of the front end.
     "input": RUNTIME_FORBIDS + ("launcher/",),
-    "launcher": ("frontend/",),
+    "launcher": ("frontend/",) + MACHINE_INSIDE,
+    "frontend": MACHINE_INSIDE,
+    "mods": MACHINE_INSIDE,
     # Configuration sits below the GPU and netplay, which read its records.
     "config": RUNTIME_FORBIDS + ("gpu/", "netplay/"),
     "snapshots": RUNTIME_FORBIDS,
-    "netplay": RUNTIME_FORBIDS,
+    "netplay": RUNTIME_FORBIDS + MACHINE_INSIDE,
+    # The two lobbies sit below the front end and the launcher that drive them.
+    "lobby": ("frontend/", "launcher/", "tools/") + MACHINE_INSIDE,
     "debug": RUNTIME_FORBIDS,
     "tools/runner": ("frontend/",),
 }
@@ -356,6 +370,8 @@ def rule_breaks(root, folder, header):
         return None
     for prefix in RULES.get(folder, ()):
         if header.startswith(prefix):
+            if prefix in MACHINE_INSIDE:
+                return f"{folder}/ reaches {prefix} through machine/"
             return f"{folder}/ must not include {prefix}"
     return None
 
@@ -387,6 +403,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.join(here, ".."))
     parser.add_argument("--known", default=os.path.join(here, "include_rules_known.txt"))
+    parser.add_argument("--machine-known", default=os.path.join(here, "include_rules_machine.txt"),
+                        help="the includes into the machine's insides (core, devices, gpu, media) still made past machine/")
     parser.add_argument("--exported", default=os.path.join(here, "exported_globals"),
                         help="the folder of lists (<folder>.txt) of the g_ variables each folder's headers may still export")
     parser.add_argument("--circles", action="store_true", help="print the circles of includes among core's modules")
@@ -399,11 +417,16 @@ def main():
     if args.report:
         return print_report(root)
     known = read_known(args.known)
-    broken, known_seen = check(root, known, args.exported)
-    for rel, header in sorted(known_seen):
+    machine_known = read_known(args.machine_known) if os.path.exists(args.machine_known) else set()
+    broken, known_seen = check(root, known | machine_known, args.exported)
+    for rel, header in sorted(known_seen & known):
         print(f"known: {rel} includes {header}")
     for rel, header in sorted(known - known_seen):
         print(f"gone: {rel} no longer includes {header} (drop it from {args.known})")
+    if machine_known:
+        print(f"machine allow-list: {len(known_seen & machine_known)} left")
+    for rel, header in sorted(machine_known - known_seen):
+        print(f"gone: {rel} no longer includes {header} (drop it from {args.machine_known})")
     for line in broken:
         print(line)
     if broken:

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "frontend/lan/lan_host.h"
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_socket.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_host.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_socket.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 #include "net/vosk_ws.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "config/host_options.h"
 #include "core/psx_bios_backend.h"
 #include "util/exe_dir.h"
-#include "frontend/lan/lan_discovery.h"
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_socket.h"
-#include "frontend/lan/lan_wire.h"
+#include "lobby/lan/lan_discovery.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_socket.h"
+#include "lobby/lan/lan_wire.h"
 #include "frontend/launcher_handoff_session.h"
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_settings_ops.h"
@@ -19,7 +19,7 @@
 #include "launcher/launcher_settings.h"
 #include "media/bios_resolve.h"
 #include "net/netplay_bios_settle.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/netplay_launch.h"
 #include "net/vosk_platform.h"
 

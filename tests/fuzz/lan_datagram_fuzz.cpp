@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/lan/lan_wire.h"
+#include "lobby/lan/lan_wire.h"
 
 namespace {
 

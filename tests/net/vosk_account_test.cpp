@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lobby_test_support.h"
+#include "tests/lobby/online/lobby_test_support.h"
 #include "net/vosk_account.h"
 #include "net/vosk_http.h"
 

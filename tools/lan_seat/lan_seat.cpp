@@ -23,15 +23,15 @@
 
 #include <string>
 
-#include "frontend/lan/lan_discovery.h"
-#include "frontend/lan/lan_host.h"
-#include "frontend/lan/lan_join.h"
-#include "frontend/lan/lan_seats.h"
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_socket.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_discovery.h"
+#include "lobby/lan/lan_host.h"
+#include "lobby/lan/lan_join.h"
+#include "lobby/lan/lan_seats.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_socket.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
-#include "net/psx_lobby.h"
+#include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_state.h"
 
 namespace {
 

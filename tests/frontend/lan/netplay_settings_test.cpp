@@ -4,8 +4,8 @@
 // capabilities built from them and the launcher's record.
 #include <gtest/gtest.h>
 
-#include "frontend/lan/lan_settings.h"
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_settings.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_settings_ops.h"
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <thread>
 
-#include "frontend/lan/lan_state.h"
+#include "lobby/lan/lan_state.h"
 #include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_table.h"
 #include "net/vosk_account.h"
 #include "net/vosk_http.h"
 #include "tests/config/temp_files.h"
-#include "tests/net/lobby_test_support.h"
+#include "tests/lobby/online/lobby_test_support.h"
 
 namespace {
 

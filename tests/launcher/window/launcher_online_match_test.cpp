@@ -20,7 +20,7 @@
 #include "net/vosk_address.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/launcher/window/launcher_seats.h"
-#include "tests/net/lobby_test_support.h"
+#include "tests/lobby/online/lobby_test_support.h"
 #include "tests/net/turn_server.h"
 
 namespace {

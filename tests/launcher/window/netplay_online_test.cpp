@@ -30,7 +30,7 @@
 #include "net/vosk_account.h"
 #include "net/vosk_http.h"
 #include "tests/launcher/window/launcher_driver.h"
-#include "tests/net/lobby_test_support.h"
+#include "tests/lobby/online/lobby_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/config/temp_files.h"
-#include "tests/net/lobby_test_support.h"
+#include "tests/lobby/online/lobby_test_support.h"
 #include "tests/netplay/match_seats.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,10 @@
 # the known and allowed includes alone; mutable words exported beside their
 # folder's list (core's, and a folder with no list), and a listed word no
 # longer exported, named too, constants not; core/ and util/ reaching past
-# their allow-lists, into a folder no deny rule names as well.
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# their allow-lists, into a folder no deny rule names as well; a mod reaching
+# the GPU past machine/ and the LAN lobby reaching the front end named, the
+# include past machine/ that is listed left alone and the gone one named.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --machine-known ${ROOT}/machine_known.txt --exported ${ROOT}/exported RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
@@ -27,9 +29,13 @@ set(expected
   "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
+  "mods/reads_gpu.cpp:3: includes gpu/gpu_state.h (mods/ reaches gpu/ through machine/)"
+  "lobby/lan/reads_session.cpp:2: includes frontend/anything.h (lobby/ must not include frontend/)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 17 violation(s)")
+  "machine allow-list: 1 left"
+  "gone: mods/reads_gpu.cpp no longer includes media/cdrom.h (drop it from ${ROOT}/machine_known.txt)"
+  "include rules: 19 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)
