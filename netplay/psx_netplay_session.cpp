@@ -317,6 +317,10 @@ int psx_netplay_peer_disconnected(uint32_t timeout_ms) {
   return np_active() ? vosk_session_peer_disconnected(g_np.session, timeout_ms) : 0;
 }
 
+int psx_netplay_spectator_lost(void) {
+  return np_active() && g_np.spectator ? vosk_session_watch_lost(g_np.session) : 0;
+}
+
 void psx_netplay_touch_peer_liveness(void) {
   if (g_np.session) vosk_session_touch_peer_liveness(g_np.session);
 }
