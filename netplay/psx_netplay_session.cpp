@@ -200,7 +200,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   np_sched_bind(&sched);
   if (rollback)
     psx_netplay_rb_start();
-  else if (c->rollback)
+  else if (c->rollback && !c->spectator)  // a spectator follows the confirmed inputs
     std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats; running delay-based lockstep\n");
   savestate_get_integrity(&g_np.save_integrity[0], &g_np.save_integrity[1]);
   sio_set_multitap(pads_wanted(seats));
