@@ -227,9 +227,13 @@ void vosk_session_confirm_held(VoskSession *s) {
   const uint32_t tip = vosk_ring_highest_valid(&s->local_ring);
   if (tip >= VOSK_RING_SLOTS && s->held_confirm_next <= tip - VOSK_RING_SLOTS)
     s->held_confirm_next = tip - VOSK_RING_SLOTS + 1;
+  // A tick below the tip that the local ring lacks was never sampled (the
+  // ticks before a resynchronised start) and is passed over.
   for (int n = 0; n < 64; n++) {
     const uint32_t t = s->held_confirm_next, slot = slot_of(t);
-    if (!(s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == t) && confirm(s, t) == kNotReady) return;
+    const bool recorded = s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == t;
+    const bool passed = !vosk_ring_has(&s->local_ring, t) && t < tip;
+    if (!recorded && !passed && confirm(s, t) == kNotReady) return;
     s->held_confirm_next = t + 1;
   }
 }

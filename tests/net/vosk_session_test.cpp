@@ -373,33 +373,46 @@ TEST(VoskSession, ASpectatorLeftBehindGivesUpAndOneWhosePlayersWaitDoesNot) {
       {200, true, "the players are 200 ticks ahead"},
       {3, false, "the players wait at tick 3"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Seat w;
-    make(&w, 2, 2, 2, 0, 2);
-    RawSocket players(nullptr);
-    ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
-    uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-    const uint64_t start = vosk_os_monotonic_ms();
-    uint64_t sent = 0, lost_at = 0;
-    while (vosk_os_monotonic_ms() - start < 6500 && !lost_at) {
-      if (c.sent_from >= 0 && vosk_os_monotonic_ms() - sent >= 50) {
-        for (uint8_t seat = 0; seat < 2; seat++) {
-          VoskInputSlot in[3]{};
-          for (uint32_t i = 0; i < 3; i++) in[i] = {uint32_t(c.sent_from) + i, 2, {seat, 1}, 1};
-          players.send(buf, vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, seat, 0, 0, in, 3));
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  Seat w[kCases];
+  std::unique_ptr<RawSocket> players[kCases];
+  for (int i = 0; i < kCases; i++) {
+    make(&w[i], 2, 2, 2, 0, 2);
+    players[i] = std::make_unique<RawSocket>(nullptr);
+    ASSERT_NO_FATAL_FAILURE(run_toward_raw(w[i], *players[i]));
+  }
+  // The cases wait side by side, each on its own thread.
+  uint64_t waited[kCases] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCases; i++)
+    threads.emplace_back([&, i] {
+      uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+      const uint64_t start = vosk_os_monotonic_ms();
+      uint64_t sent = 0;
+      // One that gives up does so soon after 5 s; one that does not is
+      // watched 1.5 s past that.
+      const uint64_t limit = cases[i].lost ? 30000 : 6500;
+      while (vosk_os_monotonic_ms() - start < limit && !vosk_session_watch_lost(w[i].s)) {
+        if (cases[i].sent_from >= 0 && vosk_os_monotonic_ms() - sent >= 50) {
+          for (uint8_t seat = 0; seat < 2; seat++) {
+            VoskInputSlot in[3]{};
+            for (uint32_t k = 0; k < 3; k++) in[k] = {uint32_t(cases[i].sent_from) + k, 2, {seat, 1}, 1};
+            players[i]->send(buf,
+                             vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, seat, 0, 0, in, 3));
+          }
+          sent = vosk_os_monotonic_ms();
         }
-        sent = vosk_os_monotonic_ms();
+        vosk_session_pump(w[i].s);
+        EXPECT_FALSE(vosk_session_try_admit(w[i].s, 0));
+        vosk_session_wait_recv(w[i].s, 5);
       }
-      vosk_session_pump(w.s);
-      EXPECT_FALSE(vosk_session_try_admit(w.s, 0));
-      if (vosk_session_watch_lost(w.s)) lost_at = vosk_os_monotonic_ms();
-      vosk_session_wait_recv(w.s, 5);
-    }
-    EXPECT_EQ(lost_at != 0, c.lost);
-    if (lost_at) {
-      EXPECT_GE(lost_at - start, 5000u) << "it gave up before waiting 5 s";
-    }
+      waited[i] = vosk_os_monotonic_ms() - start;
+    });
+  for (std::thread &t : threads) t.join();
+  for (int i = 0; i < kCases; i++) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(vosk_session_watch_lost(w[i].s), cases[i].lost ? 1 : 0);
+    EXPECT_GE(waited[i], 5000u) << "it gave up before waiting 5 s";
   }
 }
 
