@@ -772,6 +772,28 @@ TEST(VoskSession, EpisodeControlQueueDropsWhenFull) {
   EXPECT_EQ(got[2].buttons, 0x1234);
 }
 
+// A spectator runs no rollback episodes: the players' episode control is
+// not queued (nothing fills its queue), their frame commits are.
+TEST(VoskSession, ASpectatorQueuesThePlayersFrameCommitsButNoEpisodeControl) {
+  Seat w;
+  make(&w, 2, 2, 2, 0, 2);
+  RawSocket players(nullptr);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  for (uint32_t i = 0; i < 40; i++)
+    players.send(buf, vosk_proto_encode_rb_sync(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1, i, 1, 2, 3, 0, 1, 0));
+  players.send(buf, vosk_proto_encode_rb_frame_commit(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0, 7, 0xC0DEu));
+  uint32_t tick = 0, digest = 0;
+  for (int i = 0; i < 2000 && !vosk_session_take_rb_frame_commit(w.s, &tick, &digest); i++) {
+    vosk_session_wait_recv(w.s, 1);
+    vosk_session_pump(w.s);
+  }
+  EXPECT_EQ(tick, 7u);
+  EXPECT_EQ(digest, 0xC0DEu);
+  EXPECT_FALSE(vosk_session_take_rb_sync(w.s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(vosk_session_rb_ctrl_dropped(w.s), 0u);
+}
+
 // A hub of three seats; seat 2 is played by a raw socket so that the test
 // can send exactly the datagrams it wants.
 TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
