@@ -9,7 +9,6 @@ namespace {
 constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
-/* How long an ending seat waits at most for spectators still catching up. */
 
 /* Every other occupied seat's HELLO has arrived. */
 bool heard_all(const VoskSession *s) {
