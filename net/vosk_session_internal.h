@@ -239,7 +239,7 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now);
 /* While a spectator is heard, confirms every tick whose inputs all seats'
    rings hold, in order (at most 64 a call). */
 void vosk_session_confirm_held(VoskSession *s);
-/* A spectator was heard from lately. */
+/* A spectator was heard from in the last 10 s. */
 bool vosk_session_watched(VoskSession *s);
 bool vosk_session_xfer_active(const VoskSession *s);
 void vosk_session_state_pump(VoskSession *s);

@@ -15,6 +15,9 @@ constexpr uint64_t kReportMs = 100;
 constexpr uint64_t kAskAfterMs = 20;
 constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
 constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
+/* Players confirm for spectators heard this lately: one that stalls a
+   while finds the confirms of the ticks it missed at the relay. */
+constexpr uint64_t kFollowedMs = 10000;
 constexpr uint64_t kGiveUpMs = 5000;
 constexpr uint32_t kLeftBehind = VOSK_RING_SLOTS;
 constexpr uint64_t kPlayersQuietMs = 3000;
@@ -93,7 +96,7 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
 bool vosk_session_watched(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   for (const VoskWatcher &w : s->watchers)
-    if (live(w, now)) return true;
+    if (w.used && age(now, w.heard) < kFollowedMs) return true;
   return false;
 }
 
