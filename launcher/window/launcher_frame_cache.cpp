@@ -41,9 +41,13 @@ void release(LauncherFrameCache *c) {
   c->valid = 0;
 }
 
-/* A framebuffer of width x height; false (and none) when the driver has none. */
-bool make(LauncherFrameCache *c, int width, int height) {
+/* A framebuffer of width x height in place of the old one; none when the
+   size is empty or the driver cannot make it. */
+void make(LauncherFrameCache *c, int width, int height) {
   release(c);
+  c->width = width;
+  c->height = height;
+  if (width < 1 || height < 1) return;
   g_gl.gen_framebuffers(1, &c->framebuffer);
   g_gl.gen_renderbuffers(1, &c->colour);
   g_gl.bind_renderbuffer(kRenderbuffer, c->colour);
@@ -54,9 +58,6 @@ bool make(LauncherFrameCache *c, int width, int height) {
   const bool complete = g_gl.check_framebuffer_status(kFramebuffer) == kFramebufferComplete;
   g_gl.bind_framebuffer(kFramebuffer, 0);
   if (!complete) release(c);
-  c->width = width;
-  c->height = height;
-  return complete;
 }
 
 }  // namespace
@@ -80,11 +81,18 @@ void launcher_frame_cache_init(LauncherFrameCache *c) {
 }
 
 int launcher_frame_cache_begin(LauncherFrameCache *c, size_t key, int width, int height) {
-  if (!g_have_gl || width < 1 || height < 1) return 1;
+  if (!g_have_gl) return 1;
+  if (!c->keeping) { /* the first frames, a layout settling, go to the window as they come */
+    const bool repeat = c->seen && c->key == key;
+    c->key = key;
+    c->seen = 1;
+    if (!repeat) return 1;
+    c->keeping = 1;
+  }
   if (c->width != width || c->height != height) make(c, width, height);
   if (!c->framebuffer) return 1;
-  g_gl.bind_framebuffer(kFramebuffer, c->framebuffer);
   if (c->valid && c->key == key) return 0;
+  g_gl.bind_framebuffer(kFramebuffer, c->framebuffer);
   c->key = key;
   c->valid = 1;
   return 1;

@@ -1,7 +1,9 @@
-/* The launcher window's last drawn frame, kept in an offscreen framebuffer:
-   a frame that draws what the last one drew is copied from it instead of
-   being drawn again (on a software renderer drawing is most of a frame's
-   cost). UI thread only, with the launcher's GL context current. */
+/* The launcher window's last drawn frame, kept in an offscreen framebuffer
+   from the first frame that repeats the one before (the window's first
+   frames, while the layout settles, are drawn as they come): a frame that
+   draws what the last one drew is copied from it instead of being drawn
+   again (on a software renderer drawing is most of a frame's cost). UI
+   thread only, with the launcher's GL context current. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_FRAME_CACHE_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_FRAME_CACHE_H
 
@@ -15,8 +17,10 @@ extern "C" {
 typedef struct LauncherFrameCache {
   uint32_t framebuffer, colour; /* 0: no cache, frames are drawn into the window */
   int32_t width, height;
-  size_t key;
-  int32_t valid; /* the framebuffer holds the frame of `key` */
+  size_t key;      /* what the last frame drew */
+  int32_t seen;    /* a frame came */
+  int32_t keeping; /* frames are kept (from the first repeated one) */
+  int32_t valid;   /* the framebuffer holds the frame of `key` */
 } LauncherFrameCache;
 
 /* Looks up the entry points; without them (or without a framebuffer later)

@@ -313,7 +313,7 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
    follows is shown, not the kept dashboard. */
 TEST_F(LauncherWindow, AnUnchangedFrameShowsAsDrawnAndAChangedOneIsDrawnAgain) {
   start({}, {"ZOZ_TEST_HIDDEN=1",
-             "ZOZ_SCRIPT=view:dashboard;wait:3;shot:a.png;wait:5;shot:b.png;view:settings;wait:3;shot:c.png"});
+             "ZOZ_SCRIPT=view:dashboard;wait:10;shot:a.png;wait:5;shot:b.png;view:settings;wait:3;shot:c.png"});
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   std::vector<std::vector<unsigned char>> shots;
   for (const char *name : {"a.png", "b.png", "c.png"}) {
