@@ -1,6 +1,6 @@
 #include "launcher/flash_guard.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +55,54 @@ void add_tail_sample(Sums *s, uint32_t p) {
   s->n++;
 }
 
-/* The frame into `copy` (rows packed) row by row, each sampled row measured
-   while it is still in the cache. */
+/* A row into `dst`, and its samples into `s` when `sampled`: SSE2, four
+   pixels a step. */
+void copy_row_sse2(uint32_t *dst, const uint32_t *row, int width, bool sampled, Sums *s) {
+  const int quads = width / 4, tail = quads * 4;
+  QuadSums q;
+  for (int x = 0; x < tail; x += 4) {
+    const __m128i v = _mm_loadu_si128((const __m128i *)(row + x));
+    _mm_storeu_si128((__m128i *)(dst + x), v);
+    if (sampled) q.add(v);
+  }
+  for (int x = tail; x < width; x++) dst[x] = row[x];
+  if (!sampled) return;
+  q.into(s, quads);
+  if (tail < width) add_tail_sample(s, row[tail]);
+}
+
+/* As copy_row_sse2, eight pixels a step: lanes 0 and 4 are the samples. */
+__attribute__((target("avx2"))) void copy_row_avx2(uint32_t *dst, const uint32_t *row, int width, bool sampled,
+                                                   Sums *s) {
+  const int octs = width / 8 * 8;
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  __m256i b = _mm256_setzero_si256(), g = b, r = b;
+  for (int x = 0; x < octs; x += 8) {
+    const __m256i v = _mm256_loadu_si256((const __m256i *)(row + x));
+    _mm256_storeu_si256((__m256i *)(dst + x), v);
+    if (!sampled) continue;
+    b = _mm256_add_epi32(b, _mm256_and_si256(v, byte));
+    g = _mm256_add_epi32(g, _mm256_and_si256(_mm256_srli_epi32(v, 8), byte));
+    r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte));
+  }
+  if (sampled) {
+    s->b += (uint32_t)_mm256_extract_epi32(b, 0) + (uint32_t)_mm256_extract_epi32(b, 4);
+    s->g += (uint32_t)_mm256_extract_epi32(g, 0) + (uint32_t)_mm256_extract_epi32(g, 4);
+    s->r += (uint32_t)_mm256_extract_epi32(r, 0) + (uint32_t)_mm256_extract_epi32(r, 4);
+    s->n += (uint64_t)(octs / 4);
+  }
+  copy_row_sse2(dst + octs, row + octs, width - octs, sampled, s);
+}
+
+/* The frame into `copy` (rows packed) row by row, each sampled row (every
+   second) measured from the registers it is copied through. */
 Averages measure_into(uint32_t *copy, uint32_t *pixels, int width, int height, size_t pitch_bytes) {
   Sums s;
-  const int quads = width / 4, tail = quads * 4;
+  const bool avx2 = frame_have_avx2();
   for (int y = 0; y < height; y++) {
     const uint32_t *row = frame_row(pixels, pitch_bytes, y);
-    std::memcpy(copy + (size_t)y * (size_t)width, row, (size_t)width * 4);
-    if (y & 1) continue;
-    QuadSums q;
-    for (int x = 0; x < tail; x += 4) q.add(_mm_loadu_si128((const __m128i *)(row + x)));
-    q.into(&s, quads);
-    if (tail < width) add_tail_sample(&s, row[tail]);
+    uint32_t *dst = copy + (size_t)y * (size_t)width;
+    (avx2 ? copy_row_avx2 : copy_row_sse2)(dst, row, width, !(y & 1), &s);
   }
   return s.mean();
 }

@@ -1,6 +1,6 @@
 #include "launcher/frame_blend.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdlib>
 
@@ -20,8 +20,8 @@ bool fit(PelmoraFrameBlend *fb, int width, int height) {
 }
 
 /* One row blended with its history row four pixels a step (SSE2, part of
-   every x86-64); with `Keep` clear the history row takes the unblended
-   pixels. */
+   every x86-64: CPUs without AVX2 and the AVX2 rows' tails); with `Keep`
+   clear the history row takes the unblended pixels. */
 template <bool Keep>
 void blend_row(uint32_t *row, uint32_t *hist, int width) {
   const __m128i low7 = _mm_set1_epi32(0x7F7F7F7F);
@@ -39,10 +39,29 @@ void blend_row(uint32_t *row, uint32_t *hist, int width) {
   }
 }
 
+/* As blend_row, eight pixels a step. */
+template <bool Keep>
+__attribute__((target("avx2"))) void blend_row_avx2(uint32_t *row, uint32_t *hist, int width) {
+  const __m256i low7 = _mm256_set1_epi32(0x7F7F7F7F);
+  const int octs = width / 8 * 8;
+  for (int x = 0; x < octs; x += 8) {
+    const __m256i a = _mm256_loadu_si256((const __m256i *)(row + x)),
+                  b = _mm256_loadu_si256((const __m256i *)(hist + x));
+    const __m256i sum =
+        _mm256_add_epi8(_mm256_and_si256(a, b), _mm256_and_si256(_mm256_srli_epi32(_mm256_xor_si256(a, b), 1), low7));
+    _mm256_storeu_si256((__m256i *)(row + x), sum);
+    if (!Keep) _mm256_storeu_si256((__m256i *)(hist + x), a);
+  }
+  blend_row<Keep>(row + octs, hist + octs, width - octs);
+}
+
 template <bool Keep>
 void blend_frame(PelmoraFrameBlend *fb, uint32_t *pixels, size_t pitch_bytes) {
-  for (int y = 0; y < fb->height; y++)
-    blend_row<Keep>(frame_row(pixels, pitch_bytes, y), fb->history + (size_t)y * (size_t)fb->width, fb->width);
+  const bool avx2 = frame_have_avx2();
+  for (int y = 0; y < fb->height; y++) {
+    uint32_t *row = frame_row(pixels, pitch_bytes, y), *hist = fb->history + (size_t)y * (size_t)fb->width;
+    (avx2 ? blend_row_avx2<Keep> : blend_row<Keep>)(row, hist, fb->width);
+  }
 }
 
 }  // namespace

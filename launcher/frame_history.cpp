@@ -7,6 +7,11 @@ bool frame_args_ok(const void *filter, const uint32_t *pixels, int width, int he
   return filter && pixels && width > 0 && height > 0 && pitch_bytes >= (size_t)width * 4;
 }
 
+bool frame_have_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
 bool frame_history_fit(uint32_t **history, size_t *capacity, int width, int height) {
   const size_t need = (size_t)width * (size_t)height;
   if (*history && *capacity >= need) return true;

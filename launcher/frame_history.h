@@ -12,6 +12,8 @@ bool frame_args_ok(const void *filter, const uint32_t *pixels, int width, int he
 /* Room for width x height pixels in `*history` (growing `*capacity`); false
    with nothing changed when memory runs out. */
 bool frame_history_fit(uint32_t **history, size_t *capacity, int width, int height);
+/* Whether the filters take their eight-pixel (AVX2) steps on this CPU. */
+bool frame_have_avx2();
 /* Row y of a frame. */
 inline uint32_t *frame_row(uint32_t *pixels, size_t pitch_bytes, int y) {
   return (uint32_t *)((uint8_t *)pixels + (size_t)y * pitch_bytes);

@@ -32,6 +32,7 @@
 #include "launcher/window/launcher_capture_input.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
+#include "launcher/window/launcher_frame_cache.h"
 #include "launcher/window/launcher_pictures.h"
 #include "launcher/window/launcher_platform.h"
 
@@ -89,6 +90,12 @@ size_t frame_digest(const ImDrawData *data) {
   return h;
 }
 
+/* A frame's digest with the colour it is cleared to. */
+size_t digest_with_background(size_t digest, const ImVec4 &bg) {
+  const float colour[] = {bg.x, bg.y, bg.z};
+  return digest * 1099511628211u ^ std::hash<std::string_view>{}(std::string_view((const char *)colour, sizeof colour));
+}
+
 /* One pass over waiting events; false when none came within `timeout_ms`. */
 bool pump_events(LauncherPlatform *p, LauncherModel *m, EventPointer *pointer, int timeout_ms) {
   SDL_Event e;
@@ -115,7 +122,7 @@ LauncherAction closed_action(LauncherModel *m) {
 
 /* The frame loop of the screens; the action that ended it. */
 LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
-                                    const GlCalls &gl) {
+                                    const GlCalls &gl, LauncherFrameCache *cache) {
   int settle = kSettleFrames;
   /* A frame that looked unlike the one before (a layout that settles over
      frames, a model that changed) is followed by another, paced as a busy one. */
@@ -191,6 +198,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       ImGui::GetIO().FontGlobalScale = 1.0f / scale;
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
+      launcher_frame_cache_reset(cache); /* the glyphs may sit elsewhere in a texture of the same name */
       if (sprites) emoji_atlas_built(now);
     }
     ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
@@ -223,9 +231,12 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     changed = !swapped || digest != last_digest;
     last_digest = digest;
     gl.viewport(0, 0, p->pixel_width, p->pixel_height);
-    gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
-    gl.clear(kGlColorBufferBit);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (launcher_frame_cache_begin(cache, digest_with_background(digest, theme.bg), p->pixel_width, p->pixel_height)) {
+      gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
+      gl.clear(kGlColorBufferBit);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+    launcher_frame_cache_end(cache);
     launcher_debug_step(p, m);
     launcher_platform_present(p);
     if (!swapped) launcher_boot_timing_mark("zel:first_swap");
@@ -289,7 +300,10 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_pictures_load(model);
   launcher_boot_timing_mark("zel:textures_loaded");
 
-  const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+  LauncherFrameCache cache;
+  launcher_frame_cache_init(&cache);
+  const LauncherAction action = launcher_backend_run(&platform, model, theme, gl, &cache);
+  launcher_frame_cache_shutdown(&cache);
   launcher_public_ip_shutdown();
   launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();

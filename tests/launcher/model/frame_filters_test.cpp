@@ -135,12 +135,14 @@ TEST(FlashGuard, AResetMakesTheNextFrameAFreshStart) {
   pelmora_flash_guard_destroy(g);
 }
 
-/* Layouts that take the filters' four-pixel steps, their tails (a width
-   past a multiple of four) and pitches wider than a row or not. */
+/* Layouts that take the filters' eight- and four-pixel steps, their tails
+   (a width past a multiple of eight or four) and pitches wider than a row
+   or not. */
 struct Layout {
   int width, height, pitch_pixels;
 };
-const Layout kLayouts[] = {{8, 4, 8}, {9, 3, 12}, {9, 3, 9}, {8, 5, 10}, {3, 2, 3}};
+const Layout kLayouts[] = {{8, 4, 8}, {9, 3, 12},  {9, 3, 9},   {8, 5, 10},
+                           {3, 2, 3}, {13, 3, 16}, {28, 2, 28}, {12, 4, 13}};
 
 /* A frame of a layout: `sample` on the guard's sample grid (every fourth
    pixel of every second row), `other` elsewhere, 0xDEADBEEF past the rows. */

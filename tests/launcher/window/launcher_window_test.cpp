@@ -308,6 +308,36 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   EXPECT_GE(labels[1], 2000);
 }
 
+/* A dashboard that does not change between shots is shown alike, however
+   often it is shown again (from the kept frame); the settings page that
+   follows is shown, not the kept dashboard. */
+TEST_F(LauncherWindow, AnUnchangedFrameShowsAsDrawnAndAChangedOneIsDrawnAgain) {
+  start({}, {"ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=view:dashboard;wait:10;shot:a.png;wait:5;shot:b.png;view:settings;wait:3;shot:c.png"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  std::vector<std::vector<unsigned char>> shots;
+  for (const char *name : {"a.png", "b.png", "c.png"}) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char *rgb = stbi_load((t / name).c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << name << "\n" << program.output();
+    ASSERT_EQ(w, 1100);
+    ASSERT_EQ(h, 880);
+    shots.emplace_back(rgb, rgb + size_t(w) * size_t(h) * 3);
+    stbi_image_free(rgb);
+  }
+  size_t differing = 0, colours_a = 0;
+  std::vector<bool> seen(1u << 24);
+  for (size_t i = 0; i < shots[0].size(); i += 3) {
+    differing += std::memcmp(&shots[1][i], &shots[2][i], 3) != 0;
+    const uint32_t c = uint32_t(shots[0][i]) << 16 | uint32_t(shots[0][i + 1]) << 8 | shots[0][i + 2];
+    colours_a += !seen[c];
+    seen[c] = true;
+  }
+  EXPECT_GT(colours_a, 100u) << "the dashboard is not drawn";
+  EXPECT_TRUE(shots[0] == shots[1]) << "an unchanged dashboard changed between shots";
+  EXPECT_GT(differing, 10000u) << "the settings page was not drawn";
+}
+
 /* The script's captures bind what its keys then press: "capbtn:" 0 takes J
    for Up on the controller page, "caphk:" 15 takes F3 for the save-states
    menu on the settings page. The pad commands say what they cannot do: a
