@@ -22,6 +22,7 @@
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void logf(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::fputs("morvathen: ", stderr);
-  std::vfprintf(stderr, fmt, ap);
+  psx_log_v(PSX_LOG_INFO, fmt, ap);
   std::fputc('\n', stderr);
   std::fflush(stderr);
   va_end(ap);
