@@ -4,8 +4,12 @@
 # the known and allowed includes alone; mutable words exported beside their
 # folder's list (core's, and a folder with no list), and a listed word no
 # longer exported, named too, constants not; core/ and util/ reaching past
-# their allow-lists, into a folder no deny rule names as well.
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# their allow-lists, into a folder no deny rule names as well; prints to
+# stderr past the log function beyond a file's listed count (tests/ and the
+# log function's own excepted), a listed count above the file's prints and a
+# listed file that prints no more.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported
+                --stderr-known ${ROOT}/stderr_known.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
@@ -27,9 +31,12 @@ set(expected
   "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
+  "netplay/prints_new.cpp:3: prints to stderr 2 time(s) at lines 3, 4 (0 known): write through psx_log (util/psx_log.h)"
+  "media/prints_fewer.cpp prints to stderr 1 time(s), 2 listed (lower it in ${ROOT}/stderr_known.txt)"
+  "media/prints_gone.cpp no longer prints to stderr (drop it from ${ROOT}/stderr_known.txt)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 17 violation(s)")
+  "include rules: 20 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)
