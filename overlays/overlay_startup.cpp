@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "config/env_variables.h"
@@ -18,6 +17,7 @@
 #include "overlays/overlay_backend.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +172,8 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
   }
   if (!overlay_capture_set_path(store.c_str())) {
     store = default_store(exe_dir);
-    if (!overlay_capture_set_path(store.c_str())) throw std::runtime_error("overlay capture path exceeds runtime limit");
+    if (!overlay_capture_set_path(store.c_str()))
+      throw MorvathenV4::Error("overlay capture path exceeds runtime limit");
   }
   overlay_capture_set_enabled(1);
   std::printf("morvathen: additive overlay capture store = %s (+ .d history)\n", store.c_str());
