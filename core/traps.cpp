@@ -139,7 +139,7 @@ int follow_trampoline(CPUState *ctx, u32 target) {
     }
     if (!found) n.add("    (not found in live PSX RAM)\n");
   }
-  std::fputs(buf, stderr);
+  psx_log(PSX_LOG_ERROR, "%s", buf);
   trap_crash(buf);
 }
 }  // namespace
