@@ -157,7 +157,7 @@ bool run_opener(const std::string &program, const char *name, const char *url,
 
 extern "C" int vosk_open_url(const char *url) {
   if (!url || (strncmp(url, "http://", 7) != 0 && strncmp(url, "https://", 8) != 0)) {
-    fputs("vosk_account: refusing to open a non-http(s) URL\n", stderr);
+    psx_log(PSX_LOG_ERROR, "vosk_account: refusing to open a non-http(s) URL\n");
     fflush(stderr);
     return 0;
   }
