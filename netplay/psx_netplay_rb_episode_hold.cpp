@@ -132,7 +132,7 @@ bool release_hold() {
   char line[320];
   if (step.note && h.noted[step.note] != o.target) {
     h.noted[step.note] = o.target;
-    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) psx_log(PSX_LOG_DEBUG, "%s", line);
   }
   switch (step.action) {
     case PSX_RB_TIP_HOLD_CLEAR_QUIET:
@@ -148,7 +148,7 @@ bool release_hold() {
   }
   if (step.label) {
     ep.st.hold_capped++;
-    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) psx_log(PSX_LOG_DEBUG, "%s", line);
   }
   commit_hold();
   return true;

@@ -53,7 +53,7 @@ void log_line(const char *fmt, ...) {
   va_start(ap, fmt);
   psx_log_v(PSX_LOG_DEBUG, fmt, ap);
   va_end(ap);
-  std::fputc('\n', stderr);
+  psx_log(PSX_LOG_DEBUG, "\n");
   std::fflush(stderr);
 }
 

@@ -21,7 +21,7 @@ int latched(int *cache, int on, const char *line) {
   if (*cache < 0) {
     *cache = on ? 1 : 0;
     if (*cache && line) {
-      std::fputs(line, stderr);
+      psx_log(PSX_LOG_DEBUG, "%s", line);
       std::fflush(stderr);
     }
   }

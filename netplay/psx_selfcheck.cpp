@@ -79,9 +79,9 @@ void logf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void logf(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::fputs("morvathen: ", stderr);
+  psx_log(PSX_LOG_INFO, "morvathen: ");
   psx_log_v(PSX_LOG_INFO, fmt, ap);
-  std::fputc('\n', stderr);
+  psx_log(PSX_LOG_INFO, "\n");
   std::fflush(stderr);
   va_end(ap);
 }
