@@ -23,11 +23,12 @@ Failing C functions hand their reason back in a PsxError (core/psx_error.h):
 a parameter pair of a writable text buffer and its size named for an error
 ("char *err, size_t cap") outside tests/ is reported as a violation too.
 
-Messages to the user go through psx_log (util/psx_log.h): an fprintf or
-vfprintf to stderr outside util/psx_log.cpp and tests/ is reported, but for
-the files of the stderr list (tools/stderr_prints_known.txt by default,
-"file count" lines) up to their listed count; a listed count above what the
-file still prints is reported too (lower it: the list only shrinks).
+Messages to the user go through psx_log (util/psx_log.h): an fprintf,
+vfprintf, fputs or fputc to stderr outside util/psx_log.cpp and tests/ is
+reported, but for the files of the stderr list (tools/stderr_prints_known.txt
+by default, "file count" lines) up to their listed count; a listed count
+above what the file still prints is reported too (lower it: the list only
+shrinks).
 
 --report prints, instead of checking, the exported mutable g_ variables per
 folder and the include arrows between folders (how many includes each folder
@@ -121,8 +122,8 @@ ERROR_PAIR_KNOWN = (
     "frontend/psx_launcher_adapter.cpp",
     "frontend/launcher_codegen_setup.cpp",
 )
-# A print straight to stderr, its parts possibly on separate lines.
-STDERR_PRINT = re.compile(r"\bv?fprintf\s*\(\s*stderr\b")
+# A print straight to stderr (fprintf's parts possibly on separate lines).
+STDERR_PRINT = re.compile(r"\bv?fprintf\s*\(\s*stderr\b|\bfput[sc]\s*\([^;\n]*,\s*stderr\s*\)")
 # The log function's own print.
 STDERR_PRINT_OWNER = "util/psx_log.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')

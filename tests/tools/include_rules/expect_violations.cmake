@@ -31,7 +31,7 @@ set(expected
   "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
-  "netplay/prints_new.cpp:3: prints to stderr 2 time(s) at lines 3, 4 (0 known): write through psx_log (util/psx_log.h)"
+  "netplay/prints_new.cpp:3: prints to stderr 3 time(s) at lines 3, 4, 6 (0 known): write through psx_log (util/psx_log.h)"
   "media/prints_fewer.cpp prints to stderr 1 time(s), 2 listed (lower it in ${ROOT}/stderr_known.txt)"
   "media/prints_gone.cpp no longer prints to stderr (drop it from ${ROOT}/stderr_known.txt)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
