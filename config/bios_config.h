@@ -68,7 +68,7 @@ struct BiosConfig {
   uint32_t deliver_event_ret = 0;  // non-zero enables the kernel-call HLE tier
 };
 
-// Throws std::runtime_error with the first problem; no partial record.
+// Throws Error (util/error.h) with the first problem; no partial record.
 BiosConfig load_bios_config(const std::filesystem::path &path);
 
 }  // namespace MorvathenV4

@@ -12,6 +12,7 @@
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/settings_table.h"
+#include "util/psx_log.h"
 #include "util/toml_read.h"
 
 namespace MorvathenV4 {
@@ -41,7 +42,7 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
       if (!Morvathen::check_exe_fits_console(exe->header, Morvathen::kRetailRamBytes, problem, warnings))
         fail(fmt::format("game.toml: [game] exe {}: {}", cfg.exe_path.string(), problem));
       for (const std::string &w : warnings)
-        std::fprintf(stderr, "morvathen: warning: game.toml: [game] exe %s: %s\n", cfg.exe_path.c_str(), w.c_str());
+        psx_log(PSX_LOG_WARN, "morvathen: warning: game.toml: [game] exe %s: %s\n", cfg.exe_path.c_str(), w.c_str());
       header = exe->header;
     }
   }

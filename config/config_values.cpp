@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <system_error>
 
 #include "config/setting_names.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 
@@ -121,7 +121,7 @@ bool parse_aspect_ratio(const std::string &text, int &numerator, int &denominato
 int pad_mode_from_string(const std::string &text, int fallback) {
   const std::string mode = ascii_lower(text);
   if (mode == "hybrid")
-    throw std::runtime_error(
+    throw Error(
         "[controller] pad mode \"hybrid\" is not selectable. Hybrid is a game-owned mod policy, not a game.toml "
         "value. Use \"analog\" or \"digital\" here.");
   int code = fallback;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "util/psx_log.h"
+
 namespace env_text {
 
 /* The three readings of a switch's text. */
@@ -116,7 +118,7 @@ inline const char *env_value(const char *name, const char *old_name = nullptr) {
   if (!old_name) return v;
   const char *old = std::getenv(old_name);
   if (!old || !*old) return v;
-  std::fprintf(stderr, "morvathen: warning: %s is deprecated; use %s\n", old_name, name);
+  psx_log(PSX_LOG_WARN, "morvathen: warning: %s is deprecated; use %s\n", old_name, name);
   return v && *v ? v : old;
 }
 

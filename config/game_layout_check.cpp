@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <stdexcept>
-
 #include "config/ps1_exe_fit.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 namespace {
 
 [[noreturn]] void refuse(const std::string &message) {
-  throw std::runtime_error(message);
+  throw Error(message);
 }
 
 uint32_t phys(uint32_t address) {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
-#include "util/atomic_file.h"
 #include "config/config_values.h"
+#include "util/atomic_file.h"
+#include "util/error.h"
 #include "util/toml_read.h"
 
 namespace {
@@ -185,8 +185,7 @@ std::vector<GameOption> load_game_options(const std::filesystem::path &path) {
     o.addr =
         parse_hex32(toml_read::get<std::string>(t, "addr"), fmt::format("game_options [[option]] '{}' addr", o.name));
     const int64_t size = toml_read::get<int64_t>(t, "size");
-    if (size != 1 && size != 2)
-      throw std::runtime_error(fmt::format("game_options [[option]] '{}' size must be 1 or 2: {}", o.name, size));
+    if (size != 1 && size != 2) throw Error("game_options [[option]] '{}' size must be 1 or 2: {}", o.name, size);
     o.size = int32_t(size);
     if (t.contains("init_store_pc"))
       o.init_store_pc = parse_hex32(toml_read::get<std::string>(t, "init_store_pc"),
@@ -194,8 +193,7 @@ std::vector<GameOption> load_game_options(const std::filesystem::path &path) {
     if (t.contains("max")) {
       o.max = toml_read::get<int64_t>(t, "max");
       o.min = toml_read::get_or<int64_t>(t, "min", 0);
-      if (o.max < o.min)
-        throw std::runtime_error(fmt::format("game_options '{}' max ({}) < min ({})", o.name, o.max, o.min));
+      if (o.max < o.min) throw Error("game_options '{}' max ({}) < min ({})", o.name, o.max, o.min);
       o.has_range = true;
     }
     options.push_back(std::move(o));

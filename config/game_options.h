@@ -32,7 +32,7 @@ struct GameOption {
 };
 
 // Reads "game_options.toml"; a missing file gives an empty list. Throws the
-// TOML library's errors and std::runtime_error for a rule broken.
+// TOML library's errors and Error (util/error.h) for a rule broken.
 std::vector<GameOption> load_game_options(const std::filesystem::path &path);
 
 // The options file of a game: "<game_id>.options" ("game.options" for an

@@ -11,6 +11,7 @@
 #include "config/config_values.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
+#include "util/psx_log.h"
 #include "util/toml_read.h"
 
 namespace MorvathenV4 {
@@ -158,7 +159,8 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
   }
   rc.has_instant_max_per_frame = t.contains(game_key("runtime.instant_max_per_frame"));
   if (const toml::value *route = sub_table(t, game_key("runtime.warm_cd_route"))) {
-    std::fputs("morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n", stderr);
+    psx_log(PSX_LOG_WARN,
+            "morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n");
     read_route(*route, "[runtime.warm_cd_route]", rc);
   }
   if (t.contains(game_key("runtime.warm_cd_routes"))) {

@@ -143,7 +143,7 @@ struct RuntimeConfig {
 };
 
 // Reads the runtime tables of a parsed "game.toml"; `project_root` resolves
-// `memcard_dir`. Throws std::runtime_error with a descriptive text, or lets the
+// `memcard_dir`. Throws Error (util/error.h) with a descriptive text, or lets the
 // TOML library's type error through for a value of the wrong TOML type.
 RuntimeConfig parse_runtime_block(const toml::value &document, const std::filesystem::path &project_root);
 

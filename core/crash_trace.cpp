@@ -17,6 +17,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_run_digest.h"
 #include "core/report_file.h"
+#include "util/psx_log.h"
 
 /* host: the crash report buffers, the halt latch, the fatal reason and the
    signal stack. */
@@ -290,14 +291,14 @@ extern "C" void psx_fatal_halt(const char *reason) {
   psx_debug_status(&listening, &port, nullptr);
   if (!listening) {
     std::fflush(stdout);
-    std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 emulation halted; run report %s\n", s_fatal_reason,
-                 psx_report_path("psx_last_run_report.json"));
+    psx_log(PSX_LOG_ERROR, "FATAL: %s \xE2\x80\x94 emulation halted; run report %s\n", s_fatal_reason,
+            psx_report_path("psx_last_run_report.json"));
     std::exit(1);
   }
-  std::fprintf(stderr,
-               "FATAL: %s \xE2\x80\x94 emulation halted; TCP debug server stays live on port %d for post-mortem ring "
-               "queries.\n",
-               s_fatal_reason, port);
+  psx_log(PSX_LOG_ERROR,
+          "FATAL: %s \xE2\x80\x94 emulation halted; TCP debug server stays live on port %d for post-mortem ring "
+          "queries.\n",
+          s_fatal_reason, port);
   for (;;) {
     psx_debug_poll();
     usleep(1000);

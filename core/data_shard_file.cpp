@@ -28,6 +28,7 @@
 #include "core/data_shard_set.h"
 #include "core/data_shards.h"
 #include "util/crc32.h"
+#include "util/psx_log.h"
 
 using namespace data_shards;
 
@@ -101,7 +102,7 @@ bool read_ranges(const u8 *p, u32 count, u64 bytes, std::vector<Range> &out, con
 
 int refuse(const char *path, PsxError *err, const char *why) {
   psx_error_set(err, "%s: %s", path, why);
-  std::fprintf(stderr, "morvathen: data shard %s refused: %s\n", path, why);
+  psx_log(PSX_LOG_ERROR, "morvathen: data shard %s refused: %s\n", path, why);
   return 0;
 }
 
@@ -123,8 +124,8 @@ void file_write(const Shard &s) {
   const std::string bytes = encode(s);
   if (s_disk_bytes + bytes.size() > ds_limits()->disk_bytes) {
     if (!s_disk_full_logged)
-      std::fprintf(stderr, "morvathen: data shards: %llu bytes of shard files written this run; writing no more\n",
-                   (unsigned long long)s_disk_bytes);
+      psx_log(PSX_LOG_WARN, "morvathen: data shards: %llu bytes of shard files written this run; writing no more\n",
+              (unsigned long long)s_disk_bytes);
     s_disk_full_logged = true;
     return;
   }
@@ -148,8 +149,8 @@ extern "C" int ds_init(const char *root, const char *game) {
   s_dir.clear();
   if (!root || !game || !*root) return -1;
   if (!valid_game_name(game)) {
-    std::fprintf(stderr,
-                 "morvathen: data shards: game name \"%s\" is not a single folder name; shards stay in memory\n", game);
+    psx_log(PSX_LOG_WARN,
+            "morvathen: data shards: game name \"%s\" is not a single folder name; shards stay in memory\n", game);
     return -1;
   }
   s_dir = std::string(root) + "/" + game + "/datashards";

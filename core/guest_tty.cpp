@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/psx_log.h"
+
 /* host output: the TTY ring, the open line, whether the last character was
    a carriage return, and the byte total (what the guest printed, not what it
    can read back). configuration: the line hook. */
@@ -17,7 +19,7 @@ PsxGuestTtyLineHook s_line_hook;
 
 void emit_line() {
   s_line[s_line_len] = 0;
-  std::fprintf(stderr, "tty: %s\n", s_line);
+  psx_log(PSX_LOG_INFO, "tty: %s\n", s_line);
   s_line_len = 0;
   if (s_line_hook) s_line_hook(s_line);
 }

@@ -22,6 +22,7 @@
 #include "core/run_options.h"
 #include "core/state.h"
 #include "core/timers.h"
+#include "util/psx_log.h"
 
 /* state: main RAM in use (section 2), the scratchpad (3), memory control,
    RAM size and cache control registers (22).
@@ -467,7 +468,7 @@ extern "C" void memory_init(const char *bios_path) {
   memory_reset();
   PsxError err;
   if (!memory_load_bios(bios_path, &err)) {
-    std::fputs(err.text, stderr);
+    psx_log(PSX_LOG_ERROR, "%s", err.text);
     std::exit(1);
   }
 }

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_image.h"
 #include "core/run_options.h"
+#include "util/psx_log.h"
 
 /* derived: the native verdicts s_verdict (cleared after RAM is restored).
    configuration: s_enabled and the kernel window and patch ranges. */
@@ -46,8 +47,8 @@ bool enabled() {
   }
   if (s_span == 0) s_enabled = 0;
   if ((u64)s_rom_offset + s_span > PSX_BIOS_SIZE) {
-    std::fprintf(stderr, "FATAL: psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM\n", s_rom_offset,
-                 s_span, PSX_BIOS_SIZE);
+    psx_log(PSX_LOG_ERROR, "FATAL: psx_bios_image kbless window [0x%X,+0x%X) exceeds the %u-byte ROM\n", s_rom_offset,
+            s_span, PSX_BIOS_SIZE);
     std::exit(1);
   }
   return s_enabled != 0;

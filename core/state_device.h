@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "core/state.h"
+#include "util/psx_log.h"
 
 static inline u32 psx_state_device_bytes(const PsxStateSection *s) {
   return (u32)psx_state_section_size(s);
@@ -26,7 +27,7 @@ static inline int psx_state_device_validate(const PsxStateSection *s, const u8 *
 static inline int psx_state_device_read(const PsxStateSection *s, const u8 *buffer, size_t length) {
   PsxError why = {{0}};
   if (!psx_state_section_apply(s, buffer, length, &why)) {
-    fprintf(stderr, "morvathen: %s state not loaded: %s\n", s->name, why.text);
+    psx_log(PSX_LOG_WARN, "morvathen: %s state not loaded: %s\n", s->name, why.text);
     return 0;
   }
   if (s->after_restore) s->after_restore();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "util/psx_log.h"
 
 namespace {
 constexpr u32 kMaxSections = 64;
@@ -68,13 +69,13 @@ void psx_state_register(const PsxStateSection *section) {
   for (u32 i = 0; i < s_count; i++) {
     if (s_sections[i] == section) return;
     if (s_sections[i]->id == section->id) {
-      std::fprintf(stderr, "morvathen: state section %s dropped: id %u is %s's\n", section->name, section->id,
-                   s_sections[i]->name);
+      psx_log(PSX_LOG_WARN, "morvathen: state section %s dropped: id %u is %s's\n", section->name, section->id,
+              s_sections[i]->name);
       return;
     }
   }
   if (s_count == kMaxSections) {
-    std::fprintf(stderr, "morvathen: state registry full, section %s dropped\n", section->name);
+    psx_log(PSX_LOG_WARN, "morvathen: state registry full, section %s dropped\n", section->name);
     return;
   }
   s_sections[s_count++] = section;
@@ -90,12 +91,12 @@ void psx_state_register_rows(const PsxStateRows *rows) {
   for (u32 i = 0; i < s_rows_count; i++) {
     if (s_rows[i] == rows) return;
     if (s_rows[i]->id == rows->id) {
-      std::fprintf(stderr, "morvathen: state rows of section %u dropped: already registered\n", rows->id);
+      psx_log(PSX_LOG_WARN, "morvathen: state rows of section %u dropped: already registered\n", rows->id);
       return;
     }
   }
   if (s_rows_count == kMaxRows) {
-    std::fprintf(stderr, "morvathen: state rows of section %u dropped: table full\n", rows->id);
+    psx_log(PSX_LOG_WARN, "morvathen: state rows of section %u dropped: table full\n", rows->id);
     return;
   }
   s_rows[s_rows_count++] = rows;

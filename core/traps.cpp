@@ -16,6 +16,7 @@
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_scheduler.h"
 #include "core/run_options.h"
+#include "util/psx_log.h"
 
 /* configuration: s_fail_fast, the callback table s_cb_*.
    diagnostics: s_unaligned_hits, the note of an unsupported call
@@ -138,7 +139,7 @@ int follow_trampoline(CPUState *ctx, u32 target) {
     }
     if (!found) n.add("    (not found in live PSX RAM)\n");
   }
-  std::fputs(buf, stderr);
+  psx_log(PSX_LOG_ERROR, "%s", buf);
   trap_crash(buf);
 }
 }  // namespace
@@ -205,7 +206,7 @@ extern "C" void psx_break(CPUState *ctx, u32 code, u32 pc) {
   if ((code & 0xFFFFFu) >= kHostFileFirst && (code & 0xFFFFFu) <= kHostFileLast) {
     std::snprintf(s_unsupported, sizeof s_unsupported, "BREAK 0x%03X @ PC=0x%08X: the host file call is not supported",
                   code & 0xFFFFFu, pc);
-    std::fprintf(stderr, "%s\n", s_unsupported);
+    psx_log(PSX_LOG_INFO, "%s\n", s_unsupported);
     if (psx_scheduler_in_run()) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
   }
   char note[64];

@@ -18,6 +18,7 @@
 #include "debug/debug_server_internal.h"
 #include "debug/debug_text.h"
 #include "debug/debug_traces.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void debug_call_traces_arm_from_options() {
   if (parse_window(o->fn_filter, &s_filter.lo, &s_filter.hi))
     s_filter.active = 1;
   else
-    std::fprintf(stderr, "morvathen: PSX_FN_FILTER refused (want LOW:HIGH with LOW < HIGH); no filter\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: PSX_FN_FILTER refused (want LOW:HIGH with LOW < HIGH); no filter\n");
 }
 
 void cmd_fntrace_arm(int id, const char *line) {

@@ -16,6 +16,7 @@
 #include "devices/sio.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ bool display_pixels() {
       printf("morvathen: display ring armed: %u frames, %.1f MiB\n", DEBUG_DISPLAY_SLOTS, mib);
       fflush(stdout);
     } else {
-      fprintf(stderr, "morvathen: display ring not kept: %.1f MiB cannot be had\n", mib);
+      psx_log(PSX_LOG_ERROR, "morvathen: display ring not kept: %.1f MiB cannot be had\n", mib);
     }
     said = true;
   }

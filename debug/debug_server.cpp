@@ -41,6 +41,7 @@
 #include "debug/debug_traces.h"
 #include "debug/debug_watchpoints.h"
 #include "debug/debug_write_trace.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -424,13 +425,13 @@ int debug_server_init(int port, int busy_ms) {
   s.busy_ms = busy_ms > 0 ? busy_ms : kDefaultBusyMs;
   std::string err;
   if (!debug_token_create(&err)) {
-    std::fprintf(stderr, "morvathen: debug server not started: %s\n", err.c_str());
+    psx_log(PSX_LOG_ERROR, "morvathen: debug server not started: %s\n", err.c_str());
     return 0;
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     s.last_error = errno;
-    std::fprintf(stderr, "morvathen: debug server socket() FAILED\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: debug server socket() FAILED\n");
     debug_token_forget();
     return 0;
   }
@@ -442,7 +443,7 @@ int debug_server_init(int port, int busy_ms) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd, (struct sockaddr *)&addr, sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     s.last_error = errno;
-    std::fprintf(stderr, "morvathen: debug server bind(%d) FAILED: %s\n", s.port, strerror(errno));
+    psx_log(PSX_LOG_ERROR, "morvathen: debug server bind(%d) FAILED: %s\n", s.port, strerror(errno));
     ::close(fd);
     debug_token_forget();
     return 0;
@@ -450,7 +451,7 @@ int debug_server_init(int port, int busy_ms) {
   s.worker.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s.worker.wake_fd < 0) {
     s.last_error = errno;
-    std::fprintf(stderr, "morvathen: debug server eventfd() FAILED: %s\n", strerror(errno));
+    psx_log(PSX_LOG_ERROR, "morvathen: debug server eventfd() FAILED: %s\n", strerror(errno));
     ::close(fd);
     debug_token_forget();
     return 0;
@@ -458,7 +459,7 @@ int debug_server_init(int port, int busy_ms) {
   s.listen_fd = fd;
   debug_events_reset();
   if (!debug_frame_record_start())
-    std::fprintf(stderr, "morvathen: debug server keeps no frame history (out of memory)\n");
+    psx_log(PSX_LOG_DEBUG, "morvathen: debug server keeps no frame history (out of memory)\n");
   debug_write_trace_start();
   debug_mmio_trace_start();
   debug_probes_start();

@@ -13,6 +13,7 @@
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int backend_scale() {
 std::unique_ptr<u32[]> pixels_or_error(int id, const char *cmd, size_t pixels) {
   std::unique_ptr<u32[]> p = debug_shot_pixels(pixels);
   if (!p) {
-    fprintf(stderr, "morvathen: %s: cannot allocate %zu bytes of pixels\n", cmd, pixels * sizeof(u32));
+    psx_log(PSX_LOG_ERROR, "morvathen: %s: cannot allocate %zu bytes of pixels\n", cmd, pixels * sizeof(u32));
     debug_reply_error(id, "alloc failed");
   }
   return p;

@@ -18,6 +18,7 @@
 #include "devices/mdec_diag.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
+#include "util/psx_log.h"
 
 extern "C" {
 u32 g_dma_initiator_pc = 0;
@@ -332,8 +333,8 @@ void try_execute(u32 n) {
       (n != 2 || sync_mode(c.chcr) != kList) && (sync_mode(c.chcr) == kBlock || (n == 3 && (c.bcr & 0xFFFFu) == 0));
   if (limited && words > DMA_MAX_START_WORDS) {
     /* Nothing moves; the channel completes so a guest waiting on it goes on. */
-    std::fprintf(stderr, "morvathen: DMA channel %u start of %u words exceeds the 2 MiB limit; nothing moved\n", n,
-                 words);
+    psx_log(PSX_LOG_WARN, "morvathen: DMA channel %u start of %u words exceeds the 2 MiB limit; nothing moved\n", n,
+            words);
     complete_transfer(n);
     return;
   }

@@ -10,6 +10,7 @@
 #include "devices/gte_hooks.h"
 #include "devices/gte_projection.h"
 #include "devices/gte_ws.h"
+#include "util/psx_log.h"
 
 namespace Morvathen::GTE {
 
@@ -421,7 +422,7 @@ void note_sxy_write(u32 reg, u32 value) {
   static char reason[160];
   std::snprintf(reason, sizeof reason, "GTE: unknown command 0x%02X (COP2 instruction 0x%08X) in guest function 0x%08X",
                 command & 0x3F, 0x4A000000u | (command & 0x1FFFFFFu), g_cpu_where.func_addr);
-  std::fprintf(stderr, "morvathen: %s\n", reason);
+  psx_log(PSX_LOG_ERROR, "morvathen: %s\n", reason);
   psx_fatal_halt(reason);
 }
 

@@ -9,6 +9,7 @@
 #include "core/state_device.h"
 #include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ u32 read_output_word() {
 }
 
 [[noreturn]] void self_test_failed(const char *what) {
-  std::fprintf(stderr, "morvathen: MDEC self-test failed: %s differs from its definition\n", what);
+  psx_log(PSX_LOG_ERROR, "morvathen: MDEC self-test failed: %s differs from its definition\n", what);
   std::abort();
 }
 

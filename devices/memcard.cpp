@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/psx_error.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void slot_error(int slot, const char *fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(cards[slot].error, sizeof cards[slot].error, fmt, ap);
   va_end(ap);
-  std::fprintf(stderr, "morvathen: memory card %d: %s\n", slot + 1, cards[slot].error);
+  psx_log(PSX_LOG_ERROR, "morvathen: memory card %d: %s\n", slot + 1, cards[slot].error);
 }
 
 bool set_path(char *dst, const char *src) {

@@ -8,6 +8,7 @@
 
 #include "core/run_options.h"
 #include "devices/audio_shadow.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ extern "C" void spu_shadow_process(s16 *out, int count) {
   s_info.gain = s_verifier.gain;
   if (was_active && !s_verifier.active && s_verifier.degrade_reason[0]) {
     std::memcpy(s_info.last_degrade_reason, s_verifier.degrade_reason, sizeof s_info.last_degrade_reason);
-    std::fprintf(stderr, "[spu_shadow] DEGRADED: reverting to canon SPU mix — %s\n", s_verifier.degrade_reason);
+    psx_log(PSX_LOG_WARN, "[spu_shadow] DEGRADED: reverting to canon SPU mix — %s\n", s_verifier.degrade_reason);
     s_verifier.degrade_reason[0] = 0;
   }
   if (!s_verifier.active) return;

@@ -1,12 +1,14 @@
 /* RIFF/WAVE writer: a 44-byte canonical header and little-endian samples. */
 #include "devices/spu_wav.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
+#include "util/psx_log.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ int fail(const char *path, const char *what, PsxError *err) {
   char msg[512];
   std::snprintf(msg, sizeof msg, "cannot write WAV %s: %s", path, what);
   psx_error_set(err, "%s", msg);
-  std::fprintf(stderr, "morvathen: %s\n", msg);
+  psx_log(PSX_LOG_ERROR, "morvathen: %s\n", msg);
   return 0;
 }
 

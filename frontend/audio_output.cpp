@@ -9,6 +9,7 @@
 #include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
 #include "machine/machine.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int audio_output_open(void) {
   s_legacy = psx_host_options()->audio_legacy != 0;
   PsxError err;
   if (!psx_sdl_audio_init(&err)) {
-    std::fprintf(stderr, "morvathen: no audio (%s)\n", err.text);
+    psx_log(PSX_LOG_WARN, "morvathen: no audio (%s)\n", err.text);
     return -1;
   }
   PsxAudioSpec want{};
@@ -92,7 +93,7 @@ int audio_output_open(void) {
   PsxAudioSpec have{};
   s_device = psx_sdl_audio_open(&want, &have);
   if (!s_device) {
-    std::fprintf(stderr, "morvathen: no audio device\n");
+    psx_log(PSX_LOG_WARN, "morvathen: no audio device\n");
     psx_sdl_audio_close(0);
     return -1;
   }

@@ -7,6 +7,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
 #include "media/bios_resolve.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,11 @@ void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::pat
   if (b && b == psx_bios_active) {  // the same image boots
     // A longer file matches by its start: said, so that it does not pass for a BIOS image.
     if (size != b->image->size)
-      std::fprintf(stderr,
-                   "morvathen: BIOS %s is %llu bytes where a BIOS image is %u (512 KiB); its first %u bytes are the "
-                   "%s image: booting %s\n",
-                   given, (unsigned long long)size, b->image->size, b->image->size,
-                   b->image->image_id ? b->image->image_id : "known", chosen.string().c_str());
+      psx_log(PSX_LOG_INFO,
+              "morvathen: BIOS %s is %llu bytes where a BIOS image is %u (512 KiB); its first %u bytes are the "
+              "%s image: booting %s\n",
+              given, (unsigned long long)size, b->image->size, b->image->size,
+              b->image->image_id ? b->image->image_id : "known", chosen.string().c_str());
     return;
   }
   if (!chosen.empty() && fs::equivalent(file, chosen, ec)) return;
@@ -43,6 +44,6 @@ void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::pat
           ", and no native BIOS module can be built for it here (no overlay_toolchain folder with a compiler "
           "beside the executable)";
   }
-  std::fprintf(stderr, "morvathen: BIOS %s is not used: %s; %s\n", given, why.c_str(),
-               chosen.empty() ? "no BIOS boots" : ("booting " + chosen.string() + " instead").c_str());
+  psx_log(PSX_LOG_WARN, "morvathen: BIOS %s is not used: %s; %s\n", given, why.c_str(),
+          chosen.empty() ? "no BIOS boots" : ("booting " + chosen.string() + " instead").c_str());
 }

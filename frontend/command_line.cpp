@@ -10,6 +10,7 @@
 #include "config/settings_table.h"
 #include "frontend/host_warning.h"
 #include "machine/run_deadline.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int decimal(const char *text) {
    leaves the run unlimited (nothing on the command line stops the program). */
 void parse_time_limit(const char *text, LaunchOptions &o) {
   if (!psx_deadline_parse_seconds(text, &o.time_limit))
-    std::fprintf(stderr, "morvathen: --time-limit takes a positive number of seconds, not \"%s\"; no limit\n", text);
+    psx_log(PSX_LOG_WARN, "morvathen: --time-limit takes a positive number of seconds, not \"%s\"; no limit\n", text);
 }
 
 /* --debug-port: 1..65535; anything else is said and leaves the server off. */
@@ -39,7 +40,7 @@ int debug_port_argument(const char *text) {
   char *end = nullptr;
   const long port = std::strtol(text, &end, 10);
   if (end != text && *end == 0 && port >= 1 && port <= 65535) return int(port);
-  std::fprintf(stderr, "morvathen: --debug-port takes a port from 1 to 65535, not \"%s\"; debug server off\n", text);
+  psx_log(PSX_LOG_WARN, "morvathen: --debug-port takes a port from 1 to 65535, not \"%s\"; debug server off\n", text);
   return 0;
 }
 
@@ -127,7 +128,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
       o.bios_path = word;  // the positional BIOS word is never joined
       o.bios_given = true;
     } else {
-      std::fprintf(stderr, "morvathen: ignoring unexpected positional argument after BIOS selection: %s\n", word);
+      psx_log(PSX_LOG_WARN, "morvathen: ignoring unexpected positional argument after BIOS selection: %s\n", word);
     }
   }
 }

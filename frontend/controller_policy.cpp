@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "input/controller_map.h"
-#include "input/keybinds.h"
-#include "input/key_state.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
+#include "input/controller_map.h"
+#include "input/key_state.h"
+#include "input/keybinds.h"
 #include "input/sdl_gamepad.h"
+#include "util/psx_log.h"
 
 ModControllerPolicy g_mod_controller_policy[3];
 
@@ -48,7 +49,7 @@ uint32_t controller_policy_resolve_mode(int slot, int player, uint32_t fallback,
   if (!info.dpad_active && sources.keyboard && psx_keybinds_dpad_active(host_keys_state(), player)) info.dpad_active = 1;
   const uint32_t mode = q.callback(&info);
   if (mode == 1 || mode == 2) return mode;
-  std::fprintf(stderr, "morvathen: mod controller policy returned invalid mode %u (player %u)\n", mode,
-               (unsigned)player);
+  psx_log(PSX_LOG_ERROR, "morvathen: mod controller policy returned invalid mode %u (player %u)\n", mode,
+          (unsigned)player);
   return fallback;
 }

@@ -7,6 +7,7 @@
 #include "frontend/video_state.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "util/psx_log.h"
 
 extern "C" {
 int g_ws_adaptive_view;
@@ -72,7 +73,7 @@ HostRect present_destination(int logical_w, int k, int pillar, int frame_h) {
 
 int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den) {
   if (!display_aspect_valid(num, den)) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid display aspect %u:%u\n", num, den);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid display aspect %u:%u\n", num, den);
     return 0;
   }
   g_video.aspect_num = int(num);
@@ -92,7 +93,7 @@ int psx_mod_set_adaptive_display_aspect(unsigned max_num, unsigned max_den) {
     return 1;
   }
   if (!display_aspect_valid(max_num, max_den)) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid adaptive display aspect %u:%u\n", max_num, max_den);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid adaptive display aspect %u:%u\n", max_num, max_den);
     return 0;
   }
   g_ws_adaptive_max_num = int(max_num);

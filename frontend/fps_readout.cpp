@@ -7,6 +7,7 @@
 #include "frontend/host_osd.h"
 #include "frontend/host_warning.h"
 #include "frontend/sdl_host.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ int fps_telemetry_tick(uint64_t now, uint64_t freq, uint64_t frame, int pal) {
     host_window_set_title(title);
     host_osd_set_status(status);
   }
-  std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", fps, ratio, (unsigned long long)frame);
+  psx_log(PSX_LOG_INFO, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", fps, ratio, (unsigned long long)frame);
   std::fflush(stderr);
   s_fps_last_time = now;
   s_fps_last_frame = frame;

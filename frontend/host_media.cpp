@@ -9,26 +9,27 @@
 #include "config/host_options.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
-#include "frontend/video_state.h"
-#include "input/controller_map.h"
 #include "frontend/display_aspect.h"
-#include "util/exe_dir.h"
 #include "frontend/gl_presentation.h"
-#include "input/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
-#include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
+#include "frontend/video_state.h"
 #include "frontend/window_icon.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "input/controller_map.h"
+#include "input/host_keymap.h"
+#include "input/sdl_gamepad.h"
 #include "machine/host.h"
 #include "overlays/latency_ring.h"
 #include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
+#include "util/exe_dir.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   }
   PsxError err;
   if (!host_video_init(&err)) {
-    std::fprintf(stderr, "%s\n", err.text);
+    psx_log(PSX_LOG_ERROR, "%s\n", err.text);
     return false;
   }
   int usable_w = 0, usable_h = 0;
@@ -180,7 +181,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   w.texture_w = 640 * g_video.scale;
   w.texture_h = 576 * g_video.scale;
   if (!open_window(w, &err)) {
-    std::fprintf(stderr, "%s\n", err.text);
+    psx_log(PSX_LOG_ERROR, "%s\n", err.text);
     return false;
   }
   g_video.scale = gr_scale(); /* a card renderer's surfaces are sized now */
@@ -191,7 +192,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   gl_presentation_apply();
   gl_presentation_load_shader(video.shader.c_str(), exe_dir_from_argv(argv0).c_str());
   if (presenter_init(g_video.scale, capture_frame(), out_dir.c_str()) != 0) {
-    std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video.scale);
+    psx_log(PSX_LOG_ERROR, "failed to allocate %dx staging buffer\n", g_video.scale);
     return false;
   }
   log_present_cadence();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "frontend/runtime_shutdown.h"
+#include "util/psx_log.h"
 #include "util/quit_signals.h"
 
 extern char **environ;
@@ -136,7 +137,7 @@ void show_box(const char *title, const char *text) {
 extern "C" void launcher_warning(const char *title, const char *text) {
   if (!title) title = "";
   if (!text) text = "";
-  std::fprintf(stderr, "%s: %s\n", title, text);
+  psx_log(PSX_LOG_INFO, "%s: %s\n", title, text);
   if (g_headless) return;
   const std::string box = wrapped(text);
   s_showing.fetch_add(1);

@@ -5,6 +5,7 @@
 
 #include "config/game_options.h"
 #include "machine/machine_inspect.h"
+#include "util/psx_log.h"
 
 int launch_arm_game_options(const std::filesystem::path &game_toml_dir, const std::filesystem::path &state_dir,
                             const std::string &game_id) {
@@ -12,7 +13,7 @@ int launch_arm_game_options(const std::filesystem::path &game_toml_dir, const st
   try {
     options = MorvathenV4::load_game_options(game_toml_dir / "game_options.toml");
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "morvathen: game_options.toml ignored: %s\n", e.what());
+    psx_log(PSX_LOG_WARN, "morvathen: game_options.toml ignored: %s\n", e.what());
     return 0;
   }
   if (options.empty()) return 0;

@@ -16,12 +16,11 @@
 #include "debug/parity_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
-#include "frontend/launcher_handoff_session.h"
-#include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/lobby_match.h"
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
@@ -30,7 +29,6 @@
 #include "frontend/netplay_identity.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
-#include "util/quit_signals.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
 #include "frontend/settings_resolve.h"
@@ -46,6 +44,9 @@
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
 #include "netplay/netplay_env.h"
+#include "util/exe_dir.h"
+#include "util/psx_log.h"
+#include "util/quit_signals.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int load_game_toml(const LaunchOptions &o, const std::filesystem::path &exe_dir,
     out = MorvathenV4::load_game_config(path);
     g_game_config_path = path.string();
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "morvathen: failed to load --game %s: %s\n", path.string().c_str(), e.what());
+    psx_log(PSX_LOG_ERROR, "morvathen: failed to load --game %s: %s\n", path.string().c_str(), e.what());
     return 0;
   }
   return 1;
@@ -160,7 +161,7 @@ bool choose_disc(LaunchPlan &plan) {
     plan.disc.image = launch_disc(startup_roster_disc(plan.values), opt.disc_path ? opt.disc_path->c_str() : nullptr,
                                   game_serial(plan.game), plan.argv0, &plan.disc.identity);
     if (plan.disc.image.empty() && opt.disc_path) {
-      std::fprintf(stderr, "morvathen: no disc image selected; exiting.\n");
+      psx_log(PSX_LOG_ERROR, "morvathen: no disc image selected; exiting.\n");
       return false;
     }
   }
@@ -253,7 +254,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   const DebugServerStart debug_start =
       debug_server_host_start(opt, plan.settings, plan.game ? &plan.game->runtime : nullptr);
   if (debug_start == DebugServerStart::failed && g_headless) {
-    std::fprintf(stderr, "morvathen: the debug server asked for could not start; exiting.\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: the debug server asked for could not start; exiting.\n");
     return ending(plan, 1);
   }
   plan.debug_server = debug_start == DebugServerStart::listening;
@@ -270,7 +271,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   /* The BIOS file with its backend active, or the user has been told why not. */
   plan.bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, plan.argv0);
   if (plan.bios.empty()) {
-    std::fprintf(stderr, "morvathen: no BIOS selected; exiting.\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: no BIOS selected; exiting.\n");
     return ending(plan, 1);
   }
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;

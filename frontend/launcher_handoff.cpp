@@ -10,18 +10,19 @@
 #include "config/host_options.h"
 #include "config/settings_location.h"
 #include "config/user_settings.h"
-#include "frontend/launcher_handoff_session.h"
-#include "util/exe_dir.h"
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/launcher_shortcut_keys.h"
 #include "frontend/netplay_settings_ops.h"
-#include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
+#include "frontend/psx_launcher_jobs.h"
 #include "frontend/read_only_install.h"
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_run_window.h"
+#include "util/exe_dir.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -66,11 +67,11 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   /* The choices are kept however the window ended: Play, Quit, a close or a relaunch. */
   std::string error;
   out->settings_written = psx_launcher_write_back(model, st.settings_path, &error, exe_dir_from_argv(st.argv0));
-  if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
+  if (!out->settings_written) psx_log(PSX_LOG_WARN, "morvathen: launcher settings not saved: %s\n", error.c_str());
   /* The multitap's analog choice belongs to the game's own file. */
   if (st.game && !st.game->config_path.empty() && !g_force_digital_pads &&
       !MorvathenV4::upsert_game_toml_controller_bool(st.game->config_path, "multitap_analog", model->settings.multitap_analog != 0))
-    std::fprintf(stderr, "morvathen: %s not updated with the multitap choice\n", st.game->config_path.c_str());
+    psx_log(PSX_LOG_WARN, "morvathen: %s not updated with the multitap choice\n", st.game->config_path.c_str());
   if (r == LAUNCHER_RUN_RELAUNCH) relaunch(chosen, medium);
   out->quit = r != LAUNCHER_RUN_PLAY;
   if (out->quit) return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lobby/online/psx_lobby.h"
+#include "util/psx_log.h"
 
 void ae_np_plan_session_slots(const int *seats, int count, int host_seat, int local_seat, bool is_host,
                               AeSlotPlan *out) {
@@ -53,10 +54,10 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
   if (l.spectator) {
     l.relay_seat = psx_lobby_local_wire_slot();
     if (l.relay_seat < 1) {
-      std::fprintf(stderr,
-                   "netplay: refusing to launch as a spectator - the host published no spectator relay slot (lobby "
-                   "seat %d)\n",
-                   j->local_slot);
+      psx_log(PSX_LOG_ERROR,
+              "netplay: refusing to launch as a spectator - the host published no spectator relay slot (lobby "
+              "seat %d)\n",
+              j->local_slot);
       return 0;
     }
   }
@@ -82,8 +83,8 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
   ae_np_plan_session_slots(seats, count, host_seat, local_seat, is_host, &plan);
   if (!l.spectator) {
     if (plan.local_slot < 0) {
-      std::fprintf(stderr, "netplay: this peer (seat %d) is not in the start's seat table - refusing to launch\n",
-                   local_seat);
+      psx_log(PSX_LOG_ERROR, "netplay: this peer (seat %d) is not in the start's seat table - refusing to launch\n",
+              local_seat);
       return 0;
     }
     l.local_slot = plan.local_slot;
@@ -97,8 +98,8 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
     l.force_input_relay = 1;
   } else if (j->host_endpoint[0] && !std::strcmp(j->host_endpoint, j->guest_endpoint)) {
     l.force_input_relay = 1;
-    std::fprintf(stderr, "morvathen: launch force_input_relay inferred (host_endpoint==guest_endpoint=%s)\n",
-                 j->host_endpoint);
+    psx_log(PSX_LOG_INFO, "morvathen: launch force_input_relay inferred (host_endpoint==guest_endpoint=%s)\n",
+            j->host_endpoint);
   }
   l.force_turn = caps->force_turn != 0;
   l.rollback = caps->rollback != 0;

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "util/exe_dir.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/launcher_handoff_session.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "media/bios_resolve.h"
+#include "util/exe_dir.h"
+#include "util/psx_log.h"
 
 bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayConfig &config,
                       const std::string &configured_bios, const char *argv0, std::string *bios_path) {
@@ -26,9 +27,9 @@ bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayCon
                                        read_cached_path(argv0, "bios.cfg"), exe_dir_from_argv(argv0), &chosen,
                                        &shown) ||
       (chosen.empty() && std::string(token) == "scph1001")) {
-    std::fprintf(stderr,
-                 "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
-                 token, g_lnch.session_bios_crc);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
+            token, g_lnch.session_bios_crc);
     return false;
   }
   *bios_path = chosen.string();

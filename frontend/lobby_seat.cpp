@@ -8,8 +8,9 @@
 
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_launch.h"
-#include "util/quit_signals.h"
 #include "lobby/online/psx_lobby.h"
+#include "util/psx_log.h"
+#include "util/quit_signals.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ bool pump_until(const char *what, const std::function<bool()> &done, const std::
     if (done()) return true;
     const char *error = psx_lobby_join_info()->last_error;
     if (error[0]) {
-      std::fprintf(stderr, "morvathen: lobby %s refused (%s)\n", what, error);
+      psx_log(PSX_LOG_ERROR, "morvathen: lobby %s refused (%s)\n", what, error);
       return false;
     }
     if (!psx_lobby_connected() && !psx_lobby_connecting()) {
-      std::fprintf(stderr, "morvathen: lobby connection lost while %s\n", what);
+      psx_log(PSX_LOG_ERROR, "morvathen: lobby connection lost while %s\n", what);
       return false;
     }
     if (quit_signal_pending()) return false;
@@ -63,11 +64,11 @@ bool lobby_seat_take_match(const LobbySeatRequest &r, PsxNetplayConfig &config) 
   psx_lobby_set_disc_fp(r.disc_fp.c_str());
   psx_lobby_set_max_slots(r.game_max_seats);
   if (psx_lobby_connect(nullptr) != 0) {
-    std::fprintf(stderr, "morvathen: lobby connect to %s refused\n", psx_lobby_default_url());
+    psx_log(PSX_LOG_ERROR, "morvathen: lobby connect to %s refused\n", psx_lobby_default_url());
     return false;
   }
   if (!pump_until("connecting", [] { return psx_lobby_ws_open() && psx_lobby_player_id()[0]; })) return false;
-  std::fprintf(stderr, "morvathen: lobby connected to %s as %s\n", psx_lobby_default_url(), r.player_name.c_str());
+  psx_log(PSX_LOG_INFO, "morvathen: lobby connected to %s as %s\n", psx_lobby_default_url(), r.player_name.c_str());
 
   const PsxLobbyMatchCaps caps = caps_from(config);
   if (r.host) {
@@ -91,7 +92,7 @@ bool lobby_seat_take_match(const LobbySeatRequest &r, PsxNetplayConfig &config) 
   if (r.host) {
     if (!pump_until("waiting for everyone to be ready", [] { return psx_lobby_all_ready() != 0; })) return false;
     if (psx_lobby_request_start(&caps) != 0) {
-      std::fprintf(stderr, "morvathen: lobby start refused: %s\n", psx_lobby_join_info()->last_error);
+      psx_log(PSX_LOG_ERROR, "morvathen: lobby start refused: %s\n", psx_lobby_join_info()->last_error);
       return false;
     }
   }

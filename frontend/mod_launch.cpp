@@ -18,6 +18,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 #include "snapshots/psx_rewind.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -56,22 +57,24 @@ void mod_launch_initialize(const std::filesystem::path &exe_dir, const Morvathen
   mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);
   std::string error;
   if (!MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path, &error))
-    std::fprintf(stderr, "morvathen: mods unavailable: %s\n", error.c_str());
+    psx_log(PSX_LOG_ERROR, "morvathen: mods unavailable: %s\n", error.c_str());
 }
 
 bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch) {
   std::string error;
   if (netplay) {
     if (!MorvathenV4::mod_runtime_clear_for_netplay(&error)) {
-      std::fprintf(stderr, relaunch ? "morvathen: cannot clear mods for netplay rematch: %s\n"
-                                    : "morvathen: cannot clear mods for netplay: %s\n",
-                   error.c_str());
+      psx_log(PSX_LOG_ERROR,
+              relaunch ? "morvathen: cannot clear mods for netplay rematch: %s\n"
+                       : "morvathen: cannot clear mods for netplay: %s\n",
+              error.c_str());
       return false;
     }
   } else if (!MorvathenV4::mod_runtime_commit(disc, &error)) {
-    std::fprintf(stderr, relaunch ? "morvathen: cannot relaunch with selected mods: %s\n"
-                                  : "morvathen: cannot launch with selected mods: %s\n",
-                 error.c_str());
+    psx_log(PSX_LOG_ERROR,
+            relaunch ? "morvathen: cannot relaunch with selected mods: %s\n"
+                     : "morvathen: cannot launch with selected mods: %s\n",
+            error.c_str());
     return false;
   }
   mod_setters_reset();

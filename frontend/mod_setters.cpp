@@ -9,6 +9,7 @@
 #include "frontend/video_state.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "machine/host.h"
+#include "util/psx_log.h"
 
 std::string g_game_config_path;
 
@@ -29,7 +30,7 @@ extern "C" {
 
 int psx_mod_set_native_vblank_rate(unsigned fps) {
   if (!rate_ok(fps)) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid native VBlank rate %u FPS\n", fps);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid native VBlank rate %u FPS\n", fps);
     return 0;
   }
   g_mod_native_vblank_rate = 1;
@@ -48,7 +49,7 @@ int psx_mod_set_native_vblank_rate(unsigned fps) {
 
 int psx_mod_set_frame_interpolation(unsigned fps) {
   if (!rate_ok(fps)) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid interpolated frame rate %u FPS\n", fps);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid interpolated frame rate %u FPS\n", fps);
     return 0;
   }
   g_frame_interpolation_fps = int(fps);
@@ -71,7 +72,7 @@ int psx_mod_set_frame_interpolation_blend(unsigned blend) {
   static const char *const kNames[] = {"linear crossfade", "motion-adaptive clarity",
                                        "hold (render passes supply in-between frames)"};
   if (blend > 2) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid frame-interpolation blend %u\n", blend);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid frame-interpolation blend %u\n", blend);
     return 0;
   }
   g_frame_interpolation_blend = int(blend);
@@ -82,7 +83,7 @@ int psx_mod_set_frame_interpolation_blend(unsigned blend) {
 
 int psx_mod_set_frame_interpolation_source(unsigned source) {
   if (source > 1) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid frame-interpolation source %u\n", source);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid frame-interpolation source %u\n", source);
     return 0;
   }
   g_frame_interpolation_source = int(source);
@@ -92,7 +93,7 @@ int psx_mod_set_frame_interpolation_source(unsigned source) {
 
 int psx_mod_set_auto_skip_fmv(int on) {
   if (on != 0 && on != 1) {
-    std::fprintf(stderr, "morvathen: mod rejected invalid auto-skip-FMV value %d\n", on);
+    psx_log(PSX_LOG_ERROR, "morvathen: mod rejected invalid auto-skip-FMV value %d\n", on);
     return 0;
   }
   g_auto_skip_fmv = on;
@@ -102,7 +103,7 @@ int psx_mod_set_auto_skip_fmv(int on) {
 
 int psx_mod_set_controller_mode_override(unsigned player, unsigned mode) {
   if (player > 2 || (mode != 1 && mode != 2)) {
-    std::fprintf(stderr, "morvathen: mod rejected controller-mode override (player %u, mode %u)\n", player, mode);
+    psx_log(PSX_LOG_INFO, "morvathen: mod rejected controller-mode override (player %u, mode %u)\n", player, mode);
     return 0;
   }
   g_mod_controller_mode_override[player] = int(mode);
@@ -112,8 +113,8 @@ int psx_mod_set_controller_mode_override(unsigned player, unsigned mode) {
 int psx_mod_set_controller_presentation_policy(unsigned player, ControllerPolicyCallback policy,
                                                unsigned initial_mode, int config_capable) {
   if (player > 2 || !policy || (initial_mode != 1 && initial_mode != 2)) {
-    std::fprintf(stderr, "morvathen: mod rejected controller-presentation policy (player %u, initial mode %u)\n",
-                 player, initial_mode);
+    psx_log(PSX_LOG_INFO, "morvathen: mod rejected controller-presentation policy (player %u, initial mode %u)\n",
+            player, initial_mode);
     return 0;
   }
   ModControllerPolicy &p = g_mod_controller_policy[player];

@@ -10,20 +10,21 @@
 #include "util/host_clock.h"
 #include "machine/machine_control.h"
 #include "frontend/host_warning.h"
-#include "input/key_state.h"
-#include "input/keybinds.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
-#include "util/quit_signals.h"
 #include "frontend/runtime_shutdown.h"
-#include "input/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
+#include "input/key_state.h"
+#include "input/keybinds.h"
+#include "input/sdl_gamepad.h"
 #include "net/netplay_exit_reason.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_start_trace.h"
+#include "util/psx_log.h"
+#include "util/quit_signals.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void wait_line(const char *what, const char *tail) {
   uint32_t sim = 0;
   int32_t lead = 0;
   psx_netplay_admit_wait_info(stall, sizeof stall, &sim, &lead);
-  std::fprintf(stderr, "morvathen: netplay %s sim=%u stall=%s lead=%d%s\n", what, sim, stall[0] ? stall : "?", lead, tail);
+  psx_log(PSX_LOG_INFO, "morvathen: netplay %s sim=%u stall=%s lead=%d%s\n", what, sim, stall[0] ? stall : "?", lead,
+          tail);
 }
 
 // Keeps the window answering while waiting; a close, or Escape as the next
@@ -162,7 +164,7 @@ void netplay_barrier_admit(int) {
       wait_line("admit waiting", tail);
     }
     if (s_start_timeout_ms && now - entry >= s_start_timeout_ms) {
-      std::fprintf(stderr, "morvathen: netplay peer did not start within %u ms; giving up\n", s_start_timeout_ms);
+      psx_log(PSX_LOG_INFO, "morvathen: netplay peer did not start within %u ms; giving up\n", s_start_timeout_ms);
       netplay_soft_exit("netplay_link_stall");
     }
     if (psx_machine_return_to_lobby_requested()) break;
@@ -210,7 +212,7 @@ void netplay_soft_exit(const char *reason) {
     psx_machine_request_return_to_lobby();
     return;
   }
-  if (text) std::fprintf(stderr, "morvathen: %s\n", text);
+  if (text) psx_log(PSX_LOG_INFO, "morvathen: %s\n", text);
   shutdown_runtime();
   std::exit(0);
 }

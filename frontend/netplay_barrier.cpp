@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/host_options.h"
+#include "util/psx_log.h"
 
 extern "C" uint32_t netplay_barrier_timeout_ms(void) {
   return psx_host_options()->net_start_timeout_ms;
@@ -23,7 +24,7 @@ extern "C" int netplay_start_barrier_wait(const NetplayBarrierOps *ops, uint32_t
       if (e.type == HOST_EVENT_KEY_DOWN && e.key == HOST_KEY_ESCAPE) return NETPLAY_BARRIER_ESCAPE;
     }
     if (ops->ticks_ms() - start >= timeout_ms) {
-      std::fprintf(stderr, "morvathen: netplay peer did not start within %u ms; giving up\n", unsigned(timeout_ms));
+      psx_log(PSX_LOG_INFO, "morvathen: netplay peer did not start within %u ms; giving up\n", unsigned(timeout_ms));
       return NETPLAY_BARRIER_TIMED_OUT;
     }
     ops->sleep_ms(5);

@@ -11,6 +11,7 @@
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "machine/machine.h"
 #include "media/disc_run.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -22,13 +23,14 @@ MorvathenV4::DiscIdentity netplay_identity(const std::filesystem::path &disc) {
 bool disc_ok(const std::filesystem::path &disc) {
   const MorvathenV4::DiscIdentity id = netplay_identity(disc);
   if (!id.netplay_ok) {
-    std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
-                 id.netplay_message.c_str());
+    psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
+            id.netplay_message.c_str());
     return false;
   }
   if (id.toc_fingerprint.empty()) {
-    std::fprintf(stderr,
-                 "morvathen: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the supported .cue dump)\n");
+    psx_log(
+        PSX_LOG_ERROR,
+        "morvathen: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the supported .cue dump)\n");
     return false;
   }
   return true;
@@ -58,12 +60,12 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   if (!c.enabled) return true;
   if (disc.empty() || !disc_ok(disc)) {
     if (disc.empty())
-      std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (no disc)\n");
+      psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (no disc)\n");
     return false;
   }
   if (!c.bind[0]) {
-    std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n", c.bind,
-                 c.peer, c.session_id);
+    psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n",
+            c.bind, c.peer, c.session_id);
     return false;
   }
   if (c.input_player < 0 || c.input_player > 2) {
@@ -74,10 +76,11 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   c.slots = psx_netplay_final_slots(c.slots, c.host_spectates, kNetplayGameMaxSeats);
   const int r = psx_netplay_start(&c);
   if (r != 0) {
-    std::fprintf(stderr,
-                 "morvathen: netplay start failed (%d) \xE2\x80\x94 built without pelmora-net, or bind/peer invalid (slot=%d "
-                 "bind=%s peer=%s)\n",
-                 r, c.slot, c.bind, c.peer);
+    psx_log(
+        PSX_LOG_ERROR,
+        "morvathen: netplay start failed (%d) \xE2\x80\x94 built without pelmora-net, or bind/peer invalid (slot=%d "
+        "bind=%s peer=%s)\n",
+        r, c.slot, c.bind, c.peer);
     return false;
   }
   // Peers must agree on VRAM bit for bit: the OpenGL backend keeps the
@@ -86,11 +89,11 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   gl_renderer_invalidate_present();
   apply_netplay_local_viewport_aspect(1);
   const char *transport = psx_netplay_transport_name();
-  std::fprintf(stderr,
-               "morvathen: netplay transport=%s slot=%d input_player=%d delay=%d force_turn=%d bind=%s peer=%s "
-               "session=%u\n",
-               transport, c.slot, c.input_player, c.delay, c.force_turn, c.bind,
-               std::string(transport) == "ice" ? "(ice)" : c.peer, c.session_id);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: netplay transport=%s slot=%d input_player=%d delay=%d force_turn=%d bind=%s peer=%s "
+          "session=%u\n",
+          transport, c.slot, c.input_player, c.delay, c.force_turn, c.bind,
+          std::string(transport) == "ice" ? "(ice)" : c.peer, c.session_id);
   psx_netplay_bind_guest_saves();
   psx_netplay_bind_cpu(psx_machine_cpu());
   std::printf("morvathen: netplay waiting for peer START + tick-0 admit\xE2\x80\xA6\n");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "util/psx_log.h"
+
 void netplay_config_from_launch(PsxNetplayConfig *c, const PelmoraLauncherCNetplayLaunch *l, int game_max_seats) {
   if (!c || !l) return;
   c->enabled = 1;
@@ -35,9 +37,9 @@ void netplay_config_from_launch(PsxNetplayConfig *c, const PelmoraLauncherCNetpl
     c->slots = std::min(n, most);
     c->player_count = l->seat_count > 0 ? l->seat_count : c->slots;
   }
-  std::fprintf(stderr,
-               "morvathen: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u delay=%d "
-               "prediction=%d %s\n",
-               c->slot, c->slots, c->occupied_mask, c->bind, c->peer, c->session_id, (int)c->delay, (int)c->prediction,
-               c->rollback ? "rollback" : "lockstep");
+  psx_log(PSX_LOG_INFO,
+          "morvathen: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u delay=%d "
+          "prediction=%d %s\n",
+          c->slot, c->slots, c->occupied_mask, c->bind, c->peer, c->session_id, (int)c->delay, (int)c->prediction,
+          c->rollback ? "rollback" : "lockstep");
 }

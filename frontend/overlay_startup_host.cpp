@@ -9,6 +9,7 @@
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_startup.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ bool overlay_startup_host_join(bool check) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception &ex) {
-    std::fprintf(stderr, "morvathen: overlay cache init failed: %s\n", ex.what());
+    psx_log(PSX_LOG_ERROR, "morvathen: overlay cache init failed: %s\n", ex.what());
   } catch (...) {
-    std::fprintf(stderr, "morvathen: overlay cache init failed: %s\n", "unknown error");
+    psx_log(PSX_LOG_ERROR, "morvathen: overlay cache init failed: %s\n", "unknown error");
   }
   return false;
 }

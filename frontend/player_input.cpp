@@ -8,9 +8,10 @@
 #include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
-#include "input/controller_map.h"
 #include "frontend/controller_policy.h"
+#include "input/controller_map.h"
 #include "input/sdl_gamepad.h"
+#include "util/psx_log.h"
 
 PlayerInput g_players[kLocalPlayers];
 
@@ -155,8 +156,8 @@ void update_controller_rumble() {
     RumbleCall call;
     if (p.gamepad && rumble_call_for(small, large, p, call) &&
         host_gamepad_rumble(p.gamepad, call.low, call.high, call.ms) != 0 && !p.rumble_reject_logged) {
-      std::fprintf(stderr, "morvathen runtime: controller for slot %d rejected rumble: %s\n", s + 1,
-                   host_gamepad_error());
+      psx_log(PSX_LOG_INFO, "morvathen runtime: controller for slot %d rejected rumble: %s\n", s + 1,
+              host_gamepad_error());
       p.rumble_reject_logged = 1;
     }
     p.rumble_last_small = small;

@@ -12,6 +12,7 @@
 
 #include "frontend/host_warning.h"
 #include "util/png_write.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ bool write_rgb(const char *path, const uint32_t *argb, int width, int height, in
   try {
     rgb.resize(size_t(width) * size_t(height) * 3);
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "morvathen: cannot write %s: out of memory\n", path);
+    psx_log(PSX_LOG_ERROR, "morvathen: cannot write %s: out of memory\n", path);
     return false;
   }
   for (int y = 0; y < height; y++) {
@@ -55,7 +56,7 @@ bool write_rgb(const char *path, const uint32_t *argb, int width, int height, in
   if (!parent.empty()) fs::create_directories(parent, ec);
   std::string err;
   if (png_write_rgb(path, rgb.data(), width, height, &err)) return true;
-  std::fprintf(stderr, "morvathen: screenshot failed: %s\n", err.c_str());
+  psx_log(PSX_LOG_ERROR, "morvathen: screenshot failed: %s\n", err.c_str());
   return false;
 }
 

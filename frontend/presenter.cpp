@@ -26,6 +26,7 @@
 #include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void write_wide_capture(uint64_t frame, const GpuDisplayInfo &info) {
   std::snprintf(name, sizeof name, "/wide_%06llu.png", (unsigned long long)frame);
   if (!stage_wide_into(pixels.data(), pixels.size(), info, int(info.height), &w, &h) ||
       !gpu_dump_argb_png((s_out_dir + name).c_str(), pixels.data(), w, h, w * 4, nullptr))
-    std::fprintf(stderr, "morvathen: wide capture of frame %llu failed\n", (unsigned long long)frame);
+    psx_log(PSX_LOG_ERROR, "morvathen: wide capture of frame %llu failed\n", (unsigned long long)frame);
 }
 
 void write_capture(uint64_t frame, int rw, int rh) {
@@ -150,9 +151,9 @@ void write_capture(uint64_t frame, int rw, int rh) {
   PsxError err;
   std::snprintf(name, sizeof name, "/present_%06llu.png", (unsigned long long)frame);
   if (rw <= 0 || !gpu_dump_argb_png((s_out_dir + name).c_str(), s_readback, rw, rh, rw * 4, &err))
-    std::fprintf(stderr, "morvathen: present capture of frame %llu failed\n", (unsigned long long)frame);
+    psx_log(PSX_LOG_ERROR, "morvathen: present capture of frame %llu failed\n", (unsigned long long)frame);
   std::snprintf(name, sizeof name, "/display_%06llu.png", (unsigned long long)frame);
-  if (!gpu_dump_display_png((s_out_dir + name).c_str(), &err)) std::fprintf(stderr, "%s\n", err.text);
+  if (!gpu_dump_display_png((s_out_dir + name).c_str(), &err)) psx_log(PSX_LOG_ERROR, "%s\n", err.text);
   std::printf("morvathen: present capture of frame %llu (%dx%d) in %s\n", (unsigned long long)frame, rw, rh,
               s_out_dir.c_str());
 }

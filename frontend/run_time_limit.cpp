@@ -8,6 +8,7 @@
 #include "frontend/host_warning.h"
 #include "machine/machine.h"
 #include "machine/run_deadline.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void on_stuck() {
                 launcher_warning_showing() ? "while a message box waited for its OK" : "without a frame");
   launcher_warning_dismiss();
   std::fflush(stdout);
-  std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 the run was ended\n", reason);
+  psx_log(PSX_LOG_ERROR, "FATAL: %s \xE2\x80\x94 the run was ended\n", reason);
   psx_crash_trace_dump(reason);
   _exit(1);
 }

@@ -12,6 +12,7 @@
 #include "frontend/audio_output.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "overlays/overlay_loader.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -157,13 +158,13 @@ void runtime_perf_configure(int on, const char *interval, const char *bench, uin
   p.enabled = true;
   p.frequency = frequency ? frequency : 1;
   if (interval && !runtime_perf_parse_interval(interval, &p.interval_ms))
-    std::fprintf(stderr, "morvathen: ignoring invalid PSX_RUNTIME_PERF_DIAG_MS='%s'\n", interval);
+    psx_log(PSX_LOG_ERROR, "morvathen: ignoring invalid PSX_RUNTIME_PERF_DIAG_MS='%s'\n", interval);
   if (bench) {
     p.bench_set = runtime_perf_parse_bench_window(bench, &p.bench_start, &p.bench_end) != 0;
     if (!p.bench_set)
-      std::fprintf(stderr,
-                   "morvathen: ignoring invalid PSX_BENCH_WINDOW='%s' (expected start:end, start >= 1, end > start)\n",
-                   bench);
+      psx_log(PSX_LOG_ERROR,
+              "morvathen: ignoring invalid PSX_BENCH_WINDOW='%s' (expected start:end, start >= 1, end > start)\n",
+              bench);
   }
   std::printf("morvathen: runtime perf diagnostics enabled: interval=%u ms", p.interval_ms);
   if (p.bench_set) std::printf(", bench=%llu:%llu", (unsigned long long)p.bench_start, (unsigned long long)p.bench_end);

@@ -6,6 +6,7 @@
 #include "core/report_file.h"
 #include "devices/memcard.h"
 #include "machine/run_deadline.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ bool card_saved(int slot) {
   const char *path = "", *why = "";
   const int lost = memcard_unsaved_sectors(slot, &path, &why);
   if (lost == 0) return true;
-  std::fprintf(stderr,
-               "morvathen: memory card %d was not saved to \"%s\" (%s): %d of its sectors written this run are lost\n",
-               slot + 1, path, *why ? why : "no file bound", lost);
+  psx_log(PSX_LOG_ERROR,
+          "morvathen: memory card %d was not saved to \"%s\" (%s): %d of its sectors written this run are lost\n",
+          slot + 1, path, *why ? why : "no file bound", lost);
   return false;
 }
 

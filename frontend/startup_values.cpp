@@ -5,11 +5,12 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
-#include "util/exe_dir.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
 #include "machine/host.h"
 #include "media/disc_run.h"
+#include "util/exe_dir.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,7 @@ bool startup_apply_command_line(const LaunchOptions &o, const fs::path &exe_dir,
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir, kind)) {
       const std::string why = ec ? ec.message() : std::string("not a directory");
-      std::fprintf(stderr, "morvathen: cannot create --memcard-dir %s: %s\n", dir.string().c_str(), why.c_str());
+      psx_log(PSX_LOG_ERROR, "morvathen: cannot create --memcard-dir %s: %s\n", dir.string().c_str(), why.c_str());
       return false;
     }
     v.state_dir = dir;

@@ -7,19 +7,20 @@
 
 #include "gpu/gpu.h"
 #include "util/png_write.h"
+#include "util/psx_log.h"
 
 namespace {
 
 void set_err(PsxError *err, const char *path, const char *what) {
   psx_error_set(err, "%s: %s", path, what);
-  std::fprintf(stderr, "morvathen: cannot write %s: %s\n", path, what);
+  psx_log(PSX_LOG_ERROR, "morvathen: cannot write %s: %s\n", path, what);
 }
 
 int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, int h, PsxError *err) {
   std::string why;
   if (png_write_rgb(path, rgb.data(), w, h, &why)) return 1;
   psx_error_set(err, "%s", why.c_str());
-  std::fprintf(stderr, "morvathen: cannot write %s\n", why.c_str());
+  psx_log(PSX_LOG_ERROR, "morvathen: cannot write %s\n", why.c_str());
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "devices/dma.h"
 #include "gpu/gpu.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void render_pass_checkpoint_restore(CPUState *cpu) {
     const size_t n = s_cp.at[i + 1] - s_cp.at[i];
     if (!s || n == 0) continue;
     if (!psx_state_section_load(s, s_cp.bytes.data() + s_cp.at[i], n, &err))
-      std::fprintf(stderr, "morvathen: render pass restore of %s failed: %s\n", s->name, err.text);
+      psx_log(PSX_LOG_ERROR, "morvathen: render pass restore of %s failed: %s\n", s->name, err.text);
     else if (s->after_restore && s->id != PSX_STATE_ID_RAM)
       s->after_restore();
   }

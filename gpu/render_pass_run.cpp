@@ -18,6 +18,7 @@
 #include "gpu/render_pass.h"
 #include "gpu/render_pass_checkpoint.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ u64 watchdog_cycles() {
     const unsigned n = psx_host_options()->render_pass_watchdog;
     if (n && n < kWatchdogCycles) {
       s_d.watchdog = n;
-      std::fprintf(stderr, "morvathen: render pass watchdog lowered to %u guest cycles (PSX_RENDER_PASS_WATCHDOG)\n",
-                   n);
+      psx_log(PSX_LOG_INFO, "morvathen: render pass watchdog lowered to %u guest cycles (PSX_RENDER_PASS_WATCHDOG)\n",
+              n);
     }
   }
   return s_d.watchdog;
@@ -99,13 +100,13 @@ void no_flush() {}
 void note_fault(const char *reason) {
   ++s_d.st.aborted;
   if (s_d.st.aborted <= 4)
-    std::fprintf(stderr, "morvathen: render pass rolled back (%s%s%s)\n", reason,
-                 s_d.detail[0] ? "; restored skipped exits: " : "", s_d.detail);
+    psx_log(PSX_LOG_INFO, "morvathen: render pass rolled back (%s%s%s)\n", reason,
+            s_d.detail[0] ? "; restored skipped exits: " : "", s_d.detail);
   s_d.detail[0] = '\0';
   if (!s_d.st.disabled && s_d.st.vram_leaks + s_d.st.watchdog >= kFaultLimit) {
     s_d.st.disabled = 1;
     if (!s_d.disabled_said)
-      std::fprintf(stderr, "morvathen: render passes disabled for this session after %u faults\n", kFaultLimit);
+      psx_log(PSX_LOG_INFO, "morvathen: render passes disabled for this session after %u faults\n", kFaultLimit);
     s_d.disabled_said = true;
   }
 }
@@ -199,7 +200,7 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   const int unbalanced = render_pass_checkpoint_nesting_diff(aborted ? s_d.detail : nullptr, sizeof s_d.detail);
   if (aborted && unbalanced) ++s_d.st.nesting_repairs;
   if (!aborted && unbalanced && s_d.verify == 1) {
-    std::fprintf(stderr, "morvathen: RENDER PASS VERIFY mismatch (host nesting not balanced after the pass)\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: RENDER PASS VERIFY mismatch (host nesting not balanced after the pass)\n");
     ++s_d.st.verify_mismatch;
   }
   const double t2 = now_ms();
@@ -237,8 +238,8 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
     const u64 hash_after = render_pass_state_hash(cpu);
     if (hash_after != hash_before || !gl_renderer_pass_verify_vram()) {
       if (++st.verify_mismatch <= 8)
-        std::fprintf(stderr, "morvathen: RENDER PASS VERIFY mismatch (state %016llx -> %016llx)\n",
-                     (unsigned long long)hash_before, (unsigned long long)hash_after);
+        psx_log(PSX_LOG_ERROR, "morvathen: RENDER PASS VERIFY mismatch (state %016llx -> %016llx)\n",
+                (unsigned long long)hash_before, (unsigned long long)hash_after);
     }
   }
   if (result)

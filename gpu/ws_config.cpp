@@ -7,6 +7,7 @@
 
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/ws_state.h"
+#include "util/psx_log.h"
 
 namespace ws {
 namespace {
@@ -54,10 +55,10 @@ void store_table(SiteKind kind, const u32 *sites, int count) {
   t.count = 0;
   if (sites && count >= 0) {
     if (count > kSiteCap) {
-      std::fprintf(stderr,
-                   "[widescreen] %s: %d sites exceed the interpreter cap of %d; sites past the cap stay vanilla in "
-                   "interpreted code\n",
-                   kTableNames[kind], count, kSiteCap);
+      psx_log(PSX_LOG_WARN,
+              "[widescreen] %s: %d sites exceed the interpreter cap of %d; sites past the cap stay vanilla in "
+              "interpreted code\n",
+              kTableNames[kind], count, kSiteCap);
       count = kSiteCap;
     }
     for (int i = 0; i < count; ++i) t.addr[i] = phys(sites[i]);

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "util/atomic_file.h"
-#include "util/small_file.h"
 #include "input/host_text.h"
 #include "input/sdl_gamepad.h"
+#include "util/atomic_file.h"
+#include "util/psx_log.h"
+#include "util/small_file.h"
 
 ControllerMap controller_map;
 std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
@@ -231,7 +232,7 @@ void read_file(const std::vector<std::string> &lines) {
     if (unknown) report(line_no, "unknown gamepad source", line);
   }
   if (s_reports > kMaxReports)
-    std::fprintf(stderr, "[Input] %s: %d more lines left as they are\n", s_path.c_str(), s_reports - kMaxReports);
+    psx_log(PSX_LOG_INFO, "[Input] %s: %d more lines left as they are\n", s_path.c_str(), s_reports - kMaxReports);
   if (enabled) return;
   for (PsxButtonMap &b : controller_map) b.sources.clear();
   for (auto &[guid, m] : controller_maps_by_guid)

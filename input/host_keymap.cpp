@@ -6,9 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "util/small_file.h"
-#include "input/host_text.h"
 #include "input/host_key_names.h"
+#include "input/host_text.h"
+#include "util/psx_log.h"
+#include "util/small_file.h"
 
 extern "C" {
 int g_hotkey_pad_fast_forward = 1528;
@@ -67,7 +68,7 @@ void add_piece(HotkeyAction &a, std::string piece) {
   if (piece.empty()) return;
   const int keycode = host_keycode_from_name(piece.c_str());
   if (!keycode) {
-    std::fprintf(stderr, "host_keymap: unknown key '%s'\n", piece.c_str());
+    psx_log(PSX_LOG_ERROR, "host_keymap: unknown key '%s'\n", piece.c_str());
     return;
   }
   add(a, keycode, host_scancode_from_name(piece.c_str()), mods);

@@ -17,6 +17,7 @@
 #include "config/env_variables.h"
 #include "config/settings_table.h"
 #include "launcher/launcher_text.h"
+#include "util/psx_log.h"
 
 extern char **environ;
 
@@ -56,8 +57,8 @@ void add_prefixed(LauncherPickerArgv *a, size_t cut, const char *prefix, const c
 
 void fail_line(const char *program, const char *reason, const char *detail) {
   const bool has = detail && *detail;
-  std::fprintf(stderr, "[launcher] file picker: %s %s; falling back to the built-in browser%s%s\n",
-               program && *program ? program : "(picker)", reason, has ? " \xe2\x80\x94 " : "", has ? detail : "");
+  psx_log(PSX_LOG_WARN, "[launcher] file picker: %s %s; falling back to the built-in browser%s%s\n",
+          program && *program ? program : "(picker)", reason, has ? " \xe2\x80\x94 " : "", has ? detail : "");
   std::fflush(stderr);
 }
 

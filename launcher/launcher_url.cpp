@@ -10,6 +10,7 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
+#include "util/psx_log.h"
 
 extern char **environ;
 
@@ -28,7 +29,7 @@ bool has_prefix_ci(const char *text, const char *prefix) {
    xdg-open itself refuses "--". */
 bool spawn_opener(const char *target) {
   if (!linux_have_cmd("xdg-open")) {
-    std::fprintf(stderr, "[launcher] xdg-open is not installed; open %s by hand\n", target);
+    psx_log(PSX_LOG_INFO, "[launcher] xdg-open is not installed; open %s by hand\n", target);
     return false;
   }
   char program[] = "xdg-open";
@@ -38,7 +39,7 @@ bool spawn_opener(const char *target) {
   const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, env ? env : environ);
   linux_free_spawn_env(env);
   if (rc != 0) {
-    std::fprintf(stderr, "[launcher] xdg-open could not start: %s\n", std::strerror(rc));
+    psx_log(PSX_LOG_ERROR, "[launcher] xdg-open could not start: %s\n", std::strerror(rc));
     return false;
   }
   std::thread([pid] {
@@ -62,8 +63,8 @@ extern "C" int launcher_url_allowed(const char *url) {
 
 extern "C" int launcher_open_url(const char *url) {
   if (!launcher_url_allowed(url)) {
-    std::fprintf(stderr, "[launcher] refusing to open %s: only http and https addresses are opened\n",
-                 url ? url : "(null)");
+    psx_log(PSX_LOG_ERROR, "[launcher] refusing to open %s: only http and https addresses are opened\n",
+            url ? url : "(null)");
     return 0;
   }
   return spawn_opener(url) ? 1 : 0;

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "util/atomic_file.h"
-#include "util/small_file.h"
 #include "input/host_text.h"
 #include "launcher/launcher_text.h"
+#include "util/atomic_file.h"
+#include "util/psx_log.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void write_ini(const PadBindStore *s) {
   }
   std::string kept, text, old, error;
   if (MorvathenV4::read_small_file(s->path, old, error) == MorvathenV4::SmallFileRead::refused) {
-    std::fprintf(stderr, "[pad_binds] %s; left as it is\n", error.c_str());
+    psx_log(PSX_LOG_WARN, "[pad_binds] %s; left as it is\n", error.c_str());
     return;
   }
   bool dropping = false;
@@ -268,7 +269,8 @@ PadBindStore *ensure_init(const PadBindSpec *spec, const char *path) {
       s = &c;
     }
   if (!s) {
-    std::fprintf(stderr, "[pad_binds] no free store for spec %p \u2014 raise ZEL_PAD_MAX_STORES\n", (const void *)spec);
+    psx_log(PSX_LOG_INFO, "[pad_binds] no free store for spec %p \u2014 raise ZEL_PAD_MAX_STORES\n",
+            (const void *)spec);
     return nullptr;
   }
   if (s->loaded && s->path[0] && path && std::strcmp(s->path, path) == 0) return s;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/machine_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 PsxHost s_host;
@@ -23,7 +24,7 @@ void psx_host_message(const char *title, const char *text) {
     s_host.message(s_host.user, title ? title : "", text ? text : "");
     return;
   }
-  std::fprintf(stderr, "morvathen: %s\n", text ? text : "");
+  psx_log(PSX_LOG_INFO, "morvathen: %s\n", text ? text : "");
 }
 
 }  // extern "C"

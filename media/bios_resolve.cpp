@@ -11,6 +11,7 @@
 #include "media/bios_resolve_hooks.h"
 #include "media/upward_search.h"
 #include "util/crc32.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -97,17 +98,17 @@ fs::path shipped_route(const LaunchSite &site) {
 
 void tell_no_prompt(const std::string &prompt, const char *flag, const LaunchSite &site) {
   if (site.headless)
-    std::fprintf(stderr,
-                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
-                 "<path>   (or set it in game.toml).\n",
-                 prompt.c_str(), flag);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
+            "<path>   (or set it in game.toml).\n",
+            prompt.c_str(), flag);
   else
-    std::fprintf(stderr,
-                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
-                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
-                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
-                 "Source\".\n",
-                 prompt.c_str(), flag);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
+            "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
+            "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
+            "Source\".\n",
+            prompt.c_str(), flag);
 }
 
 void set_picker_game_name(const std::string &name) {
@@ -263,7 +264,7 @@ fs::path resolve_bios_for_runtime(const char *configured, bool explicit_path, co
   if (explicit_path && configured && *configured) {
     candidate = resolve_bios_path(configured, site.exe_dir);
     if (!present(candidate))
-      std::fprintf(stderr, "morvathen: BIOS file %s not found; looking for another BIOS\n", configured);
+      psx_log(PSX_LOG_ERROR, "morvathen: BIOS file %s not found; looking for another BIOS\n", configured);
   } else {
     candidate = present(cached) ? cached : fs::path();
   }

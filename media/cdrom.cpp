@@ -9,6 +9,7 @@
 #include "core/run_options.h"
 #include "devices/spu.h"
 #include "media/cdrom_internal.h"
+#include "util/psx_log.h"
 
 CdromState g_cd;
 CdromReadCounters g_cd_counters;
@@ -258,7 +259,7 @@ void cdrom_init(const char *path) {
     if (g_cd.iso) iso_close(g_cd.iso);
     PsxError err{};
     g_cd.iso = iso_open_report(path, &err);
-    if (!g_cd.iso) std::fprintf(stderr, "morvathen: CD-ROM: no disc mounted: %s\n", err.text[0] ? err.text : path);
+    if (!g_cd.iso) psx_log(PSX_LOG_ERROR, "morvathen: CD-ROM: no disc mounted: %s\n", err.text[0] ? err.text : path);
     cd_unreadable_reset();
   }
   g_cd.stat_reg = g_cd.iso ? CD_STAT_MOTOR : CD_STAT_SHELL;

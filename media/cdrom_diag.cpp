@@ -15,6 +15,7 @@
 #include "core/psx_zero.h"
 #include "media/cdrom.h"
 #include "media/cdrom_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -269,26 +270,26 @@ void cd_netplay_log(const char *phase, u8 cmd, const u8 *params, s32 count) {
   hex_list(g_cd.response_fifo, g_cd.response_count, rs, sizeof rs);
   const s32 tracks = (cmd == 0x13 && g_cd.iso) ? iso_track_count(g_cd.iso) : 0;
   const s32 td = (cmd == 0x14 && count >= 1 && g_cd.iso) ? cd_get_td_lba(params, count) : -1;
-  std::fprintf(stderr,
-               "morvathen: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
-               "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
-               "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
-               phase, psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
-               count, ps, g_cd.stat_reg, g_cd.response_count, rs, g_cd.irq_flag, g_cd.mode_reg, g_cd.reading,
-               g_cd.pending.active, (int)pending_delay_now(), g_cd.pending.active ? g_cd.pending.cmd : 0, g_cd.seek_min,
-               g_cd.seek_sec, g_cd.seek_sect, cd_seek_lba(), g_cd.read_min, g_cd.read_sec, g_cd.read_sect, tracks, td,
-               psx_netplay_is_resimulating());
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
+          "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
+          "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
+          phase, psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd, count,
+          ps, g_cd.stat_reg, g_cd.response_count, rs, g_cd.irq_flag, g_cd.mode_reg, g_cd.reading, g_cd.pending.active,
+          (int)pending_delay_now(), g_cd.pending.active ? g_cd.pending.cmd : 0, g_cd.seek_min, g_cd.seek_sec,
+          g_cd.seek_sect, cd_seek_lba(), g_cd.read_min, g_cd.read_sec, g_cd.read_sect, tracks, td,
+          psx_netplay_is_resimulating());
   std::fflush(stderr);
 }
 
 void cd_bisect_stream_start(s32 first_delay) {
   if (!g_cd_diag_options.bisect) return;
-  std::fprintf(stderr,
-               "morvathen: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "
-               "seek=%02d:%02d:%02d irq_f=%02x present_d=%d\n",
-               (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), first_delay, g_cd.mode_reg,
-               g_cd.disc_speed_divisor, g_cd.read_cmd, cd_read_lba(), g_cd.read_min, g_cd.read_sec, g_cd.read_sect,
-               g_cd.irq_flag, (int)irq_delay_now());
+  psx_log(PSX_LOG_DEBUG,
+          "morvathen: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "
+          "seek=%02d:%02d:%02d irq_f=%02x present_d=%d\n",
+          (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), first_delay, g_cd.mode_reg,
+          g_cd.disc_speed_divisor, g_cd.read_cmd, cd_read_lba(), g_cd.read_min, g_cd.read_sec, g_cd.read_sect,
+          g_cd.irq_flag, (int)irq_delay_now());
 }
 
 extern "C" {

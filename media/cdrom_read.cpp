@@ -8,6 +8,7 @@
 #include "core/psx_debug_hooks.h"
 #include "devices/dma.h"
 #include "media/cdrom_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void note_unreadable(s32 lba) {
     b |= bit;
   }
   const char *why = iso_last_error(g_cd.iso);
-  std::fprintf(stderr, "morvathen: CD-ROM: sector %d could not be read (%s); the guest gets zeros\n", lba,
-               why && why[0] ? why : "read failed");
+  psx_log(PSX_LOG_ERROR, "morvathen: CD-ROM: sector %d could not be read (%s); the guest gets zeros\n", lba,
+          why && why[0] ? why : "read failed");
 }
 
 void end_of_file_step() {

@@ -6,6 +6,7 @@
 #include "core/psx_snapshot_hooks.h"
 #include "core/safe_point.h"
 #include "media/cdrom_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ IsoReaderHandle *open_roster_disc(s32 n) {
   PsxError err{};
   IsoReaderHandle *iso = iso_open_report(s_roster[n - 1], &err);
   if (!iso)
-    std::fprintf(stderr, "morvathen: CD-ROM: disc %d did not mount: %s\n", n, err.text[0] ? err.text : s_roster[n - 1]);
+    psx_log(PSX_LOG_ERROR, "morvathen: CD-ROM: disc %d did not mount: %s\n", n,
+            err.text[0] ? err.text : s_roster[n - 1]);
   return iso;
 }
 

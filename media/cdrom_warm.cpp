@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "media/cdrom_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ void cap_delays(bool log) {
   if (g_cd.pending.active && g_cd.pending.due > now + kCdBoostCap) {
     if (log) {
       const u64 old = g_cd.pending.due - now;
-      std::fprintf(stderr, "cdrom: savestate clamped pending cmd=0x%02X delay %d -> %d\n", g_cd.pending.cmd,
-                   (int)(old > 0x7FFFFFFF ? 0x7FFFFFFF : old), (int)kCdBoostCap);
+      psx_log(PSX_LOG_INFO, "cdrom: savestate clamped pending cmd=0x%02X delay %d -> %d\n", g_cd.pending.cmd,
+              (int)(old > 0x7FFFFFFF ? 0x7FFFFFFF : old), (int)kCdBoostCap);
     }
     g_cd.pending.due = now + kCdBoostCap;
   }
   if (g_cd.reading && !g_cd.xa_stream_active && g_cd.read_delay > (s32)kCdBoostCap) {
-    if (log) std::fprintf(stderr, "cdrom: savestate clamped read_delay %d -> %d\n", g_cd.read_delay, (int)kCdBoostCap);
+    if (log) psx_log(PSX_LOG_INFO, "cdrom: savestate clamped read_delay %d -> %d\n", g_cd.read_delay, (int)kCdBoostCap);
     g_cd.read_delay = (s32)kCdBoostCap;
     g_cd.timing_next_due = now + kCdBoostCap;
   }
@@ -174,8 +175,8 @@ void cdrom_accelerate_after_savestate(void) {
   g_cd.boost_vblanks = kCdBoostVblanks;
   cap_delays(log);
   if (log)
-    std::fprintf(stderr, "cdrom: savestate boost armed for %d vblanks (delay cap %d)\n", kCdBoostVblanks,
-                 (int)kCdBoostCap);
+    psx_log(PSX_LOG_INFO, "cdrom: savestate boost armed for %d vblanks (delay cap %d)\n", kCdBoostVblanks,
+            (int)kCdBoostCap);
 }
 
 void cdrom_savestate_boost_vblank(void) {

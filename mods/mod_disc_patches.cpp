@@ -14,6 +14,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_derived_sheet.h"
 #include "mods/mod_runtime_hooks.h"
+#include "util/psx_log.h"
 
 namespace MorvathenV4 {
 
@@ -46,9 +47,10 @@ void patch_view(RuntimeMods &mods, uint32_t lba, bool raw, uint8_t *data, uint32
       const size_t at = size_t(w.address - start);
       for (size_t b = 0; b < w.guard.size(); ++b) {
         if (data[at + b] == w.guard[b]) continue;
-        std::fprintf(stderr,
-                     "morvathen: disc mod plan %s rejected at LBA %u+%zu (expected-byte guard failed; disc overlay disabled)\n",
-                     mods.plan.fingerprint.c_str(), lba, at);
+        psx_log(
+            PSX_LOG_ERROR,
+            "morvathen: disc mod plan %s rejected at LBA %u+%zu (expected-byte guard failed; disc overlay disabled)\n",
+            mods.plan.fingerprint.c_str(), lba, at);
         mods.disc_plan_rejected = true;
         return;
       }
@@ -143,7 +145,7 @@ bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution
       out = cache;
       return true;
     }
-    std::fprintf(stderr, "morvathen: derived disc cache %s is damaged; rebuilding it\n", cache.c_str());
+    psx_log(PSX_LOG_INFO, "morvathen: derived disc cache %s is damaged; rebuilding it\n", cache.c_str());
   }
   fs::create_directories(cache_dir, ec);
   if (ec) return fail(error, "cannot create derived-disc cache: " + ec.message());

@@ -369,8 +369,6 @@ bool ModPackageManager::read_manifest(const std::filesystem::path &manifest, Mod
       read_derived_discs(doc, package, legacy);
     });
     return true;
-  } catch (const Reject &r) {
-    reason = r.reason;
   } catch (const std::exception &e) {
     reason = e.what();
   }

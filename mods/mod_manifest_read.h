@@ -9,14 +9,14 @@
 #include <toml.hpp>
 
 #include "mods/mod_records.h"
+#include "util/error.h"
 
 namespace MorvathenV4::manifest_read {
 
 // A broken manifest rule; the reader reports the path, ": " and the reason.
-struct Reject {
-  std::string reason;
-};
-[[noreturn]] inline void reject(const std::string &reason) { throw Reject{reason}; }
+[[noreturn]] inline void reject(const std::string &reason) {
+  throw Error(reason);
+}
 
 std::string req_str(const toml::value &t, const std::string &key);
 std::string opt_str(const toml::value &t, const std::string &key, const std::string &fallback = {});

@@ -6,6 +6,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_values.h"
+#include "util/psx_log.h"
 
 namespace MorvathenV4 {
 
@@ -102,7 +103,7 @@ void save_selections_if_changed(RuntimeMods &mods) {
     return;
   std::string message;
   if (!mods.manager.save_state(&message))
-    std::fprintf(stderr, "morvathen: mod selections not saved: %s\n", message.c_str());
+    psx_log(PSX_LOG_WARN, "morvathen: mod selections not saved: %s\n", message.c_str());
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
     return false;
   }
   for (const std::string &line : mods.manager.ignored_manifests)
-    std::fprintf(stderr, "morvathen: mod manifest ignored: %s\n", line.c_str());
+    psx_log(PSX_LOG_WARN, "morvathen: mod manifest ignored: %s\n", line.c_str());
   for (const std::string &id : mods.manager.dormant_selections())
     std::printf("morvathen: mod selection kept but inactive: %s is not in this build's mod catalog\n", id.c_str());
   if (!sha256_file(exe_path, mods.exe_sha256, &mods.status)) {

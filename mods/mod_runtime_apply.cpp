@@ -13,6 +13,7 @@
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_texture_banks.h"
 #include "mods/text_xlate.h"
+#include "util/psx_log.h"
 
 namespace MorvathenV4 {
 
@@ -109,8 +110,9 @@ extern "C" void mod_runtime_on_dispatch(uint32_t pc) {
     for (size_t i = 0; i < w.guard.size(); ++i) {
       const uint32_t at = uint32_t(w.address) + uint32_t(i);
       if (psx_machine_read_byte(at) != w.guard[i]) {
-        std::fprintf(stderr, "morvathen: mod plan %s rejected at 0x%08X (expected-byte guard failed; booting unmodified)\n",
-                     mods.plan.fingerprint.c_str(), at);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: mod plan %s rejected at 0x%08X (expected-byte guard failed; booting unmodified)\n",
+                mods.plan.fingerprint.c_str(), at);
         mods.exe_plan_state = ModExePlanState::rejected;
         return;
       }
@@ -144,9 +146,9 @@ extern "C" void mod_runtime_on_savestate_loaded(void) {
         const uint32_t byte = psx_machine_read_byte(at);
         const auto mine = owned.find(at);
         if (byte == w.guard[i] || (mine != owned.end() && byte == mine->second)) continue;
-        std::fprintf(stderr,
-                     "morvathen: mod plan %s rejected after savestate restore at 0x%08X (expected-byte guard failed)\n",
-                     mods.plan.fingerprint.c_str(), at);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: mod plan %s rejected after savestate restore at 0x%08X (expected-byte guard failed)\n",
+                mods.plan.fingerprint.c_str(), at);
         return;
       }
     }

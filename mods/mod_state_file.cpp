@@ -2,20 +2,17 @@
 // the TOML library.
 #include <cstdio>
 
-#include "util/atomic_file.h"
-#include "util/toml_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_toml.h"
 #include "mods/mod_values.h"
+#include "util/atomic_file.h"
+#include "util/error.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace fs = std::filesystem;
 namespace {
-
-struct StateReject {
-  std::string reason;
-};
 
 // Option and resource ids may hold '.', which a bare key would split.
 std::string key_text(const std::string &key) {
@@ -36,18 +33,19 @@ ModValueMap read_values(const toml::value &table, const char *key, const char *n
     if (v.is_string()) values[k] = v.as_string().str;
     else if (v.is_boolean()) values[k] = v.as_boolean() ? "true" : "false";
     else if (v.is_integer()) values[k] = std::to_string(v.as_integer());
-    else throw StateReject{non_scalar};
+    else
+      throw Error(non_scalar);
   }
   return values;
 }
 
 void read_state(const toml::value &doc, ModSelections &selections) {
   const int64_t format = toml_read::get<int64_t>(doc, "format_version");
-  if (format != 1 && format != 2) throw StateReject{"unsupported state format_version"};
+  if (format != 1 && format != 2) throw Error("unsupported state format_version");
   if (doc.contains("package"))
     for (const toml::value &t : toml_read::array_at(doc, "package")) {
       const std::string id = toml_read::get<std::string>(t, "id");
-      if (!valid_id(id)) throw StateReject{"invalid state package id"};
+      if (!valid_id(id)) throw Error("invalid state package id");
       ModSelection sel;
       sel.enabled = toml_read::get_or_lenient<bool>(t, "enabled", false);
       sel.version = toml_read::get_or_lenient<std::string>(t, "version", "");
@@ -62,15 +60,15 @@ void read_state(const toml::value &doc, ModSelections &selections) {
   for (const toml::value &t : toml_read::array_at(doc, "feature")) {
     const std::string package = toml_read::get<std::string>(t, "package_id");
     const std::string id = toml_read::get<std::string>(t, "id");
-    if (!valid_id(package) || !valid_id(id)) throw StateReject{"invalid state feature identity"};
+    if (!valid_id(package) || !valid_id(id)) throw Error("invalid state feature identity");
     ModFeatureSelection fs;
     fs.enabled = toml_read::get<bool>(t, "enabled");
     fs.enabled_set = true;
     fs.values = read_values(t, "values", "state feature option values must be scalar");
     if (t.contains("resources"))
       for (const auto &[k, v] : toml_read::table_at(t, "resources")) {
-        if (!valid_id(k)) throw StateReject{"invalid state feature resource id"};
-        if (!v.is_string()) throw StateReject{"state feature resource paths must be strings"};
+        if (!valid_id(k)) throw Error("invalid state feature resource id");
+        if (!v.is_string()) throw Error("state feature resource paths must be strings");
         fs.resources[k] = v.as_string().str;
       }
     selections[package].features[id] = std::move(fs);
@@ -109,8 +107,6 @@ bool ModPackageManager::load_state(std::string *error) {
       read_state(doc, selections);
     });
     return true;
-  } catch (const StateReject &r) {
-    reason = r.reason;
   } catch (const std::exception &e) {
     reason = e.what();
   }

@@ -10,7 +10,7 @@
 
 namespace MorvathenV4 {
 
-// Throws std::runtime_error (the file cannot be read, is not TOML) with a
+// Throws Error (util/error.h: the file cannot be read, is not TOML) with a
 // sentence that does not repeat the path; callers lead with it.
 toml::value mod_parse_toml_file(const std::filesystem::path &path);
 

@@ -9,6 +9,7 @@
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_toml.h"
 #include "mods/text_xlate_state.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -149,11 +150,11 @@ void text_xlate::load_tables_locked() {
                             !g_msg_inplace.empty() || !g_msg_seps.empty());
   for (auto &[hash, rec] : g_inv) rec.in_table = g_table.count(hash) != 0;
   publish_dispatch_table_locked();
-  std::fprintf(stderr,
-               "[xlate] loaded %zu entries + %zu glyph-labels + %zu vram-patches + %zu msg-inplace from %zu file(s) in %s "
-               "(lang=%s apply=%s)\n",
-               entries, g_glyph_labels.size(), g_vram_patches.size(), g_msg_inplace.size(), files, g_dir.c_str(),
-               g_lang.c_str(), g_apply_armed ? "on" : "off");
+  psx_log(PSX_LOG_INFO,
+          "[xlate] loaded %zu entries + %zu glyph-labels + %zu vram-patches + %zu msg-inplace from %zu file(s) in %s "
+          "(lang=%s apply=%s)\n",
+          entries, g_glyph_labels.size(), g_vram_patches.size(), g_msg_inplace.size(), files, g_dir.c_str(),
+          g_lang.c_str(), g_apply_armed ? "on" : "off");
 }
 
 std::vector<uint8_t> hex_to_bytes(const std::string &text) {

@@ -16,6 +16,7 @@
 #include "net/vosk_browser.h"
 #include "net/vosk_http.h"
 #include "net/vosk_secret_file.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -169,10 +170,10 @@ void job_sign_in() {
         }
       }
       if (!secret.empty() && !player.empty() && !store_secret(player, secret))
-        fprintf(stderr, "vosk_account: could not save the sign-in; it lasts until the program ends\n");
+        psx_log(PSX_LOG_ERROR, "vosk_account: could not save the sign-in; it lasts until the program ends\n");
       return finish(2, nullptr);
     }
-    fprintf(stderr, "vosk_account: poll ended with HTTP %d %s\n", st, st == 200 ? "" : reply);
+    psx_log(PSX_LOG_INFO, "vosk_account: poll ended with HTTP %d %s\n", st, st == 200 ? "" : reply);
     if (st == 403 && strstr(reply, "expired"))
       return finish(3, "That sign-in expired before it finished. Press Retry to start a new one.");
     if (st < 0) return finish(3, "Lost contact with the lobby server during sign-in. Press Retry.");

@@ -14,6 +14,7 @@
 
 #include "config/env_variables.h"
 #include "config/settings_table.h"
+#include "util/psx_log.h"
 
 extern char **environ;
 
@@ -31,7 +32,7 @@ const char *const kAppImageVariables[] = {
     "APPIMAGE",        "ARGV0",            "OWD",             "PELMORA_HOST_LD_LIBRARY_PATH"};
 
 void log_unreachable(const char *url) {
-  fprintf(stderr, "vosk_account: could not launch a browser; visit:\n  %s\n", url);
+  psx_log(PSX_LOG_ERROR, "vosk_account: could not launch a browser; visit:\n  %s\n", url);
   fflush(stderr);
 }
 
@@ -156,7 +157,7 @@ bool run_opener(const std::string &program, const char *name, const char *url,
 
 extern "C" int vosk_open_url(const char *url) {
   if (!url || (strncmp(url, "http://", 7) != 0 && strncmp(url, "https://", 8) != 0)) {
-    fputs("vosk_account: refusing to open a non-http(s) URL\n", stderr);
+    psx_log(PSX_LOG_ERROR, "vosk_account: refusing to open a non-http(s) URL\n");
     fflush(stderr);
     return 0;
   }
@@ -175,7 +176,7 @@ extern "C" int vosk_open_url(const char *url) {
     const std::string program = find_program(name);
     if (program.empty()) continue;
     if (run_opener(program, name, url, env)) return 1;
-    fprintf(stderr, "vosk_account: %s failed; trying another browser opener\n", name);
+    psx_log(PSX_LOG_ERROR, "vosk_account: %s failed; trying another browser opener\n", name);
     fflush(stderr);
   }
   log_unreachable(url);

@@ -12,6 +12,7 @@
 #include "net/vosk_ice_loop.h"
 #include "net/vosk_ice_sdp.h"
 #include "net/vosk_platform.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void log_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_line(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
+  psx_log_v(PSX_LOG_INFO, fmt, ap);
   va_end(ap);
   fflush(stderr);
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "net/vosk_platform.h"
+#include "util/psx_log.h"
 
 struct VoskIceRtt {
   VoskIceAgent *agent;
@@ -102,7 +103,7 @@ bool try_fallback(VoskIceRtt *p, int32_t state, uint64_t now) {
 /* Releases the agent (and its TURN retries) and keeps the path "failed". */
 bool give_up(VoskIceRtt *p, int32_t state, uint64_t now) {
   if (now - p->start_ms < kGiveUpAfterMs) return false;
-  fprintf(stderr, "vosk_ice_rtt: probe failed \xE2\x80\x94 no path %llu ms after the start (state=%s)\n",
+  psx_log(PSX_LOG_ERROR, "vosk_ice_rtt: probe failed \xE2\x80\x94 no path %llu ms after the start (state=%s)\n",
           (unsigned long long)(now - p->start_ms), vosk_ice_state_name(state));
   fflush(stderr);
   vosk_ice_agent_destroy(p->agent);

@@ -7,6 +7,7 @@
 
 #include "config/env_variables.h"
 #include "config/settings_table.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSoc
     return 1;
   }
   deliver_held(sim, vosk_os_monotonic_ms());
-  fprintf(stderr, "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (tick %u came)\n",
+  psx_log(PSX_LOG_INFO, "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (tick %u came)\n",
           (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, (unsigned)tick);
   fflush(stderr);
   return 0;
@@ -124,7 +125,7 @@ uint32_t next_random(VoskNetsim *sim) {
 }
 
 void status_line(const VoskNetsim *sim) {
-  fprintf(stderr,
+  psx_log(PSX_LOG_WARN,
           "vosk: *** LINK SIMULATOR ENGAGED *** +%ums recv delay, +/-%ums jitter, %u%% loss (this side only; peer "
           "adds its own). held=%llu dropped=%llu overflow=%llu queue=%u/%u\n",
           sim->latency_ms, sim->jitter_ms, sim->loss_pct, (unsigned long long)sim->held,
@@ -144,17 +145,18 @@ VoskNetsim *vosk_netsim_create(void) {
   const char *hold = env_text::env_value(env_key("VOSK_SIM_HOLD_TICKS"));
   const bool hold_armed = env_tick_range("VOSK_SIM_HOLD_TICKS", &hold_first, &hold_last);
   if (hold && *hold && !hold_armed)
-    fprintf(stderr, "vosk: VOSK_SIM_HOLD_TICKS=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks held\n", hold);
+    psx_log(PSX_LOG_INFO,
+            "vosk: VOSK_SIM_HOLD_TICKS=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks held\n", hold);
   if (latency == 0 && loss == 0 && !hold_armed) return nullptr;
   if (loss > VOSK_NETSIM_MAX_LOSS_PCT) {
-    fprintf(stderr,
+    psx_log(PSX_LOG_INFO,
             "vosk: VOSK_SIM_LOSS_PCT=%u clamped to 90 — above that the handshakes never complete and the run "
             "measures nothing\n",
             loss);
     loss = VOSK_NETSIM_MAX_LOSS_PCT;
   }
   if (latency > VOSK_NETSIM_MAX_LATENCY_MS) {
-    fprintf(stderr,
+    psx_log(PSX_LOG_ERROR,
             "vosk: VOSK_SIM_LATENCY_MS=%u exceeds the %u ms ceiling — refusing to engage (a hold that long is "
             "indistinguishable from a hung link)\n",
             latency, VOSK_NETSIM_MAX_LATENCY_MS);
@@ -163,7 +165,8 @@ VoskNetsim *vosk_netsim_create(void) {
   }
   if (!env_u32("VOSK_SIM_JITTER_MS", &jitter)) jitter = 0;
   if (jitter > latency) {
-    fprintf(stderr, "vosk: VOSK_SIM_JITTER_MS=%u clamped to the %u ms latency (a wider spread would need negative delay)\n",
+    psx_log(PSX_LOG_INFO,
+            "vosk: VOSK_SIM_JITTER_MS=%u clamped to the %u ms latency (a wider spread would need negative delay)\n",
             jitter, latency);
     jitter = latency;
   }
@@ -178,14 +181,15 @@ VoskNetsim *vosk_netsim_create(void) {
   sim->hold_last = hold_last;
   sim->hold_armed = hold_armed;
   status_line(sim);
-  if (hold_armed) fprintf(stderr, "vosk: link simulator holds the input datagrams of ticks %u-%u\n", hold_first, hold_last);
+  if (hold_armed)
+    psx_log(PSX_LOG_INFO, "vosk: link simulator holds the input datagrams of ticks %u-%u\n", hold_first, hold_last);
   sim->next_report = vosk_os_monotonic_ms() + kReportMs;
   return sim;
 }
 
 void vosk_netsim_destroy(VoskNetsim *sim) {
   if (!sim) return;
-  fprintf(stderr, "vosk: link simulator released — held=%llu dropped=%llu overflow=%llu peak queue=%u\n",
+  psx_log(PSX_LOG_WARN, "vosk: link simulator released — held=%llu dropped=%llu overflow=%llu peak queue=%u\n",
           (unsigned long long)sim->held, (unsigned long long)sim->dropped, (unsigned long long)sim->overflow,
           (unsigned)sim->peak_queue);
   fflush(stderr);
@@ -208,7 +212,7 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
   /* Logged on the first overflow and every 64th after: a saturated link
      would otherwise print one line per datagram. */
   if (sim->overflow++ % 64u == 0) {
-    fprintf(stderr,
+    psx_log(PSX_LOG_INFO,
             "vosk: LINK SIMULATOR OVERFLOW — hold queue full at %u, delivering undelayed (total %llu). Timings in "
             "this run are NOT the configured ones.\n",
             VOSK_NETSIM_SLOTS, (unsigned long long)sim->overflow);
@@ -222,7 +226,7 @@ size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *fro
   const uint64_t now = vosk_os_monotonic_ms();
   if (sim->hold_armed && sim->hold_count && now - sim->hold_grew_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
     deliver_held(sim, now);
-    fprintf(stderr,
+    psx_log(PSX_LOG_INFO,
             "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (no newer tick for %u ms: "
             "the receiver ran no further without them)\n",
             (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, VOSK_NETSIM_HOLD_VALVE_MS);
@@ -236,7 +240,9 @@ size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *fro
   sim->queue--;
   size_t len = (size_t)best->length;
   if (!buf || len > cap) {
-    fprintf(stderr, "vosk: link simulator dropping a %u-byte datagram into a %u-byte buffer — this is a caller bug, not simulated loss\n",
+    psx_log(PSX_LOG_INFO,
+            "vosk: link simulator dropping a %u-byte datagram into a %u-byte buffer — this is a caller bug, not "
+            "simulated loss\n",
             (unsigned)len, (unsigned)cap);
     fflush(stderr);
     return 0;

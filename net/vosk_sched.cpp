@@ -7,6 +7,7 @@
 #include "config/env_variables.h"
 #include "config/settings_table.h"
 #include "net/vosk_sched_internal.h"
+#include "util/psx_log.h"
 
 namespace vosk_sched {
 
@@ -151,15 +152,15 @@ void stats_line_when_due() {
   g_s.stats_seen = 1;
   g_s.stats_ms = t;
   const VoskSchedCounters &c = g_s.c;
-  std::fprintf(stderr,
-               "zib: admit stats invent_gap1=%u gap2=%u gap3+=%u gap1_grace=%u gap1_case_a=%u gap1_case_b=%u "
-               "tip_ema=%u invent_runway_empty=%u invent_tip_stale=%u invent_gap1_legacy=%u cushion_wait=%u "
-               "pcap_stalls=%u pcap_enters=%u freeze=%d D=%d P=%d cushion=%d mispredict=%u note_late=%u "
-               "suppressed_rb=%u suppressed_off=%u debt_ms=%u debt_added=%u\n",
-               c.invent_gap1, c.invent_gap2, c.invent_gap3, c.gap1_grace, c.gap1_case_a, c.gap1_case_b, g_s.tip_ema,
-               c.invent_runway_empty, c.invent_tip_stale, c.invent_gap1_legacy, c.cushion_wait, c.pcap_stalls,
-               c.pcap_enters, g_s.frozen, delay(), prediction(), g_s.rebuild, c.mispredicts, c.note_late,
-               c.suppressed_rb, c.suppressed_off, g_s.debt, c.debt_added);
+  psx_log(PSX_LOG_INFO,
+          "zib: admit stats invent_gap1=%u gap2=%u gap3+=%u gap1_grace=%u gap1_case_a=%u gap1_case_b=%u "
+          "tip_ema=%u invent_runway_empty=%u invent_tip_stale=%u invent_gap1_legacy=%u cushion_wait=%u "
+          "pcap_stalls=%u pcap_enters=%u freeze=%d D=%d P=%d cushion=%d mispredict=%u note_late=%u "
+          "suppressed_rb=%u suppressed_off=%u debt_ms=%u debt_added=%u\n",
+          c.invent_gap1, c.invent_gap2, c.invent_gap3, c.gap1_grace, c.gap1_case_a, c.gap1_case_b, g_s.tip_ema,
+          c.invent_runway_empty, c.invent_tip_stale, c.invent_gap1_legacy, c.cushion_wait, c.pcap_stalls, c.pcap_enters,
+          g_s.frozen, delay(), prediction(), g_s.rebuild, c.mispredicts, c.note_late, c.suppressed_rb, c.suppressed_off,
+          g_s.debt, c.debt_added);
 }
 
 void pacing_line(const VoskSessionStats *st) {
@@ -169,16 +170,16 @@ void pacing_line(const VoskSessionStats *st) {
   g_s.pacing_seen = 1;
   g_s.pacing_ms = t;
   const VoskSchedCounters &c = g_s.c, &b = g_s.pacing_base;
-  std::fprintf(stderr,
-               "zib: cross_os_pacing platform=%s slot=%d sim=%u hr=%u remote_lead=%d D=%d P=%d tip_ema=%u tip_age=%u "
-               "debt_ms=%u d_debt_added=%u d_invent_gap1=%u gap2=%u gap3+=%u grace=%u tip_stale=%u runway=%u "
-               "cushion_wait=%u stall=%s freeze=%d cushion=%d\n",
-               "linux", g_p.b.local_slot ? int(*g_p.b.local_slot) : -1, st->sim_tick, st->remote_wire, st->remote_lead,
-               delay(), prediction(), g_s.tip_ema, g_s.tip_advanced ? uint32_t(since(t, g_s.tip_ms)) : 0u, g_s.debt,
-               c.debt_added - b.debt_added, c.invent_gap1 - b.invent_gap1, c.invent_gap2 - b.invent_gap2,
-               c.invent_gap3 - b.invent_gap3, c.gap1_grace - b.gap1_grace, c.invent_tip_stale - b.invent_tip_stale,
-               c.invent_runway_empty - b.invent_runway_empty, c.cushion_wait - b.cushion_wait,
-               g_p.tag[0] ? g_p.tag : "-", g_s.frozen, g_s.rebuild);
+  psx_log(PSX_LOG_INFO,
+          "zib: cross_os_pacing platform=%s slot=%d sim=%u hr=%u remote_lead=%d D=%d P=%d tip_ema=%u tip_age=%u "
+          "debt_ms=%u d_debt_added=%u d_invent_gap1=%u gap2=%u gap3+=%u grace=%u tip_stale=%u runway=%u "
+          "cushion_wait=%u stall=%s freeze=%d cushion=%d\n",
+          "linux", g_p.b.local_slot ? int(*g_p.b.local_slot) : -1, st->sim_tick, st->remote_wire, st->remote_lead,
+          delay(), prediction(), g_s.tip_ema, g_s.tip_advanced ? uint32_t(since(t, g_s.tip_ms)) : 0u, g_s.debt,
+          c.debt_added - b.debt_added, c.invent_gap1 - b.invent_gap1, c.invent_gap2 - b.invent_gap2,
+          c.invent_gap3 - b.invent_gap3, c.gap1_grace - b.gap1_grace, c.invent_tip_stale - b.invent_tip_stale,
+          c.invent_runway_empty - b.invent_runway_empty, c.cushion_wait - b.cushion_wait, g_p.tag[0] ? g_p.tag : "-",
+          g_s.frozen, g_s.rebuild);
   g_s.pacing_base = c;
 }
 
@@ -206,7 +207,9 @@ int vosk_sched_real_delay_enabled(void) {
   const int real = !env().zero_delay;
   if (!g_p.consumption_logged) {
     g_p.consumption_logged = 1;
-    std::fprintf(stderr, real ? "zib: consumption REAL-DELAY (\xC2\xA7" "44: guest tick T plays wire T; local sample "
+    psx_log(PSX_LOG_INFO, real
+                              ? "zib: consumption REAL-DELAY (\xC2\xA7"
+                                "44: guest tick T plays wire T; local sample "
                                 "stored at T+D \xE2\x80\x94 D is a real cushion; ZIB_RB_ZERO_DELAY=1 restores legacy)\n"
                               : "zib: consumption ZERO-DELAY (legacy: guest tick T plays wire T+D sampled the same "
                                 "admit \xE2\x80\x94 no cushion, permanent pred_depth 1)\n");
@@ -226,12 +229,12 @@ void vosk_sched_sync_delay_from_session(void) {
   if (v >= 2 && v <= 4 && g_p.b.rollback_on && *g_p.b.rollback_on && vosk_sched_real_delay_enabled()) {
     if (!g_p.floor_logged) {
       g_p.floor_logged = 1;
-      std::fprintf(stderr, "zib: delay floor %u \xE2\x86\x92 %u (rollback min D; lobby seed was undersized)\n", v, 5u);
+      psx_log(PSX_LOG_INFO, "zib: delay floor %u \xE2\x86\x92 %u (rollback min D; lobby seed was undersized)\n", v, 5u);
     }
     v = 5;
   }
   if (v < 2 || int32_t(v) == *g_p.b.input_delay) return;
-  std::fprintf(stderr, "zib: delay committed %d \xE2\x86\x92 %u (session)\n", *g_p.b.input_delay, v);
+  psx_log(PSX_LOG_INFO, "zib: delay committed %d \xE2\x86\x92 %u (session)\n", *g_p.b.input_delay, v);
   *g_p.b.input_delay = int32_t(v);
 }
 
@@ -250,8 +253,8 @@ void vosk_sched_post_admit(int invented) {
   g_p.tag[0] = 0;
   if (g_s.frozen) {
     g_s.frozen = 0;
-    std::fprintf(stderr, "zib: pcap FREEZE exit (remote caught up / invent ok) D=%d enters=%u\n", delay(),
-                 g_s.c.pcap_enters);
+    psx_log(PSX_LOG_INFO, "zib: pcap FREEZE exit (remote caught up / invent ok) D=%d enters=%u\n", delay(),
+            g_s.c.pcap_enters);
   }
   if (invented) stats_line_when_due();
   if (env().pacing_diag && session()) {
@@ -284,8 +287,9 @@ void vosk_sched_note_mispredict(uint32_t age) {
       const uint32_t until = now() + 10000;
       g_s.off_armed = 1;
       g_s.off_until = until;
-      std::fprintf(stderr, "zib: timesync OFF 10s (mispredicts keep landing at the pacing cap \xE2\x80\x94 transit "
-                           "latency, not phase skew)\n");
+      psx_log(PSX_LOG_WARN,
+              "zib: timesync OFF 10s (mispredicts keep landing at the pacing cap \xE2\x80\x94 transit "
+              "latency, not phase skew)\n");
       g_s.debt = 0;
       g_s.pegged_streak = 0;
       return;
@@ -313,9 +317,10 @@ void vosk_sched_arm_absurd_invent_catchup(void) {
   const uint32_t until = now() + 2500;
   g_s.absurd_armed = 1;
   g_s.absurd_until = until ? until : 1;
-  std::fprintf(stderr, "zib: absurd invent catchup armed %u ms (baseline-abort realign \xE2\x80\x94 invent allowed "
-                       "despite absurd lead)\n",
-               2500u);
+  psx_log(PSX_LOG_ERROR,
+          "zib: absurd invent catchup armed %u ms (baseline-abort realign \xE2\x80\x94 invent allowed "
+          "despite absurd lead)\n",
+          2500u);
 }
 
 void vosk_sched_set_admit_stall(const char *text) {

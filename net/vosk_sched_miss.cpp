@@ -5,6 +5,7 @@
 
 #include "net/vosk_rings.h"
 #include "net/vosk_sched_internal.h"
+#include "util/psx_log.h"
 
 namespace vosk_sched {
 
@@ -47,11 +48,11 @@ void wire_hole(const Miss &m, const char *stall) {
   const int32_t d = delay();
   const uint32_t q = uint32_t(d + 1 > 3 ? d + 1 : 3);
   const uint32_t lo = tip >= q - 1 ? tip - q + 1 : 0;
-  std::fprintf(stderr,
-               "zib: WIRE_HOLE slot=%d sim=%u need=%u tip=%u hole_end=%u hole_span=%u first_present=%d lead=%d "
-               "red_win_lo\xE2\x89\x88%u need_in_red_win=%d stall=%s (tip-window retransmit may no longer cover need)\n",
-               m.seat, m.tick, m.wire, tip, end, span, int(first), m.st->remote_lead, lo,
-               m.wire >= lo && m.wire <= tip, stall);
+  psx_log(PSX_LOG_INFO,
+          "zib: WIRE_HOLE slot=%d sim=%u need=%u tip=%u hole_end=%u hole_span=%u first_present=%d lead=%d "
+          "red_win_lo\xE2\x89\x88%u need_in_red_win=%d stall=%s (tip-window retransmit may no longer cover need)\n",
+          m.seat, m.tick, m.wire, tip, end, span, int(first), m.st->remote_lead, lo, m.wire >= lo && m.wire <= tip,
+          stall);
 }
 
 int stall(const Miss &m, const char *tag) {
@@ -71,8 +72,8 @@ int invent(const Miss &m, const char *reason, uint32_t *counter) {
   const bool burst = g_s.invent_line_seen && since(t, g_s.invent_line_ms) < 50;
   g_s.burst_n = burst ? g_s.burst_n + 1 : 0;
   if (!burst || g_s.burst_n % 16 == 0)
-    std::fprintf(stderr, "zib: invent sim=%u wire=%u remote_tip=%u D=%d pred_depth=%u remote_lead=%d reason=%s%s\n",
-                 m.tick, m.wire, tip, delay(), depth, m.st->remote_lead, reason, burst ? " (burst)" : "");
+    psx_log(PSX_LOG_INFO, "zib: invent sim=%u wire=%u remote_tip=%u D=%d pred_depth=%u remote_lead=%d reason=%s%s\n",
+            m.tick, m.wire, tip, delay(), depth, m.st->remote_lead, reason, burst ? " (burst)" : "");
   g_s.invent_line_seen = 1;
   g_s.invent_line_ms = t;
   if (g_s.miss_pending) {
@@ -88,11 +89,12 @@ GraceAnswer grace(const Miss &m, uint32_t cap, bool count_expiry) {
   const int floor = env().grace_floor_ms;
   if (!g_p.grace_floor_logged) {
     g_p.grace_floor_logged = 1;
-    std::fprintf(stderr,
-                 "zib: invent grace floor=%d ms (minimum stall before hold-last invent; ZIB_RB_INVENT_GRACE_MS "
-                 "\xE2\x80\x94 actual per-stall budget scales up from measured/synth RTT, see 'rb invent grace budget' "
-                 "lines; gap=1 uses a short cap, see \xC2\xA7" "23)\n",
-                 floor);
+    psx_log(PSX_LOG_INFO,
+            "zib: invent grace floor=%d ms (minimum stall before hold-last invent; ZIB_RB_INVENT_GRACE_MS "
+            "\xE2\x80\x94 actual per-stall budget scales up from measured/synth RTT, see 'rb invent grace budget' "
+            "lines; gap=1 uses a short cap, see \xC2\xA7"
+            "23)\n",
+            floor);
   }
   if (m.seat < 0 || m.seat >= 8 || floor == 0) return kExpired;
   const uint32_t t = now();
@@ -112,11 +114,10 @@ GraceAnswer grace(const Miss &m, uint32_t cap, bool count_expiry) {
     g.budget_logged = 1;
     const uint32_t delay_ms = d <= 0 ? 0 : uint32_t(d) * (g_p.grace_ema ? g_p.grace_ema : 17u);
     const uint32_t lcap = d <= 0 ? 20 : delay_ms < 40 ? 20 : delay_ms < 162 ? delay_ms / 2 : 80;
-    std::fprintf(stderr,
-                 "zib: invent grace budget=%u ms (floor=%d rtt=%u rtt_raw=%u tick_ema=%u delay_ms=%u cap=%u) slot=%d "
-                 "wire=%u\n",
-                 budget, floor, rtt_eff(), rtt_raw(), g_p.grace_ema, delay_ms, lcap < cap ? lcap : cap, m.seat,
-                 m.wire);
+    psx_log(PSX_LOG_INFO,
+            "zib: invent grace budget=%u ms (floor=%d rtt=%u rtt_raw=%u tick_ema=%u delay_ms=%u cap=%u) slot=%d "
+            "wire=%u\n",
+            budget, floor, rtt_eff(), rtt_raw(), g_p.grace_ema, delay_ms, lcap < cap ? lcap : cap, m.seat, m.wire);
   }
   if (since(t, g.start) < int32_t(budget)) return kWait;
   if (!g.expired) {
@@ -125,7 +126,7 @@ GraceAnswer grace(const Miss &m, uint32_t cap, bool count_expiry) {
       g_p.grace_off_armed = 1;
       g_p.grace_off_until = t + 5000;
       g_p.grace_streak = 0;
-      std::fprintf(stderr, "zib: invent grace OFF 5s (remote input consistently later than %u ms)\n", budget);
+      psx_log(PSX_LOG_WARN, "zib: invent grace OFF 5s (remote input consistently later than %u ms)\n", budget);
     }
   }
   return kExpired;
@@ -147,9 +148,11 @@ int gap_one(const Miss &m) {
   if (env().gap1_flat_ms >= 0) {
     if (!g_p.flat_logged) {
       g_p.flat_logged = 1;
-      std::fprintf(stderr, "zib: gap1 invent grace cap=%d ms (ZIB_RB_GAP1_GRACE_MS override; \xC2\xA7" "28 adaptive "
-                           "split disabled)\n",
-                   env().gap1_flat_ms);
+      psx_log(PSX_LOG_INFO,
+              "zib: gap1 invent grace cap=%d ms (ZIB_RB_GAP1_GRACE_MS override; \xC2\xA7"
+              "28 adaptive "
+              "split disabled)\n",
+              env().gap1_flat_ms);
     }
     if (env().gap1_flat_ms == 0) return invent(m, "GAP1_LEGACY", &g_s.c.invent_gap1_legacy);
     cap = uint32_t(env().gap1_flat_ms);
@@ -160,8 +163,10 @@ int gap_one(const Miss &m) {
   } else {
     if (!g_p.adaptive_logged) {
       g_p.adaptive_logged = 1;
-      std::fprintf(stderr, "zib: gap1 invent grace: adaptive \xC2\xA7" "28 split (healthy/advancing tip waits a few ms; "
-                           "stale tip invents now; ZIB_RB_GAP1_GRACE_MS forces a flat cap)\n");
+      psx_log(PSX_LOG_INFO,
+              "zib: gap1 invent grace: adaptive \xC2\xA7"
+              "28 split (healthy/advancing tip waits a few ms; "
+              "stale tip invents now; ZIB_RB_GAP1_GRACE_MS forces a flat cap)\n");
     }
     const uint32_t ema = g_s.tip_ema ? g_s.tip_ema : 17;
     healthy = g_s.tip_advanced && lead >= 1 && 2 * uint32_t(since(t, g_s.tip_ms)) < 3 * ema;
@@ -181,9 +186,10 @@ int gap_one(const Miss &m) {
       g_s.shrink_armed = 1;
       g_s.shrink_until = t + 1000;
       g_s.expire_streak = 0;
-      std::fprintf(stderr, "zib: gap1 invent grace SHRINK %ums for %ums (stall expired into invent repeatedly; "
-                           "trusted RTT only)\n",
-                   6u, 1000u);
+      psx_log(PSX_LOG_INFO,
+              "zib: gap1 invent grace SHRINK %ums for %ums (stall expired into invent repeatedly; "
+              "trusted RTT only)\n",
+              6u, 1000u);
     }
   } else {
     g_s.expire_streak = 0;
@@ -201,8 +207,8 @@ int pcap(const Miss &m, int32_t cap) {
   if (!g_s.frozen) {
     g_s.c.pcap_enters++;
     g_s.frozen = 1;
-    std::fprintf(stderr, "zib: pcap FREEZE enter wire=%u remote=%u P=%d gap=%u D=%d\n", m.wire, tip, cap,
-                 m.wire - tip, delay());
+    psx_log(PSX_LOG_INFO, "zib: pcap FREEZE enter wire=%u remote=%u P=%d gap=%u D=%d\n", m.wire, tip, cap, m.wire - tip,
+            delay());
     // In zero-delay consumption the delay is no cushion (a tick plays the
     // sample of its own tick whatever D is), and a change would move the
     // wire tick of ticks a seat that commits it late has already run.
@@ -221,8 +227,8 @@ int pcap(const Miss &m, int32_t cap) {
           g_s.freeze_window_n = 0;
           g_s.bump_seen = 1;
           g_s.bump_ms = t;
-          std::fprintf(stderr, "zib: adaptive delay bump %d \xE2\x86\x92 %d (pcap freezes in window; P stays %d)\n", d,
-                       d + 1, prediction());
+          psx_log(PSX_LOG_WARN, "zib: adaptive delay bump %d \xE2\x86\x92 %d (pcap freezes in window; P stays %d)\n", d,
+                  d + 1, prediction());
         }
       }
     }
@@ -266,9 +272,10 @@ extern "C" int vosk_sched_on_remote_miss(int32_t seat, uint32_t tick, uint32_t w
     out(m, "boot_tip_wait");
     if (!g_s.boot_logged) {
       g_s.boot_logged = 1;
-      std::fprintf(stderr, "zib: boot tip wait sim=%u wire=%u remote_tip=%u D=%d (no invent until peer past "
-                           "delay-prefix \xE2\x80\x94 rematch dig asymmetry)\n",
-                   tick, wire, tip, d);
+      psx_log(PSX_LOG_INFO,
+              "zib: boot tip wait sim=%u wire=%u remote_tip=%u D=%d (no invent until peer past "
+              "delay-prefix \xE2\x80\x94 rematch dig asymmetry)\n",
+              tick, wire, tip, d);
     }
     return 1;
   }
@@ -280,8 +287,8 @@ extern "C" int vosk_sched_on_remote_miss(int32_t seat, uint32_t tick, uint32_t w
   }
   if (!g_p.gap1_logged) {
     g_p.gap1_logged = 1;
-    std::fprintf(stderr, "zib: gap1 invent %s (short grace then invent while remote_lead healthy%s)\n",
-                 env().gap1_invent ? "ON" : "OFF", env().gap1_invent ? "" : "; ZIB_RB_GAP1_INVENT=0");
+    psx_log(PSX_LOG_INFO, "zib: gap1 invent %s (short grace then invent while remote_lead healthy%s)\n",
+            env().gap1_invent ? "ON" : "OFF", env().gap1_invent ? "" : "; ZIB_RB_GAP1_INVENT=0");
   }
   if (!g_s.clock_seen || g_s.clock_wire != wire) {
     g_s.clock_seen = 1;

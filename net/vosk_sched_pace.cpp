@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/vosk_sched_internal.h"
+#include "util/psx_log.h"
 
 namespace vosk_sched {
 
@@ -52,8 +53,8 @@ int pace(uint32_t wire) {
       g_s.stall_until = t + shave;
       if (!g_s.pacing_logged || !g_s.debt) {
         g_s.pacing_logged = 1;
-        std::fprintf(stderr, "zib: timesync pacing (debt=%u ms tick=%u ms \xE2\x80\x94 shaving <=6 ms/tick)\n", before,
-                     g_s.tick_ema);
+        psx_log(PSX_LOG_DEBUG, "zib: timesync pacing (debt=%u ms tick=%u ms \xE2\x80\x94 shaving <=6 ms/tick)\n",
+                before, g_s.tick_ema);
       }
     }
   }
@@ -84,25 +85,24 @@ void second_lines(uint32_t tick, uint32_t wire, const VoskSessionStats *st) {
     g_s.runway_seen = 1;
     g_s.runway_ms = t;
     const uint32_t depth = st->remote_wire < wire ? wire - st->remote_wire : 0;
-    std::fprintf(stderr,
-                 "zib: runway sim=%u wire=%u remote_tip=%u D=%d P=%d pred_depth=%u remote_lead=%d runway_rem=%d "
-                 "cushion=%d rtt=%u rtt_raw=%u\n",
-                 tick, wire, st->remote_wire, delay(), prediction(), depth, st->remote_lead, st->remote_lead,
-                 g_s.rebuild, rtt_eff(), rtt_raw());
+    psx_log(PSX_LOG_INFO,
+            "zib: runway sim=%u wire=%u remote_tip=%u D=%d P=%d pred_depth=%u remote_lead=%d runway_rem=%d "
+            "cushion=%d rtt=%u rtt_raw=%u\n",
+            tick, wire, st->remote_wire, delay(), prediction(), depth, st->remote_lead, st->remote_lead, g_s.rebuild,
+            rtt_eff(), rtt_raw());
   }
   if (!g_s.phase_seen || since(t, g_s.phase_ms) >= 1000) {
     g_s.phase_seen = 1;
     g_s.phase_ms = t;
     const Stat &l = g_s.lead;
     const VoskSchedCounters &c = g_s.c;
-    std::fprintf(stderr,
-                 "zib: phase ctrl slot=%d sim=%u lead=%d lead_avg=%d lead_min=%d lead_max=%d debt_ms=%u "
-                 "debt_added=%u mispredict=%u mispredict_age_avg=%u mispredict_age_max=%u note_late=%u "
-                 "suppressed_rb=%u suppressed_off=%u D=%d\n",
-                 g_p.b.local_slot ? int(*g_p.b.local_slot) : -1, tick, st->remote_lead,
-                 l.n ? int(l.sum / l.n) : 0, l.min, l.max, g_s.debt, c.debt_added, c.mispredicts,
-                 c.mispredicts ? g_s.mis_age_sum / c.mispredicts : 0u, g_s.mis_age_max, c.note_late, c.suppressed_rb,
-                 c.suppressed_off, delay());
+    psx_log(PSX_LOG_INFO,
+            "zib: phase ctrl slot=%d sim=%u lead=%d lead_avg=%d lead_min=%d lead_max=%d debt_ms=%u "
+            "debt_added=%u mispredict=%u mispredict_age_avg=%u mispredict_age_max=%u note_late=%u "
+            "suppressed_rb=%u suppressed_off=%u D=%d\n",
+            g_p.b.local_slot ? int(*g_p.b.local_slot) : -1, tick, st->remote_lead, l.n ? int(l.sum / l.n) : 0, l.min,
+            l.max, g_s.debt, c.debt_added, c.mispredicts, c.mispredicts ? g_s.mis_age_sum / c.mispredicts : 0u,
+            g_s.mis_age_max, c.note_late, c.suppressed_rb, c.suppressed_off, delay());
     g_s.lead = Stat{};
   }
   pacing_line(st);
@@ -136,14 +136,14 @@ void scorecard(uint32_t tick, uint32_t wire, int32_t lead) {
   if (since(t, g_s.score_ms) <= 30000) return;
   const uint32_t ep = episodes - g_s.score_episodes;
   const Stat &l = g_s.score_lead, &k = g_s.slack;
-  std::fprintf(stderr,
-               "zib: scorecard dt=%.1fs ep=+%u depth_avg=%.1f gap1=+%u tip_stale=+%u miss_need=%u lead avg=%.2f "
-               "min=%d max=%d slack avg=%.0fms min=%u max=%u n=%u transit_est=%.2f D=%d cushion=%d\n",
-               since(t, g_s.score_ms) / 1000.0, ep, ep ? double(replay - g_s.score_replay) / ep : 0.0,
-               g_s.c.invent_gap1 - g_s.score_base.invent_gap1, g_s.c.invent_tip_stale - g_s.score_base.invent_tip_stale,
-               g_s.c.miss_at_need - g_s.score_base.miss_at_need, l.n ? double(l.sum) / l.n : 0.0, l.min, l.max, k.n ? double(k.sum) / k.n : 0.0,
-               uint32_t(k.min), uint32_t(k.max), k.n, g_s.transit16 < 0 ? -1.0 : g_s.transit16 / 16.0, delay(),
-               g_s.rebuild);
+  psx_log(PSX_LOG_INFO,
+          "zib: scorecard dt=%.1fs ep=+%u depth_avg=%.1f gap1=+%u tip_stale=+%u miss_need=%u lead avg=%.2f "
+          "min=%d max=%d slack avg=%.0fms min=%u max=%u n=%u transit_est=%.2f D=%d cushion=%d\n",
+          since(t, g_s.score_ms) / 1000.0, ep, ep ? double(replay - g_s.score_replay) / ep : 0.0,
+          g_s.c.invent_gap1 - g_s.score_base.invent_gap1, g_s.c.invent_tip_stale - g_s.score_base.invent_tip_stale,
+          g_s.c.miss_at_need - g_s.score_base.miss_at_need, l.n ? double(l.sum) / l.n : 0.0, l.min, l.max,
+          k.n ? double(k.sum) / k.n : 0.0, uint32_t(k.min), uint32_t(k.max), k.n,
+          g_s.transit16 < 0 ? -1.0 : g_s.transit16 / 16.0, delay(), g_s.rebuild);
   g_s.score_open = 0;
   g_s.score_lead = g_s.slack = Stat{};
 }
@@ -159,12 +159,12 @@ void cushion_check(int32_t lead) {
   if (lead >= low && lead <= upper) {
     g_s.rebuild = g_s.absurd_armed = 0;
     g_s.c.cushion_rebuilt++;
-    std::fprintf(stderr, "zib: cushion rebuilt FULL remote_lead=%d D=%d\n", lead, d);
+    psx_log(PSX_LOG_INFO, "zib: cushion rebuilt FULL remote_lead=%d D=%d\n", lead, d);
   } else if (lead >= ach && lead < low && since(t, g_s.rebuild_ms) > 399) {
     g_s.rebuild = g_s.absurd_armed = 0;
     g_s.c.cushion_rebuilt++;
-    std::fprintf(stderr, "zib: cushion rebuilt ACH remote_lead=%d achievable=%d D=%d transit_est=%.2f held=%ums\n",
-                 lead, ach, d, g_s.transit16 < 0 ? 0.0 : g_s.transit16 / 16.0, uint32_t(since(t, g_s.rebuild_ms)));
+    psx_log(PSX_LOG_INFO, "zib: cushion rebuilt ACH remote_lead=%d achievable=%d D=%d transit_est=%.2f held=%ums\n",
+            lead, ach, d, g_s.transit16 < 0 ? 0.0 : g_s.transit16 / 16.0, uint32_t(since(t, g_s.rebuild_ms)));
   } else if (lead > upper) {
     const bool catchup = ahead(g_s.absurd_armed, g_s.absurd_until);
     if (!catchup) g_s.absurd_armed = 0;
@@ -174,11 +174,13 @@ void cushion_check(int32_t lead) {
     seen = 1;
     at = t;
     if (catchup)
-      std::fprintf(stderr, "zib: cushion CATCHUP (absurd lead=%d > %d \xE2\x80\x94 invent allowed until catchup expires)\n",
-                   lead, upper);
+      psx_log(PSX_LOG_INFO,
+              "zib: cushion CATCHUP (absurd lead=%d > %d \xE2\x80\x94 invent allowed until catchup expires)\n", lead,
+              upper);
     else
-      std::fprintf(stderr, "zib: cushion KEEP (absurd lead=%d > %d \xE2\x80\x94 not a rebuilt cushion; refuse invent)\n",
-                   lead, upper);
+      psx_log(PSX_LOG_ERROR,
+              "zib: cushion KEEP (absurd lead=%d > %d \xE2\x80\x94 not a rebuilt cushion; refuse invent)\n", lead,
+              upper);
   }
 }
 
@@ -186,8 +188,10 @@ void auto_delay_step() {
   const uint32_t t = now();
   if (!g_p.auto_logged) {
     g_p.auto_logged = 1;
-    std::fprintf(stderr, "zib: auto delay ON (\xC2\xA7" "57: D provisioned from arrival misses/lateness, host-proposed; "
-                         "ZIB_RB_AUTO_DELAY=0 off)\n");
+    psx_log(PSX_LOG_WARN,
+            "zib: auto delay ON (\xC2\xA7"
+            "57: D provisioned from arrival misses/lateness, host-proposed; "
+            "ZIB_RB_AUTO_DELAY=0 off)\n");
   }
   if (!g_p.eval_seen) {
     g_p.eval_seen = 1;
@@ -216,11 +220,11 @@ void auto_delay_step() {
   if (!vosk_session_request_delay_change(session(), uint8_t(target))) return;
   vosk_sched_delay_hyst_accepted(&g_p.hyst, t);
   const uint32_t rate = uint32_t(1000ull * a.misses / a.ticks);
-  std::fprintf(stderr,
-               "zib: auto delay %d \xE2\x86\x92 %d (arrival: miss=%u/%u (%u\xE2\x80\xB0) late avg=%ums max=%ums n=%u "
-               "lead_avg=%.2f transit_est=%.2f ticks)\n",
-               d, target, a.misses, a.ticks, rate, a.late_count ? a.late_sum_ms / a.late_count : 0u, late_max,
-               a.late_count, y16 / 16.0, g_s.transit16 / 16.0);
+  psx_log(PSX_LOG_INFO,
+          "zib: auto delay %d \xE2\x86\x92 %d (arrival: miss=%u/%u (%u\xE2\x80\xB0) late avg=%ums max=%ums n=%u "
+          "lead_avg=%.2f transit_est=%.2f ticks)\n",
+          d, target, a.misses, a.ticks, rate, a.late_count ? a.late_sum_ms / a.late_count : 0u, late_max, a.late_count,
+          y16 / 16.0, g_s.transit16 / 16.0);
 }
 
 }  // namespace vosk_sched

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "net/vosk_session_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void on_hello(VoskSession *s, const VoskMessage *m) {
     static bool logged = false;
     if (!logged) {
       logged = true;
-      fprintf(stderr, "pelmora-net: HELLO delay mismatch local=%u peer=%u after RUNNING — not adopting\n",
+      psx_log(PSX_LOG_ERROR, "pelmora-net: HELLO delay mismatch local=%u peer=%u after RUNNING — not adopting\n",
               s->committed_delay, d);
       fflush(stderr);
     }

@@ -6,6 +6,7 @@
 #include "config/settings_table.h"
 #include "net/vosk_ice_sdp.h"
 #include "net/vosk_session_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -74,12 +75,12 @@ void relay_fallback(VoskSession *s, uint64_t now) {
       !vosk_ice_agent_has_turn(s->ice) || s->ice_no_fallback || !should_fall_back(s, now))
     return;
   if (vosk_ice_agent_remote_only_private(s->ice))
-    fprintf(stderr,
+    psx_log(PSX_LOG_WARN,
             "vosk_ice: TURN fallback with RFC1918-only remotes so far — restarting force_relay so both sides can "
             "gather typ relay (early=%llums stall=%llums)\n",
             (unsigned long long)s->ice_private_ms, (unsigned long long)s->ice_fallback_ms);
   else
-    fprintf(stderr, "vosk_ice: TURN fallback after host/STUN stall (%llums) — restarting force_relay\n",
+    psx_log(PSX_LOG_WARN, "vosk_ice: TURN fallback after host/STUN stall (%llums) — restarting force_relay\n",
             (unsigned long long)s->ice_fallback_ms);
   fflush(stderr);
   if (vosk_ice_agent_restart_force_relay(s->ice) != 0) return;

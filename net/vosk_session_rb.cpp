@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "net/vosk_session_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int push_ctrl(VoskSession *s, VoskQueue &q, const char *name) {
   if (at >= 0) return at;
   s->rb_dropped++;
   if (s->rb_dropped == 1 || s->rb_dropped % 64 == 0) {
-    fprintf(stderr,
+    psx_log(PSX_LOG_WARN,
             "pelmora_net: %s dropped -- episode-control queue full (%d entries, %u dropped this session); the host "
             "is not draining rb_* messages between pumps\n",
             name, (int)kCtrlCapacity, s->rb_dropped);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "net/vosk_session_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ void log_progress(VoskSession *s, uint32_t m, uint64_t now) {
     if (x.acked[seat] >= x.size) done++;
   }
   if (targets > 1) snprintf(extra, sizeof extra, " rcv_done=%d/%d mask=0x%02x", done, targets, x.targets);
-  fprintf(stderr, "vosk_state: xfer_id=%u op=%u %u/%u acked (%u KiB/s) cwnd=%u chunks=%u to=%ums%s%s\n", x.id, x.kind, m,
-          x.size, rate, x.window, x.chunks, x.timeout_ms, "", extra);
+  psx_log(PSX_LOG_INFO, "vosk_state: xfer_id=%u op=%u %u/%u acked (%u KiB/s) cwnd=%u chunks=%u to=%ums%s%s\n", x.id,
+          x.kind, m, x.size, rate, x.window, x.chunks, x.timeout_ms, "", extra);
   fflush(stderr);
   x.log_time = now;
   x.logged_acked = m;
@@ -308,14 +309,14 @@ void on_probe_reply(VoskSession *s, const VoskMessage *m) {
 void lapse_probe(VoskSession *s, uint64_t now) {
   VoskProbe &p = s->probe;
   if (p.outgoing)
-    fprintf(stderr,
+    psx_log(PSX_LOG_WARN,
             "vosk_state: probe kind=%u slot=%u answered by every seat \xE2\x80\x94 not finished after %u ms; "
             "dropped\n",
             p.kind, p.slot, (unsigned)(now - p.idle_since));
   else
-    fprintf(stderr,
-            "vosk_state: probe kind=%u slot=%u answered miss \xE2\x80\x94 no transfer after %u ms; dropped\n",
-            p.kind, p.slot, (unsigned)(now - p.idle_since));
+    psx_log(PSX_LOG_WARN,
+            "vosk_state: probe kind=%u slot=%u answered miss \xE2\x80\x94 no transfer after %u ms; dropped\n", p.kind,
+            p.slot, (unsigned)(now - p.idle_since));
   fflush(stderr);
   s->probe_lapse = VoskProbeLapse{1, p.kind, p.slot};
   memset(&p, 0, sizeof p);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "snapshots/savestate.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ int netplay_snap_ring_save(ZibSnapRing *ring, uint32_t tick, const CPUState *cpu
   if (incr) s_tele.incremental++;
   if (s_tele.saves % 64 == 0) {
     const double n = s_tele.saves;
-    std::fprintf(stderr,
-                 "morvathen: rb snap tele n=%u last=%.2fms avg=%.2fms bytes=%zu avg_bytes=%.0f dirty_rows=%u incr=%d "
-                 "(avg_dirty=%.1f incr%%=%.0f)\n",
-                 s_tele.saves, took, s_tele.ms / n, len, double(s_tele.bytes) / n, rows, incr,
-                 double(s_tele.dirty_rows) / n, 100.0 * s_tele.incremental / n);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb snap tele n=%u last=%.2fms avg=%.2fms bytes=%zu avg_bytes=%.0f dirty_rows=%u incr=%d "
+            "(avg_dirty=%.1f incr%%=%.0f)\n",
+            s_tele.saves, took, s_tele.ms / n, len, double(s_tele.bytes) / n, rows, incr, double(s_tele.dirty_rows) / n,
+            100.0 * s_tele.incremental / n);
   }
   return zib_snap_ring_store(ring, tick, buf, len);
 }

@@ -12,6 +12,7 @@
 #include "netplay/psx_netplay_start_trace.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -102,13 +103,14 @@ int admit_lockstep(uint32_t tick) {
       g_starv.just_recovered = 0;
       if (np_delay_sync_diag_enabled()) {
         if (g_starv.recovery_burst > 0)
-          std::fprintf(stderr, "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 recovery burst %d\n",
-                       tick, lead, g_np.delay, g_starv.recovery_burst);
+          psx_log(PSX_LOG_DEBUG,
+                  "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 recovery burst %d\n", tick,
+                  lead, g_np.delay, g_starv.recovery_burst);
         else
-          std::fprintf(stderr,
-                       "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 resume 1:1 (rebuild input "
-                       "buffer)\n",
-                       tick, lead, g_np.delay);
+          psx_log(PSX_LOG_INFO,
+                  "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 resume 1:1 (rebuild input "
+                  "buffer)\n",
+                  tick, lead, g_np.delay);
       }
     }
     return 1;
@@ -120,8 +122,8 @@ int admit_lockstep(uint32_t tick) {
   g_starv.miss_count = 0;
   if (!g_starv.latch_logged && np_delay_sync_diag_enabled()) {
     g_starv.latch_logged = 1;
-    std::fprintf(stderr, "morvathen: delay_sync_starvation latched sim=%u lead=%d D=%d (enter=%d)\n", tick, lead,
-                 g_np.delay, enter);
+    psx_log(PSX_LOG_DEBUG, "morvathen: delay_sync_starvation latched sim=%u lead=%d D=%d (enter=%d)\n", tick, lead,
+            g_np.delay, enter);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "media/cdrom_diag.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ void np_cd_bisect_init(void) {
   s.hi = uint32_t(o->rb_cd_bisect_hi);
   s.span = uint32_t(o->rb_cd_bisect_arm);
   if (!s.on) return;
-  std::fprintf(stderr,
-               "morvathen: rb CD bisect ON sim=%u..%u +arm=%u after media flush_resume (per-tick crumbs + cd-cmd "
-               "ISSUE/QUEUE/DONE; diff peer lines by cyc, ignore resim=1)\n",
-               s.lo, s.hi, s.span);
+  psx_log(PSX_LOG_WARN,
+          "morvathen: rb CD bisect ON sim=%u..%u +arm=%u after media flush_resume (per-tick crumbs + cd-cmd "
+          "ISSUE/QUEUE/DONE; diff peer lines by cyc, ignore resim=1)\n",
+          s.lo, s.hi, s.span);
   std::fflush(stderr);
 }
 
@@ -52,7 +53,7 @@ void psx_netplay_cd_bisect_arm(uint32_t sim, uint32_t span) {
   if (!s.on) return;
   const uint64_t until = uint64_t(sim) + (span ? span : s.span ? s.span : 48);
   s.armed_until = until > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(until);
-  std::fprintf(stderr, "morvathen: rb CD bisect arm sim=%u..%u (media flush_resume)\n", sim, s.armed_until - 1);
+  psx_log(PSX_LOG_INFO, "morvathen: rb CD bisect arm sim=%u..%u (media flush_resume)\n", sim, s.armed_until - 1);
   std::fflush(stderr);
 }
 
@@ -74,17 +75,17 @@ void np_cd_bisect_tick(uint32_t sim) {
   netplay_machine_digest(g_np.cpu, &d);
   MdecDebugState m;
   mdec_debug_get_state(&m);
-  std::fprintf(stderr,
-               "morvathen: rb cd-bisect sim=%u cyc=%llu csv=%u pc=%08x i_stat=%08x clk=%08x cd=%08x rd=%d reading=%d "
-               "present_d=%d pend=%d/%d pend_cmd=%02x div=%d lba=%d rMSF=%02d:%02d:%02d mode=%02x irq_f=%02x "
-               "irq_e=%02x sec_av=%d sec_pos=%d mdec_age=%llu mdec_busy=%u in=%u out=%u/%u depth24=%d xa=%d "
-               "fmv_pend=%d\n",
-               sim, (unsigned long long)psx_get_cycle_count(), interrupts_get_cycles_since_vblank(), g_np.cpu->pc,
-               cd.i_stat, d.core.clk, d.cd, cd.read_delay, cd.reading, cd.irq_delay, cd.pending_active,
-               cd.pending_delay, cd.pending, cd.disc_speed_divisor, cd.last_sector_lba, cd.read_minute,
-               cd.read_second, cd.read_sector, cd.mode, cd.irq_flag, cd.irq_enable, cd.data_available, cd.read_pos,
-               (unsigned long long)mdec_color_age_cycles(), m.busy, m.input_count, m.output_pos, m.output_size,
-               gpu_display_is_depth24(), int(cdrom_xa_stream_active()), cdrom_fmv_stream_pending());
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb cd-bisect sim=%u cyc=%llu csv=%u pc=%08x i_stat=%08x clk=%08x cd=%08x rd=%d reading=%d "
+          "present_d=%d pend=%d/%d pend_cmd=%02x div=%d lba=%d rMSF=%02d:%02d:%02d mode=%02x irq_f=%02x "
+          "irq_e=%02x sec_av=%d sec_pos=%d mdec_age=%llu mdec_busy=%u in=%u out=%u/%u depth24=%d xa=%d "
+          "fmv_pend=%d\n",
+          sim, (unsigned long long)psx_get_cycle_count(), interrupts_get_cycles_since_vblank(), g_np.cpu->pc, cd.i_stat,
+          d.core.clk, d.cd, cd.read_delay, cd.reading, cd.irq_delay, cd.pending_active, cd.pending_delay, cd.pending,
+          cd.disc_speed_divisor, cd.last_sector_lba, cd.read_minute, cd.read_second, cd.read_sector, cd.mode,
+          cd.irq_flag, cd.irq_enable, cd.data_available, cd.read_pos, (unsigned long long)mdec_color_age_cycles(),
+          m.busy, m.input_count, m.output_pos, m.output_size, gpu_display_is_depth24(), int(cdrom_xa_stream_active()),
+          cdrom_fmv_stream_pending());
   std::fflush(stderr);
 }
 

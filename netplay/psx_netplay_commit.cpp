@@ -5,6 +5,7 @@
 #include "netplay/netplay_state_digest.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -36,17 +37,15 @@ void np_check_core_diverge(void) {
   s_diverge_peer = peer;
   const PartRingEntry &e = s_part_ring[tick % 128];
   if (e.present && e.tick == tick)
-    std::fprintf(
-        stderr,
-        "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x | local parts cpu=%08x clk=%08x tim=%08x "
-        "ram=%08x dirty=%08x (compare peer rb live dig at same sim)\n",
-        tick, local, peer, e.parts.cpu, e.parts.clk, e.parts.tim, e.parts.ram, e.parts.dirty);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x | local parts cpu=%08x clk=%08x tim=%08x "
+            "ram=%08x dirty=%08x (compare peer rb live dig at same sim)\n",
+            tick, local, peer, e.parts.cpu, e.parts.clk, e.parts.tim, e.parts.ram, e.parts.dirty);
   else
-    std::fprintf(
-        stderr,
-        "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x (local parts aged out of ring \xE2\x80\x94 "
-        "see prior rb live dig lines)\n",
-        tick, local, peer);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x (local parts aged out of ring \xE2\x80\x94 "
+            "see prior rb live dig lines)\n",
+            tick, local, peer);
 }
 
 void np_digests_reset(void) {

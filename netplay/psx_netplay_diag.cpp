@@ -13,6 +13,7 @@
 #include "net/vosk_ice_agent.h"
 #include "util/host_clock.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void read_script_once() {
   if (!*path) return;
   FILE *f = std::fopen(path, "rb");
   if (!f) {
-    std::fprintf(stderr, "morvathen: netplay script %s cannot be read; ignored\n", path);
+    psx_log(PSX_LOG_ERROR, "morvathen: netplay script %s cannot be read; ignored\n", path);
     return;
   }
   std::string text;
@@ -72,14 +73,14 @@ void read_script_once() {
   std::fclose(f);
   PsxError err;
   if (!psx_netplay_script_parse(text.c_str(), nullptr, &err))
-    std::fprintf(stderr, "morvathen: netplay script %s: %s; ignored\n", path, err.text);
+    psx_log(PSX_LOG_WARN, "morvathen: netplay script %s: %s; ignored\n", path, err.text);
 }
 
 FILE *digest_log() {
   static FILE *f = [] {
     const char *path = psx_host_options()->net_digest_log;
     FILE *out = *path ? std::fopen(path, "w") : nullptr;
-    if (*path && !out) std::fprintf(stderr, "morvathen: netplay digest log %s cannot be written\n", path);
+    if (*path && !out) psx_log(PSX_LOG_ERROR, "morvathen: netplay digest log %s cannot be written\n", path);
     return out;
   }();
   return f;
@@ -232,8 +233,8 @@ void psx_netplay_diag_tick(void) {
     setvbuf(s_file.file, nullptr, _IOLBF, 4096);
     s_file.summary = false;
     s_file.session = g_np.session_count;
-    std::fprintf(stderr, "psx_netplay: diag writing %s (PSX_NET_DIAG_HZ interval %ums)\n", kDiagPath,
-                 diag_interval_ms());
+    psx_log(PSX_LOG_INFO, "psx_netplay: diag writing %s (PSX_NET_DIAG_HZ interval %ums)\n", kDiagPath,
+            diag_interval_ms());
   }
   if (!s_file.summary) {
     write_summary(now, st);
@@ -254,7 +255,7 @@ void psx_netplay_diag_frame_digest(uint32_t tick, uint32_t core) {
   if (!f) return;
   // A line the file did not take is said: a gap in the log is then no mystery.
   if (std::fprintf(f, "sim=%u core=%08x\n", tick, core) < 0 || std::fflush(f) != 0) {
-    std::fprintf(stderr, "morvathen: netplay digest log lost sim=%u (%s)\n", tick, std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "morvathen: netplay digest log lost sim=%u (%s)\n", tick, std::strerror(errno));
     std::clearerr(f);
   }
 }
@@ -265,7 +266,7 @@ void psx_netplay_diag_plant_desync(uint32_t tick) {
   u8 *ram = memory_get_ram_ptr();
   if (!ram) return;
   ram[memory_get_ram_bytes() - 1] ^= 0x5A;
-  std::fprintf(stderr, "morvathen: netplay planted desync at sim=%u (one RAM byte flipped on this seat)\n", tick);
+  psx_log(PSX_LOG_INFO, "morvathen: netplay planted desync at sim=%u (one RAM byte flipped on this seat)\n", tick);
 }
 
 int psx_netplay_script_parse(const char *text, int *lines, PsxError *err) {

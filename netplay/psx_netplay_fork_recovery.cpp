@@ -8,6 +8,7 @@
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ void np_fork_recovery_step(int diverged, uint32_t tick) {
     return;
   s_fork.attempted = 1;
   s_fork.attempt_at = now;
-  std::fprintf(stderr,
-               "morvathen: rb hc-fork recovery begin t=%u (persisted %u ticks, no pad mispredict \xE2\x80\x94 state "
-               "resync episode%s)\n",
-               tick, now - s_fork.first_seen, capped ? "; fork_cap backoff" : "");
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb hc-fork recovery begin t=%u (persisted %u ticks, no pad mispredict \xE2\x80\x94 state "
+          "resync episode%s)\n",
+          tick, now - s_fork.first_seen, capped ? "; fork_cap backoff" : "");
   std::fflush(stderr);
   psx_netplay_rb_request_post_fmv_heal_kf();
   psx_netplay_rb_begin_rewind(tick, g_np.slot_count > 1 ? 1 : g_np.local_slot);

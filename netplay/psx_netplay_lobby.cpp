@@ -16,6 +16,7 @@
 #include "net/vosk_platform.h"
 #include "net/vosk_stun.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -146,37 +147,37 @@ int np_start_ice(VoskSession *session, int host_seat, int force_turn_config, con
     ic.turn_port = g_ice.turn_port;
     ic.turn_user = g_ice.turn_user;
     ic.turn_password = g_ice.turn_pass;
-    std::fprintf(stderr, "psx_netplay: ICE stun=%s:%u turn=%s:%u user=%s bind=%s\n", g_ice.stun_host,
-                 unsigned(g_ice.stun_port), g_ice.turn_host, unsigned(g_ice.turn_port), g_ice.turn_user,
-                 g_ice.bind[0] ? g_ice.bind : "(any)");
+    psx_log(PSX_LOG_INFO, "psx_netplay: ICE stun=%s:%u turn=%s:%u user=%s bind=%s\n", g_ice.stun_host,
+            unsigned(g_ice.stun_port), g_ice.turn_host, unsigned(g_ice.turn_port), g_ice.turn_user,
+            g_ice.bind[0] ? g_ice.bind : "(any)");
   } else {
-    std::fprintf(stderr,
-                 "psx_netplay: ICE STUN-only (no TURN) stun=%s:%u bind=%s \xE2\x80\x94 online Velq requires Coturn "
-                 "(lobby get_turn_credentials or PSX_NET_TURN_*); set PSX_NET_ALLOW_STUN_ONLY=1 to override\n",
-                 g_ice.stun_host, unsigned(g_ice.stun_port), g_ice.bind[0] ? g_ice.bind : "(any)");
+    psx_log(PSX_LOG_INFO,
+            "psx_netplay: ICE STUN-only (no TURN) stun=%s:%u bind=%s \xE2\x80\x94 online Velq requires Coturn "
+            "(lobby get_turn_credentials or PSX_NET_TURN_*); set PSX_NET_ALLOW_STUN_ONLY=1 to override\n",
+            g_ice.stun_host, unsigned(g_ice.stun_port), g_ice.bind[0] ? g_ice.bind : "(any)");
     if (!psx_host_options()->net_allow_stun_only) return -4;
   }
   const int ft = psx_host_options()->net_force_turn;
   const bool relay_only = ft >= 0 ? ft != 0 : force_turn_config != 0;
   if (relay_only) {
     if (!g_ice.have_turn) {
-      std::fprintf(stderr,
-                   "psx_netplay: FORCE_TURN requires Coturn credentials (lobby get_turn_credentials or "
-                   "PSX_NET_TURN_*)\n");
+      psx_log(PSX_LOG_INFO,
+              "psx_netplay: FORCE_TURN requires Coturn credentials (lobby get_turn_credentials or "
+              "PSX_NET_TURN_*)\n");
       return -4;
     }
     ic.force_relay = 1;
-    std::fprintf(stderr,
-                 "psx_netplay: FORCE_TURN \xE2\x80\x94 ICE will use relay-only candidates (host match_caps / all "
-                 "peers)\n");
+    psx_log(PSX_LOG_INFO,
+            "psx_netplay: FORCE_TURN \xE2\x80\x94 ICE will use relay-only candidates (host match_caps / all "
+            "peers)\n");
   }
   g_link = vosk_ice_link_open(bind, peer, session_id);
   if (!g_link) {
-    std::fprintf(stderr, "psx_netplay: ICE signalling link cannot open (bind=%s peer=%s)\n", bind, peer);
+    psx_log(PSX_LOG_ERROR, "psx_netplay: ICE signalling link cannot open (bind=%s peer=%s)\n", bind, peer);
     return -4;
   }
   if (vosk_session_start_ice(session, &ic) != 0) {
-    std::fprintf(stderr, "psx_netplay: start_ice failed; refusing unsafe LAN fallback for an online lobby\n");
+    psx_log(PSX_LOG_ERROR, "psx_netplay: start_ice failed; refusing unsafe LAN fallback for an online lobby\n");
     np_ice_link_close();
     return -4;
   }

@@ -3,6 +3,8 @@
 // late input that the input contract does not take in rewinds the machine to the newest snapshot before
 // that tick and re-simulates up to where it was, and a tick's frame digest
 // goes out only once every input it ran with is the peer's real one.
+#include "netplay/psx_netplay_rb.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,6 @@
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
-#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_history.h"
 #include "netplay/psx_netplay_rb_load_tick.h"
@@ -28,6 +29,7 @@
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -161,14 +163,14 @@ bool choose_load(uint32_t mismatch, uint32_t *load) {
   bool found = choose_load_tick_inner(before, load) != 0;
   if (found && cap && *load != s.bisect_logged) {
     s.bisect_logged = *load;
-    std::fprintf(stderr, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);
+    psx_log(PSX_LOG_INFO, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);
   }
   const PsxRbChain *chain = psx_rb_ownership_chain();
   const uint32_t tip = mismatch ? mismatch - 1 : 0;
   if (chain->chain && mismatch && (!found || *load != tip) && (!cap || tip < cap) &&
       (chain->skip_snap || psx_netplay_rb_snap_has(tip)) && sim_tick() - tip <= kSpan) {
-    std::fprintf(stderr, "morvathen: rb ownership force load %u\xE2\x86\x92%u (chain tip; skip-snap=%d)\n",
-                 found ? *load : 0u, tip, chain->skip_snap);
+    psx_log(PSX_LOG_INFO, "morvathen: rb ownership force load %u\xE2\x86\x92%u (chain tip; skip-snap=%d)\n",
+            found ? *load : 0u, tip, chain->skip_snap);
     *load = tip;
     found = true;
   }
@@ -220,7 +222,7 @@ void send_final_commits() {
 void give_up(const char *what, uint32_t tick) {
   s.refused++;
   psx_rb_episode_abandon("the rewind could not be made");
-  std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
+  psx_log(PSX_LOG_ERROR, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
   std::fflush(stderr);
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
   s.proof_wait_ms = 0;
@@ -234,13 +236,13 @@ bool wait_for_proof(uint32_t first) {
   const uint32_t sim = sim_tick();
   const uint32_t waited = s.proof_wait_ms && now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0;
   if (sim - (first - 1) > kSpan) {
-    std::fprintf(stderr, "morvathen: rb rewind t=%u found no proven snapshot (waited %u ms, sim=%u)\n", first, waited,
-                 sim);
+    psx_log(PSX_LOG_INFO, "morvathen: rb rewind t=%u found no proven snapshot (waited %u ms, sim=%u)\n", first, waited,
+            sim);
     return false;
   }
   if (!s.proof_wait_ms) {
     s.proof_wait_ms = now ? now : 1;
-    std::fprintf(stderr, "morvathen: rb rewind t=%u waits for the digest agreement (sim=%u)\n", first, sim);
+    psx_log(PSX_LOG_INFO, "morvathen: rb rewind t=%u waits for the digest agreement (sim=%u)\n", first, sim);
   }
   if (!s.deferred || first < s.deferred) s.deferred = first;
   return true;
@@ -382,8 +384,8 @@ int check_predictions(uint32_t tick) {
   const bool proof_waited = s.proof_wait_ms != 0;
   if (proof_waited) {
     const uint64_t now = psx_host_mono_ms();
-    std::fprintf(stderr, "morvathen: rb rewind t=%u proven load=%u after %u ms\n", first, load,
-                 now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0u);
+    psx_log(PSX_LOG_INFO, "morvathen: rb rewind t=%u proven load=%u after %u ms\n", first, load,
+            now >= s.proof_wait_ms ? uint32_t(now - s.proof_wait_ms) : 0u);
     s.proof_wait_ms = 0;
   }
   const uint32_t waited = proof_waited ? 0 : s.deferred;
@@ -395,12 +397,12 @@ int check_predictions(uint32_t tick) {
   }
   s.deferred = 0;
   if (waited)
-    std::fprintf(stderr,
-                 "morvathen: rb deferred rewind t=%u slot=%d (completed-tick correction was promote-only in cooldown)\n",
-                 first, 1 - g_np.local_slot);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb deferred rewind t=%u slot=%d (completed-tick correction was promote-only in cooldown)\n",
+            first, 1 - g_np.local_slot);
   s.rewinds++;
   if (s.rewinds == 1)
-    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
+    psx_log(PSX_LOG_INFO, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
   return 1;
 }
 
@@ -461,7 +463,7 @@ int psx_netplay_rb_start(void) {
   psx_rb_load_tick_reset();
   psx_netplay_rb_rtt_reset();
   psx_rb_ownership_reset();
-  std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
+  psx_log(PSX_LOG_INFO, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
 }
 
@@ -471,17 +473,17 @@ void psx_netplay_rb_shutdown(void) {
     psx_rb_episode_stats(&st);
     uint32_t invented = 0, promoted = 0, scrubbed = 0;
     psx_rb_history_counts(&invented, &promoted, &scrubbed);
-    std::fprintf(stderr,
-                 "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d invented=%u "
-                 "promoted=%u scrubbed=%u\n",
-                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted, scrubbed);
-    std::fprintf(stderr,
-                 "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
-                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
-                 "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u light_tips=%u resigned=%u\n",
-                 st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
-                 st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
-                 st.seal_holes, st.yielded, st.won, st.hold_capped, st.light_tips, st.resigned);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d invented=%u "
+            "promoted=%u scrubbed=%u\n",
+            s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted, scrubbed);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
+            "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
+            "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u light_tips=%u resigned=%u\n",
+            st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
+            st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned, st.seal_holes,
+            st.yielded, st.won, st.hold_capped, st.light_tips, st.resigned);
   }
   psx_netplay_rb_fall_back();
 }
@@ -659,8 +661,8 @@ void psx_netplay_rb_finish_frame(void) {
   const bool replaying = g_rb.phase == RB_REPLAY;
   const uint32_t core = np_note_frame_digest(tick);
   if (replaying && tick < s.commit_next && r.tick == tick && r.core != core)
-    std::fprintf(stderr, "morvathen: rb re-simulated sim=%u core=%08x differs from its commit %08x\n", tick, core,
-                 r.core);
+    psx_log(PSX_LOG_INFO, "morvathen: rb re-simulated sim=%u core=%08x differs from its commit %08x\n", tick, core,
+            r.core);
   r.core = core;
   // The audio-video and extension digests are measured on live ticks and on a
   // re-simulation's target, the ticks episodes post and load from.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "util/psx_log.h"
+
 namespace {
 
 // The newest held snapshot at or below `tick`, 0 when none.
@@ -79,11 +81,11 @@ void psx_rb_cooldown_apply(PsxRbCooldown *c, uint32_t live, uint32_t ticks, cons
   if (!ticks) {
     c->until = 0;
     c->sweep = 0;
-    std::fprintf(stderr, "morvathen: rb rewind cooldown cleared (%s)\n", why);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb rewind cooldown cleared (%s)\n", why);
   } else {
     if (live + ticks > c->until) c->until = live + ticks;
     c->sweep = 1;
-    std::fprintf(stderr, "morvathen: rb rewind cooldown until sim=%u (%s)\n", c->until, why);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb rewind cooldown until sim=%u (%s)\n", c->until, why);
   }
   std::fflush(stderr);
 }

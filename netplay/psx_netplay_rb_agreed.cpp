@@ -8,6 +8,7 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ int rb_agreed_heal(VoskHashConfirm *hc) {
   if (confirmed && g_rb.agreed_through < h && h >= oldest) {
     for (uint32_t t = h < newest ? h : newest;; t--) {
       if (zib_snap_ring_has(g_rb.ring, t) && on_grid(t, interval) && vosk_hc_confirm_through(hc, t)) {
-        std::fprintf(stderr, "morvathen: rb agreed HEAL %u\xE2\x86\x92%u (aged out of ring; hc=%u oldest=%u)\n",
-                     g_rb.agreed_through, t, h, oldest);
+        psx_log(PSX_LOG_INFO, "morvathen: rb agreed HEAL %u\xE2\x86\x92%u (aged out of ring; hc=%u oldest=%u)\n",
+                g_rb.agreed_through, t, h, oldest);
         std::fflush(stderr);
         psx_rb_agreed_set(t);
         advertise_agreed_resolved(t);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 using namespace psx_rb_ep;
 
@@ -43,16 +44,14 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
       // opens a fresh episode, which carries a key frame where its ticks
       // need one.
       if (own_phase() == kHold) {
-        std::fprintf(stderr,
-                     "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
-                     mismatch);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n", mismatch);
         finalize_hold();
       } else {
-        std::fprintf(
-            stderr,
-            "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
-            "fresh episode)\n",
-            mismatch, o.epoch);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
+                "fresh episode)\n",
+                mismatch, o.epoch);
         close_own(0, 0, true, "tip-extend refused (FMV lockstep)", false);
       }
       std::fflush(stderr);
@@ -151,8 +150,8 @@ void psx_rb_episode_hold_verified(void) {
   h.quiet_t0_ms = 0;
   advertise_hold_tip(o);
   psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
-  std::fprintf(stderr, "morvathen: rb tip-hold through=%u until=%u invent_slack=%u\n", o.target, h.until,
-               PSX_RB_TIP_HOLD_INVENT_SLACK);
+  psx_log(PSX_LOG_INFO, "morvathen: rb tip-hold through=%u until=%u invent_slack=%u\n", o.target, h.until,
+          PSX_RB_TIP_HOLD_INVENT_SLACK);
   std::fflush(stderr);
 }
 
@@ -221,9 +220,9 @@ int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
   ep.st.extended++;
   hold_note_extension(target);
   if (sparse(ep.st.extended))
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
-                 o.epoch, o.target, target, edge, seat);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n", o.epoch,
+            o.target, target, edge, seat);
   o.extend_from = o.target;
   grow_own(o, target, kVerify);
   return 1;

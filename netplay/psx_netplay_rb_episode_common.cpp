@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -50,8 +51,8 @@ void drop(int verdict, const char *what) {
   uint32_t &n = verdict == PSX_RB_WIRE_MALFORMED ? ep.st.dropped_malformed : ep.st.dropped_stale;
   n++;
   if (sparse(n)) {
-    std::fprintf(stderr, "morvathen: rb %s dropped \xE2\x80\x94 %s (%u so far)\n", what,
-                 verdict == PSX_RB_WIRE_MALFORMED ? "malformed" : "stale episode", n);
+    psx_log(PSX_LOG_WARN, "morvathen: rb %s dropped \xE2\x80\x94 %s (%u so far)\n", what,
+            verdict == PSX_RB_WIRE_MALFORMED ? "malformed" : "stale episode", n);
     std::fflush(stderr);
   }
 }
@@ -102,12 +103,12 @@ bool realign_to(uint32_t tick, const char *why) {
   uint32_t at = 0;
   if (!tick || !ep.ops.resimulate) return false;
   if (!ep.ops.resimulate(tick, &at)) {
-    std::fprintf(stderr, "morvathen: rb realign SKIPPED tick=%u \xE2\x80\x94 snap missing (%s)\n", tick, why);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb realign SKIPPED tick=%u \xE2\x80\x94 snap missing (%s)\n", tick, why);
     std::fflush(stderr);
     return false;
   }
   ep.st.realigned++;
-  std::fprintf(stderr, "morvathen: rb realign queued tick=%u \xE2\x86\x92 sim=%u pin=0 (%s)\n", at, at + 1, why);
+  psx_log(PSX_LOG_ERROR, "morvathen: rb realign queued tick=%u \xE2\x86\x92 sim=%u pin=0 (%s)\n", at, at + 1, why);
   std::fflush(stderr);
   return true;
 }

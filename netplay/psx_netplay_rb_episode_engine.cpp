@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void engine_create() {
   cb.contract.invented_within_drift = host_hash_confirm_promote;
   ep.rb = vosk_rb_create(&c, &cb);
   if (!ep.rb) {
-    std::fprintf(stderr, "morvathen: rb session create FAILED\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: rb session create FAILED\n");
     std::fflush(stderr);
   }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -29,24 +30,24 @@ void follow_resimulate(const PsxRbSyncMsg &m) {
   if (!ep.ops.resimulate) return;
   if (!ep.ops.resimulate(m.load, &from)) {
     if (sparse(++ep.st.follow_unloaded))
-      std::fprintf(stderr,
-                   "morvathen: rb follow epoch=%u load=%u not re-simulated \xE2\x80\x94 snap missing (ring count=%d "
-                   "newest=%u; %u so far)\n",
-                   m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()), ep.st.follow_unloaded);
+      psx_log(PSX_LOG_ERROR,
+              "morvathen: rb follow epoch=%u load=%u not re-simulated \xE2\x80\x94 snap missing (ring count=%d "
+              "newest=%u; %u so far)\n",
+              m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()), ep.st.follow_unloaded);
     return;
   }
   ep.follow.resimulated = 1;
   if (sparse(++ep.st.follow_resims))
-    std::fprintf(
-        stderr, "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u resim_from=%u local_slot=%d (%u so far)\n",
-        m.epoch, m.mismatch, m.load, m.target, from, g_np.local_slot, ep.st.follow_resims);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u resim_from=%u local_slot=%d (%u so far)\n",
+            m.epoch, m.mismatch, m.load, m.target, from, g_np.local_slot, ep.st.follow_resims);
 }
 
 // Gives the followed episode up: its opener hears an ABORT of class `cls`
 // with no realignment tick.
 void give_up_follow(uint32_t cls, const char *why) {
   send_sync(ep.follow.epoch, cls, 0, ep.follow.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
-  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u aborted (%s)\n", ep.follow.epoch, why);
+  psx_log(PSX_LOG_ERROR, "morvathen: rb followed episode epoch=%u aborted (%s)\n", ep.follow.epoch, why);
   std::fflush(stderr);
   ep.follow.open = 0;
 }
@@ -75,10 +76,10 @@ void follow_extend(const PsxRbSyncMsg &m) {
   const bool rereplay = !moved && (m.flags & PSX_RB_BEGIN_EXTENDED) && m.mismatch != f.mismatch;
   const bool extends = moved || raise || rereplay;
   if (extends && rb_lockstep_no_invent_at(now_tick())) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend FOLLOW REFUSED epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 FMV lockstep (keep "
-                 "target)\n",
-                 m.epoch, from, m.target);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb tip-extend FOLLOW REFUSED epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 FMV lockstep (keep "
+            "target)\n",
+            m.epoch, from, m.target);
     if (raise || moved) {
       give_up_follow(0, "tip-extend refused (FMV lockstep)");
       return;
@@ -88,9 +89,9 @@ void follow_extend(const PsxRbSyncMsg &m) {
     return;
   }
   if (raise && m.target - m.load > kExtendSpan) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend FOLLOW SPAN CAP epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 tip-hold commit\n",
-                 m.epoch, from, m.target);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb tip-extend FOLLOW SPAN CAP epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 tip-hold commit\n",
+            m.epoch, from, m.target);
     give_up_follow(0, "tip-extend past the longest episode");
     return;
   }
@@ -100,8 +101,8 @@ void follow_extend(const PsxRbSyncMsg &m) {
     ep.follow_verified.pending = 0;
   }
   if (raise || rereplay)
-    std::fprintf(stderr, "morvathen: rb tip-extend FOLLOW epoch=%u %u\xE2\x86\x92%u slot=%d rereplay=%d\n", m.epoch,
-                 from, m.target, int(m.seat), rereplay ? 1 : 0);
+    psx_log(PSX_LOG_INFO, "morvathen: rb tip-extend FOLLOW epoch=%u %u\xE2\x86\x92%u slot=%d rereplay=%d\n", m.epoch,
+            from, m.target, int(m.seat), rereplay ? 1 : 0);
   if (moved) f.peer_baseline = Digest{};
   f.target = m.target;
   f.load = m.load;
@@ -111,13 +112,13 @@ void follow_extend(const PsxRbSyncMsg &m) {
   if (moved) {
     follow_resimulate(m);
   } else if (rereplay && !raise && busy()) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend FOLLOW rereplay SKIP epoch=%u prefer_plus=%u tip=%u (already repairing)\n",
-                 m.epoch, m.mismatch, m.target);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb tip-extend FOLLOW rereplay SKIP epoch=%u prefer_plus=%u tip=%u (already repairing)\n",
+            m.epoch, m.mismatch, m.target);
   } else if (rereplay) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend FOLLOW rereplay epoch=%u %u\xE2\x86\x92%u prefer_plus=%u (phase=%d)\n",
-                 m.epoch, from, m.target, m.mismatch, busy() ? kReplay : kVerify);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb tip-extend FOLLOW rereplay epoch=%u %u\xE2\x86\x92%u prefer_plus=%u (phase=%d)\n", m.epoch,
+            from, m.target, m.mismatch, busy() ? kReplay : kVerify);
     follow_resimulate(m);
   }
   std::fflush(stderr);
@@ -136,14 +137,14 @@ void check_rows(uint32_t epoch, uint32_t base, uint32_t first, const VoskInputFr
         int8_t(pad.ly - 0x80) == rows[i].stick_y)
       continue;
     if (sparse(++ep.st.seal_rows_differ))
-      std::fprintf(stderr, "morvathen: rb seal row differs epoch=%u tick=%u sealed=%04x here=%04x\n", epoch, tick,
-                   rows[i].buttons, pad.buttons);
+      psx_log(PSX_LOG_INFO, "morvathen: rb seal row differs epoch=%u tick=%u sealed=%04x here=%04x\n", epoch, tick,
+              rows[i].buttons, pad.buttons);
   }
 }
 
 void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
-  std::fprintf(stderr, "morvathen: rb seal_rows unstash epoch=%u slot=%u row_begin=%u n=%u\n", b->epoch, slot, b->first,
-               b->count);
+  psx_log(PSX_LOG_INFO, "morvathen: rb seal_rows unstash epoch=%u slot=%u row_begin=%u n=%u\n", b->epoch, slot,
+          b->first, b->count);
   check_rows(b->epoch, b->base, b->first, b->rows, b->count);
 }
 
@@ -178,17 +179,17 @@ bool open_besides(uint32_t epoch) {
 bool settle_dual(const PsxRbSyncMsg &m) {
   Own &o = ep.own;
   if (own_phase() == kHold && o.epoch != m.epoch) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
-                 m.epoch, o.epoch);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n", m.epoch,
+            o.epoch);
     finalize_hold();
   }
   if (own_phase() == kClosed || o.epoch == m.epoch) return true;
   switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
     case PSX_RB_TIE_YIELD: {
       const bool applied = !(ep.ops.load_waiting && ep.ops.load_waiting());
-      std::fprintf(stderr, "morvathen: rb tie-break YIELD our epoch=%u to peer epoch=%u (slot %u beats %u%s)\n",
-                   o.epoch, m.epoch, m.epoch & 7u, o.epoch & 7u, applied ? "; post-snap" : "");
+      psx_log(PSX_LOG_INFO, "morvathen: rb tie-break YIELD our epoch=%u to peer epoch=%u (slot %u beats %u%s)\n",
+              o.epoch, m.epoch, m.epoch & 7u, o.epoch & 7u, applied ? "; post-snap" : "");
       ep.st.yielded++;
       close_own(0, 0, true, "tie-break yield (dual initiation)", false);
       cooldown(0, "tie-break yield");
@@ -222,21 +223,21 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
                                kf_episode};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
-    std::fprintf(stderr,
-                 "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 snap missing (ring count=%d newest=%u)\n",
-                 m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()));
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 snap missing (ring count=%d newest=%u)\n",
+            m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()));
     refuse_now(m);
     return false;
   }
-  if (snap == 2) std::fprintf(stderr, "morvathen: rb follow skip-snap load=%u (ownership chain tip)\n", m.load);
+  if (snap == 2) psx_log(PSX_LOG_INFO, "morvathen: rb follow skip-snap load=%u (ownership chain tip)\n", m.load);
   heal_agreed_watermark_if_aged_out();  // lets the agreement skip a stale gap too
   advance_agreed_watermark_from_hc();
   const PsxRbFollowFrontierView fv = psx_rb_follow_view(ep.ops.resolved_through ? ep.ops.resolved_through() : 0);
   const uint32_t frontier = psx_rb_follow_load_frontier(&fv);
   if (frontier && m.load > frontier) {
-    std::fprintf(stderr,
-                 "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 past frontier=%u (unconfirmed tip)\n",
-                 m.epoch, m.load, frontier);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 past frontier=%u (unconfirmed tip)\n", m.epoch,
+            m.load, frontier);
     refuse_now(m);
     return false;
   }
@@ -278,10 +279,10 @@ void begin_follower(const PsxRbSyncMsg &m) {
   f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0, 0, m.mismatch};
   ep.st.followed++;
   psx_rb_seals_open(&ep.seals, m.epoch, m.load, m.target);
-  std::fprintf(stderr,
-               "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u media_kf=%d (snaps=%d local_slot=%d)\n",
-               m.epoch, m.mismatch, m.load, m.target, (m.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
-               psx_netplay_rb_snap_count(), g_np.local_slot);
+  psx_log(PSX_LOG_ERROR,
+          "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u media_kf=%d (snaps=%d local_slot=%d)\n", m.epoch,
+          m.mismatch, m.load, m.target, (m.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0, psx_netplay_rb_snap_count(),
+          g_np.local_slot);
   std::fflush(stderr);
   if (ep.stash.digest.valid && ep.stash.epoch == m.epoch) f.peer_baseline = ep.stash.digest;
   ep.stash.digest.valid = 0;
@@ -310,9 +311,9 @@ void step_follow() {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;
     if (sparse(++ep.st.seal_holes))
-      std::fprintf(stderr,
-                   "morvathen: rb seal rows hole epoch=%u ticks %u..%u missing \xE2\x80\x94 post held (%u so far)\n",
-                   f.epoch, f.load + 1 + lo, f.load + 1 + hi, ep.st.seal_holes);
+      psx_log(PSX_LOG_ERROR,
+              "morvathen: rb seal rows hole epoch=%u ticks %u..%u missing \xE2\x80\x94 post held (%u so far)\n",
+              f.epoch, f.load + 1 + lo, f.load + 1 + hi, ep.st.seal_holes);
   }
   const char *part = nullptr;
   const int base = psx_netplay_rb_media_kf_episode() ? 0 : compare(f.load, f.peer_baseline, false, &part);
@@ -322,8 +323,8 @@ void step_follow() {
     if (post > 0 && f.post_sent && !f.decided) follow_verified(f, false);
     return;
   }
-  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
-               base < 0 ? "baseline" : "post", part, f.load, f.target);
+  psx_log(PSX_LOG_INFO, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
+          base < 0 ? "baseline" : "post", part, f.load, f.target);
   std::fflush(stderr);
   f.open = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -33,11 +34,11 @@ void finalize_hold() {
   if (own_phase() != kHold) return;
   uint32_t through = o.target;
   if (o.rereplay.pending && o.rereplay.from && o.rereplay.from < o.target) {
-    std::fprintf(stderr, "morvathen: rb tip-hold commit clamp %u\xE2\x86\x92%u (deferred extension dropped)\n",
-                 o.target, o.rereplay.from);
+    psx_log(PSX_LOG_WARN, "morvathen: rb tip-hold commit clamp %u\xE2\x86\x92%u (deferred extension dropped)\n",
+            o.target, o.rereplay.from);
     through = o.rereplay.from;
   }
-  std::fprintf(stderr, "morvathen: rb episode commit through=%u (tip-hold)\n", through);
+  psx_log(PSX_LOG_INFO, "morvathen: rb episode commit through=%u (tip-hold)\n", through);
   std::fflush(stderr);
   commit_own(3, through);
   ep.holdoff_t0_ms = clock_ms();
@@ -70,10 +71,10 @@ bool flush_tip_hold_deferred_rereplay() {
   const uint32_t first_bad = m > from + 1 && m <= target ? m : from + 1;
   uint32_t loaded = 0;
   if (target - o.load > kExtendSpan || !ep.ops.resimulate || !ep.ops.resimulate(first_bad - 1, &loaded)) return false;
-  std::fprintf(stderr,
-               "morvathen: rb tip-hold deferred rereplay flush from=%u first_bad=%u tip=%u coalesce_n=%u parked=%d "
-               "prefer_plus=%u\n",
-               from, first_bad, target, o.hold.coalesce_n, 0, loaded + 1);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb tip-hold deferred rereplay flush from=%u first_bad=%u tip=%u coalesce_n=%u parked=%d "
+          "prefer_plus=%u\n",
+          from, first_bad, target, o.hold.coalesce_n, 0, loaded + 1);
   std::fflush(stderr);
   o.rereplay = {};
   o.hold = Hold{};  // the hold ends; a fresh one follows the verification
@@ -131,7 +132,7 @@ bool release_hold() {
   char line[320];
   if (step.note && h.noted[step.note] != o.target) {
     h.noted[step.note] = o.target;
-    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) psx_log(PSX_LOG_DEBUG, "%s", line);
   }
   switch (step.action) {
     case PSX_RB_TIP_HOLD_CLEAR_QUIET:
@@ -147,7 +148,7 @@ bool release_hold() {
   }
   if (step.label) {
     ep.st.hold_capped++;
-    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) psx_log(PSX_LOG_DEBUG, "%s", line);
   }
   commit_hold();
   return true;

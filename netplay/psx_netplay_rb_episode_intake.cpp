@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -26,8 +27,8 @@ void take_nack(const PsxRbSyncMsg &m) {
   if (p.path == PSX_RB_NACK_PEER_AHEAD) {
     if (ep.nack_floor < m.load) {
       ep.nack_floor = m.load;
-      std::fprintf(stderr, "morvathen: rb peer NACK floor=%u (peer frontier=%u ahead \xE2\x80\x94 zombie/evicted)\n",
-                   m.load, m.target);
+      psx_log(PSX_LOG_INFO, "morvathen: rb peer NACK floor=%u (peer frontier=%u ahead \xE2\x80\x94 zombie/evicted)\n",
+              m.load, m.target);
     }
     raise_agreed(m.target);
     advertise_agreed_resolved(m.target);
@@ -38,12 +39,12 @@ void take_nack(const PsxRbSyncMsg &m) {
     // the realignment would; without it the machine realigns.
     if (psx_rb_ownership_peer_ahead_reopen(live, m.target, ep.nack_floor, peer_seat())) return;
     if (p.realign) {
-      std::fprintf(stderr, "morvathen: rb NACK peer-ahead realign load=%u \xE2\x86\x92 %u (frontier=%u)\n", m.load,
-                   p.realign, m.target);
+      psx_log(PSX_LOG_INFO, "morvathen: rb NACK peer-ahead realign load=%u \xE2\x86\x92 %u (frontier=%u)\n", m.load,
+              p.realign, m.target);
       realign_to(p.realign, why);
     } else {
-      std::fprintf(stderr, "morvathen: rb NACK keep-live peer-ahead load=%u frontier=%u live=%u (no rewind)\n", m.load,
-                   m.target, live);
+      psx_log(PSX_LOG_INFO, "morvathen: rb NACK keep-live peer-ahead load=%u frontier=%u live=%u (no rewind)\n", m.load,
+              m.target, live);
     }
     return;
   }
@@ -55,23 +56,23 @@ void take_nack(const PsxRbSyncMsg &m) {
   switch (p.path) {
     case PSX_RB_NACK_REALIGN:
       if (p.hole) {
-        std::fprintf(stderr, "morvathen: rb wire hole %u..%u after demote=%u \xE2\x80\x94 realign there would stall\n",
-                     p.hole_lo, p.hole_hi, p.demote);
-        std::fprintf(stderr, "morvathen: rb NACK hole-guard realign_to=%u (demote=%u hole_end=%u)\n", p.realign,
-                     p.demote, p.hole_hi);
+        psx_log(PSX_LOG_INFO, "morvathen: rb wire hole %u..%u after demote=%u \xE2\x80\x94 realign there would stall\n",
+                p.hole_lo, p.hole_hi, p.demote);
+        psx_log(PSX_LOG_INFO, "morvathen: rb NACK hole-guard realign_to=%u (demote=%u hole_end=%u)\n", p.realign,
+                p.demote, p.hole_hi);
       }
       close_own(p.cls, p.realign, true, why);
-      std::fprintf(stderr, "morvathen: rb NACK realign (snap was applied) demote=%u realign=%u live_was=%u load=%u\n",
-                   p.demote, p.realign, live, m.load);
+      psx_log(PSX_LOG_INFO, "morvathen: rb NACK realign (snap was applied) demote=%u realign=%u live_was=%u load=%u\n",
+              p.demote, p.realign, live, m.load);
       realign_to(p.realign, why);
       cooldown(0, why);
       return;
     default:
       close_own(p.cls, p.realign_wire, true, why);
-      std::fprintf(stderr,
-                   "morvathen: rb NACK keep-live demote=%u realign_wire=%u live=%u (snap never applied \xE2\x80\x94 no "
-                   "local rewind)\n",
-                   p.demote, p.realign_wire, live);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb NACK keep-live demote=%u realign_wire=%u live=%u (snap never applied \xE2\x80\x94 no "
+              "local rewind)\n",
+              p.demote, p.realign_wire, live);
       cooldown(uint32_t(p.cooldown), why);
       return;
   }
@@ -94,8 +95,8 @@ void take_abort(const PsxRbSyncMsg &m) {
   const uint32_t at = psx_rb_peer_abort_realign(m.load, applied, live, ep.ops.ring_has ? ring_has : nullptr, nullptr);
   const bool honoured = at && realign_to(at, why);
   if (honoured) {
-    std::fprintf(stderr, "morvathen: rb peer abort realign %s %u (snap=%u)\n", applied ? "follow" : "live-ahead",
-                 m.load, at);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb peer abort realign %s %u (snap=%u)\n", applied ? "follow" : "live-ahead",
+            m.load, at);
     std::fflush(stderr);
     if (!applied && at + 8 < live) np_sched_arm_absurd_invent_catchup();
   }
@@ -115,7 +116,7 @@ void take_sync(const PsxRbSyncMsg &m) {
   switch (m.kind) {
     case PSX_RB_SYNC_NACK:
       ep.st.nacked++;
-      std::fprintf(stderr, "morvathen: rb peer NACK epoch=%u load=%u (peer frontier=%u)\n", m.epoch, m.load, m.target);
+      psx_log(PSX_LOG_INFO, "morvathen: rb peer NACK epoch=%u load=%u (peer frontier=%u)\n", m.epoch, m.load, m.target);
       take_nack(m);
       return;
     case PSX_RB_SYNC_ABORT:
@@ -184,9 +185,9 @@ void drain_seal() {
     }
     const uint32_t at = psx_rb_seals_stash(&ep.seals, &b);
     if (!ep.seals.stash_logged++)
-      std::fprintf(stderr,
-                   "morvathen: rb seal_rows stashed epoch=%u slot=%u row_begin=%u n=%u (episode not active yet)\n",
-                   b.epoch, at, b.first, b.count);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb seal_rows stashed epoch=%u slot=%u row_begin=%u n=%u (episode not active yet)\n", b.epoch,
+              at, b.first, b.count);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -44,11 +45,11 @@ void begin_own(Own &o) {
   }
   char agreed[16] = "none";
   if (g_rb.agreed_valid) std::snprintf(agreed, sizeof agreed, "%u", g_rb.agreed_through);
-  std::fprintf(stderr,
-               "morvathen: rb episode open epoch=%u mismatch=%u load=%u target=%u agreed=%s resolved=%u media_kf=%d "
-               "sealed=%d light_tip=%d peer_resolved=%u\n",
-               o.epoch, o.mismatch, o.load, o.target, agreed, resolved, (o.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
-               vosk_rb_inputs_sealed(ep.rb), recommended, ep.peer_resolved);
+  psx_log(PSX_LOG_ERROR,
+          "morvathen: rb episode open epoch=%u mismatch=%u load=%u target=%u agreed=%s resolved=%u media_kf=%d "
+          "sealed=%d light_tip=%d peer_resolved=%u\n",
+          o.epoch, o.mismatch, o.load, o.target, agreed, resolved, (o.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
+          vosk_rb_inputs_sealed(ep.rb), recommended, ep.peer_resolved);
 }
 
 void announce(Own &o) {
@@ -66,8 +67,8 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
   if (own_phase() == kClosed) return;
   if (tell) send_sync(ep.own.epoch, cls, realign, ep.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
   if (counted) ep.st.aborted++;
-  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
-               ep.own.epoch, ep.own.load, ep.own.target, cls, realign, why);
+  psx_log(PSX_LOG_ERROR, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
+          ep.own.epoch, ep.own.load, ep.own.target, cls, realign, why);
   std::fflush(stderr);
   own_end(VOSK_RB_ABORT);
   ep.own.hold = Hold{};
@@ -107,14 +108,14 @@ void abort_own(int kind, const char *why) {
   const uint32_t realign = pick_realign(kind, &walked);
   const PsxRbAbortPlan p = psx_rb_abort_plan(&ep.streak, kind, cap, realign);
   if (!p.fork_storm && walked)
-    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, realign);
+    psx_log(PSX_LOG_INFO, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, realign);
   close_own(p.cls, p.realign, true, why);
   char reason[192];
   if (p.fork_storm) {
-    std::fprintf(stderr,
-                 "morvathen: rb DESYNC \xE2\x80\x94 unrecoverable fork at tick=%u (%u consecutive baseline mismatches: "
-                 "%s) \xE2\x80\x94 keep-live, cooldown %u ticks\n",
-                 ep.streak.fork_tick, ep.streak.fork_repeats, why, p.cooldown);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb DESYNC \xE2\x80\x94 unrecoverable fork at tick=%u (%u consecutive baseline mismatches: "
+            "%s) \xE2\x80\x94 keep-live, cooldown %u ticks\n",
+            ep.streak.fork_tick, ep.streak.fork_repeats, why, p.cooldown);
     std::snprintf(reason, sizeof reason, "DESYNC fork storm");
   } else {
     // After a baseline realignment the scheduler may invent to catch up.
@@ -139,8 +140,8 @@ void commit_own(uint32_t sends, uint32_t through) {
   g_rb_follow.last_commit_epoch = o.epoch;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, o.epoch);
   if (sparse(ep.st.committed))
-    std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
-                 through, ep.st.committed);
+    psx_log(PSX_LOG_INFO, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
+            through, ep.st.committed);
   own_end(VOSK_RB_COMMIT);
   o.hold = Hold{};
   rb_media_episode_committed(o.load, through, o.mismatch);
@@ -168,7 +169,7 @@ extern "C" void advance_agreed_watermark_from_hc(void) {
   for (uint32_t t = newest < h ? newest : h; t >= oldest && (!valid || t > old); t--) {
     if (zib_snap_ring_has(g_rb.ring, t) && (interval <= 1 || t % interval == 0) && vosk_hc_confirm_through(hc, t)) {
       if (sparse(++ep.agreed_advances))
-        std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
+        psx_log(PSX_LOG_INFO, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
       psx_rb_agreed_set(t);
       advertise_agreed_resolved(t);  // nothing for tick 0
       return;

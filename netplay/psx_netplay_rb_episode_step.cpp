@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_episode_impl.h"
+#include "util/psx_log.h"
 
 namespace psx_rb_ep {
 
@@ -30,9 +31,9 @@ bool maybe_abandon_tip_extend() {
     f = o.rereplay.pending ? o.rereplay.from : 0;
     if (!f) {
       if (c < o.target) return false;
-      std::fprintf(stderr,
-                   "morvathen: rb tip-hold peer COMMIT epoch=%u tick=%u \xE2\x80\x94 finalize (peer left episode)\n",
-                   o.epoch, c);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb tip-hold peer COMMIT epoch=%u tick=%u \xE2\x80\x94 finalize (peer left episode)\n",
+              o.epoch, c);
       finalize_hold();
       return true;
     }
@@ -42,21 +43,20 @@ bool maybe_abandon_tip_extend() {
   const uint32_t at = abandon_commit_tick(c);
   if (!at) return false;
   if (at != c)
-    std::fprintf(stderr, "morvathen: rb tip-extend abandon snap fallback commit=%u \xE2\x86\x92 snap=%u\n", c, at);
+    psx_log(PSX_LOG_WARN, "morvathen: rb tip-extend abandon snap fallback commit=%u \xE2\x86\x92 snap=%u\n", c, at);
   if (own_phase() == kHold) {
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u "
-                 "tip=%u) \xE2\x80\x94 finalize\n",
-                 o.epoch, c, f, o.target);
+    psx_log(PSX_LOG_INFO,
+            "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u "
+            "tip=%u) \xE2\x80\x94 finalize\n",
+            o.epoch, c, f, o.target);
     o.rereplay = {1, at, o.rereplay.mismatch};
     finalize_hold();
     return true;
   }
-  std::fprintf(
-      stderr,
-      "morvathen: rb tip-extend ABANDON \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u post_target=%u) "
-      "\xE2\x80\x94 commit there\n",
-      o.epoch, c, f, o.post_sent ? o.target : 0u);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb tip-extend ABANDON \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u post_target=%u) "
+          "\xE2\x80\x94 commit there\n",
+          o.epoch, c, f, o.post_sent ? o.target : 0u);
   psx_rb_agreed_set(at);
   advertise_agreed_resolved(at);
   ep.streak.mismatch = 0;
@@ -85,10 +85,10 @@ void step_own() {
     if (o.local_post.valid && !o.peer_post.valid && ep.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
       if (sparse(++ep.resolved_accepts))
-        std::fprintf(stderr,
-                     "morvathen: rb verify accept peer RESOLVED tip=%u (local_post=%u \xE2\x80\x94 POST may have been "
-                     "lost)\n",
-                     ep.peer_resolved, o.target);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: rb verify accept peer RESOLVED tip=%u (local_post=%u \xE2\x80\x94 POST may have been "
+                "lost)\n",
+                ep.peer_resolved, o.target);
       o.peer_post = o.local_post;
     }
     if (o.local_post.valid && o.peer_post.valid) {
@@ -131,7 +131,7 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
   const auto decline = [&](const char *reason) {
     *why = reason;
     if (own_phase() == kHold)
-      std::fprintf(stderr, "morvathen: rb %s mismatch=%u \xE2\x80\x94 tip-hold commit\n", reason, mismatch);
+      psx_log(PSX_LOG_ERROR, "morvathen: rb %s mismatch=%u \xE2\x80\x94 tip-hold commit\n", reason, mismatch);
     return -1;
   };
   // A wrong load tick (or one before it) only a load before it repairs.
@@ -141,9 +141,9 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
   if (ep.peer_commit.epoch == o.epoch && c >= 1 && c <= o.target) {
     if (ep.refused_logged != mismatch) {
       ep.refused_logged = mismatch;
-      std::fprintf(stderr,
-                   "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (tip=%u)\n",
-                   mismatch, o.epoch, c, o.target);
+      psx_log(PSX_LOG_ERROR,
+              "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (tip=%u)\n",
+              mismatch, o.epoch, c, o.target);
     }
     if (own_phase() == kHold && !o.rereplay.pending && !o.extend_from) o.extend_from = o.target;
     maybe_abandon_tip_extend();
@@ -153,11 +153,10 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
   if (target < mismatch) target = mismatch;
   if (target - o.load > kExtendSpan) {
     if (own_phase() == kHold)
-      std::fprintf(
-          stderr,
-          "morvathen: rb tip-extend SPAN CAP epoch=%u %u\xE2\x86\x92%u (seal span would exceed %u) \xE2\x80\x94 "
-          "tip-hold commit\n",
-          o.epoch, o.target, target, kExtendSpan);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb tip-extend SPAN CAP epoch=%u %u\xE2\x86\x92%u (seal span would exceed %u) \xE2\x80\x94 "
+              "tip-hold commit\n",
+              o.epoch, o.target, target, kExtendSpan);
     *why = "tip-extend refused (span cap)";
     return -1;
   }
@@ -175,21 +174,21 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
     o.extend_from = o.rereplay.from;
     ep.st.extended++;
     hold_note_extension(target);
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend rereplay DEFER epoch=%u mismatch=%u from=%u tip=%u slot=%d coalesce_n=%u\n",
-                 o.epoch, mismatch, o.rereplay.from, target, seat, o.hold.coalesce_n);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb tip-extend rereplay DEFER epoch=%u mismatch=%u from=%u tip=%u slot=%d coalesce_n=%u\n",
+            o.epoch, mismatch, o.rereplay.from, target, seat, o.hold.coalesce_n);
     std::fflush(stderr);
     return PSX_RB_REWIND_ABSORBED;
   }
   ep.st.extended++;
   if (o.mismatch > mismatch) o.mismatch = mismatch;
   if (target > o.target)
-    std::fprintf(stderr,
-                 "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=%d)\n",
-                 o.epoch, o.target, target, mismatch, seat, rereplay ? 1 : 0);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=%d)\n", o.epoch,
+            o.target, target, mismatch, seat, rereplay ? 1 : 0);
   else
-    std::fprintf(stderr, "morvathen: rb tip-extend same-target rereplay epoch=%u mismatch=%u tip=%u slot=%d\n", o.epoch,
-                 mismatch, target, seat);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb tip-extend same-target rereplay epoch=%u mismatch=%u tip=%u slot=%d\n",
+            o.epoch, mismatch, target, seat);
   std::fflush(stderr);
   o.extend_from = o.target;
   // A raise is taken into a hold (one verifying a raise of it too); a

@@ -6,6 +6,7 @@
 
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 PsxRbFollowState g_rb_follow;
 
@@ -34,11 +35,11 @@ void psx_rb_follow_log_win(PsxRbTieBreakLog *l, uint32_t ours, uint32_t peer) {
     l->repeats++;
     return;
   }
-  if (l->repeats) std::fprintf(stderr, "morvathen: rb tie-break WIN (suppressed %u repeats)\n", l->repeats);
+  if (l->repeats) psx_log(PSX_LOG_INFO, "morvathen: rb tie-break WIN (suppressed %u repeats)\n", l->repeats);
   *l = PsxRbTieBreakLog{ours, peer, 0, 1};
-  std::fprintf(stderr,
-               "morvathen: rb tie-break WIN our epoch=%u over peer epoch=%u (slot %u beats %u) \xE2\x80\x94 drop\n",
-               ours, peer, seat_of(ours), seat_of(peer));
+  psx_log(PSX_LOG_DEBUG,
+          "morvathen: rb tie-break WIN our epoch=%u over peer epoch=%u (slot %u beats %u) \xE2\x80\x94 drop\n", ours,
+          peer, seat_of(ours), seat_of(peer));
   flush();
 }
 
@@ -60,10 +61,10 @@ void psx_rb_follow_stash(PsxRbBeginStash *s, const PsxRbSyncMsg *m) {
   s->msg = *m;
   if (s->logged) return;
   s->logged = 1;
-  std::fprintf(stderr,
-               "morvathen: rb BEGIN stashed epoch=%u load=%u target=%u (local episode still active \xE2\x80\x94 apply "
-               "when idle)\n",
-               m->epoch, m->load, m->target);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: rb BEGIN stashed epoch=%u load=%u target=%u (local episode still active \xE2\x80\x94 apply "
+          "when idle)\n",
+          m->epoch, m->load, m->target);
   flush();
 }
 
@@ -76,7 +77,7 @@ int psx_rb_follow_unstash(PsxRbBeginStash *s, uint32_t last_commit_epoch, PsxRbS
   s->valid = s->logged = 0;
   if (s->msg.epoch == last_commit_epoch) return 0;
   *out = s->msg;
-  std::fprintf(stderr, "morvathen: rb BEGIN unstash epoch=%u load=%u target=%u\n", out->epoch, out->load, out->target);
+  psx_log(PSX_LOG_INFO, "morvathen: rb BEGIN unstash epoch=%u load=%u target=%u\n", out->epoch, out->load, out->target);
   flush();
   return 1;
 }
@@ -85,18 +86,18 @@ int psx_rb_follow_refuse_log(PsxRbRefuseLog *l, uint32_t epoch, uint32_t load, c
   const bool said = reason && *reason;
   if (l->any && l->epoch == epoch && l->load == load) {
     if (++l->repeats % PSX_RB_FOLLOW_REFUSE_EVERY == 0) {
-      std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)%s%s\n", l->repeats, epoch, load,
-                   said ? " \xE2\x80\x94 " : "", said ? reason : "");
+      psx_log(PSX_LOG_ERROR, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)%s%s\n", l->repeats, epoch,
+              load, said ? " \xE2\x80\x94 " : "", said ? reason : "");
       flush();
     }
     return 0;
   }
   if (l->repeats)
-    std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)\n", l->repeats, l->epoch,
-                 l->load);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)\n", l->repeats, l->epoch,
+            l->load);
   *l = PsxRbRefuseLog{epoch, load, 0, 1};
   if (said)
-    std::fprintf(stderr, "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 %s\n", epoch, load, reason);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 %s\n", epoch, load, reason);
   flush();
   return 1;
 }
@@ -165,7 +166,7 @@ void send_follow_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, int32_t 
   vosk_session_send_rb_sync(g_np.session, epoch, mismatch, load, frontier, uint8_t(seat < 0 ? 0 : seat),
                             PSX_RB_SYNC_NACK, 0);
   if (!log) return;
-  std::fprintf(stderr, "morvathen: rb follow NACK epoch=%u load=%u frontier=%u\n", epoch, load, frontier);
+  psx_log(PSX_LOG_INFO, "morvathen: rb follow NACK epoch=%u load=%u frontier=%u\n", epoch, load, frontier);
   flush();
 }
 

@@ -9,6 +9,7 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ void np_scrub_ahead_predicted(int seat, uint32_t from, const VoskInputFrame *wir
   }
   s_scrubbed += n;
   if (n)
-    std::fprintf(stderr, "morvathen: rb scrub-ahead release slot=%d from=%u end=%u sim=%u n=%u btn=%04x\n", seat, from,
-                 end, now, n, wire->buttons);
+    psx_log(PSX_LOG_INFO, "morvathen: rb scrub-ahead release slot=%d from=%u end=%u sim=%u n=%u btn=%04x\n", seat, from,
+            end, now, n, wire->buttons);
 }
 
 void psx_rb_history_counts(uint32_t *invented, uint32_t *promoted, uint32_t *scrubbed) {

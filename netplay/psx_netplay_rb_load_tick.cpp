@@ -11,6 +11,7 @@
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -119,9 +120,9 @@ bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
   if (w > *c) {
     if (w != s_logged.raise) {
       s_logged.raise = w;
-      std::fprintf(stderr,
-                   "morvathen: rb choose_load raise %u\xE2\x86\x92%u (agreed=%u hc_iv=%u hc_dense=%u peer_resolved=%u)\n",
-                   *c, w, k.a_valid ? k.a : 0u, k.c0, dense ? k.b : 0u, k.p);
+      psx_log(PSX_LOG_DEBUG,
+              "morvathen: rb choose_load raise %u\xE2\x86\x92%u (agreed=%u hc_iv=%u hc_dense=%u peer_resolved=%u)\n",
+              *c, w, k.a_valid ? k.a : 0u, k.c0, dense ? k.b : 0u, k.p);
     }
     *c = w;
   }
@@ -135,7 +136,7 @@ void lower_ceiling(const Ring &r, uint32_t to, uint32_t *logged, const char *why
   if (to >= *c || to < r.oldest) return;
   if (to != *logged) {
     *logged = to;
-    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (%s)\n", *c, to, why);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (%s)\n", *c, to, why);
   }
   *c = to;
 }
@@ -267,9 +268,9 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
     if (heal && start != mismatch - 1) {
       if (mismatch - 1 != s_logged.heal) {
         s_logged.heal = mismatch - 1;
-        std::fprintf(stderr,
-                     "morvathen: rb choose_load MEDIA-KF raise walk %u\xE2\x86\x92%u (mismatch=%u agreed=%u hc_iv=%u)\n",
-                     start, mismatch - 1, mismatch, k.a_valid ? k.a : 0u, k.c0);
+        psx_log(PSX_LOG_ERROR,
+                "morvathen: rb choose_load MEDIA-KF raise walk %u\xE2\x86\x92%u (mismatch=%u agreed=%u hc_iv=%u)\n",
+                start, mismatch - 1, mismatch, k.a_valid ? k.a : 0u, k.c0);
       }
       start = mismatch - 1;
     }
@@ -284,10 +285,10 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
   // agreement to reach a snapshot.
   if (mismatch != s_logged.wait) {
     s_logged.wait = mismatch;
-    std::fprintf(stderr,
-                 "morvathen: rb choose_load WAIT mismatch=%u ceiling=%u reach=%u..%u (no proven snapshot within "
-                 "reach)\n",
-                 mismatch, ceiling ? c : 0u, r.oldest, r.newest);
+    psx_log(PSX_LOG_ERROR,
+            "morvathen: rb choose_load WAIT mismatch=%u ceiling=%u reach=%u..%u (no proven snapshot within "
+            "reach)\n",
+            mismatch, ceiling ? c : 0u, r.oldest, r.newest);
   }
   return 0;
 }

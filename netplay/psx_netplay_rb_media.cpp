@@ -1,4 +1,6 @@
 // Rollback around movie media and the media key frames; see the header.
+#include "netplay/psx_netplay_rb_media.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +11,13 @@
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom_diag.h"
-#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
-#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -48,9 +50,9 @@ void log_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_line(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  psx_log_v(PSX_LOG_DEBUG, fmt, ap);
   va_end(ap);
-  std::fputc('\n', stderr);
+  psx_log(PSX_LOG_DEBUG, "\n");
   std::fflush(stderr);
 }
 

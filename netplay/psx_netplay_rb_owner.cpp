@@ -11,6 +11,7 @@
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ uint64_t now_ms() {
 }
 
 void log_line(const char *text) {
-  std::fputs(text, stderr);
+  psx_log(PSX_LOG_DEBUG, "%s", text);
   std::fflush(stderr);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_rb_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int pin_baseline_from_ring(uint32_t tick) {
   p.data = copy;
   p.size = size_t(size);
   p.tick = tick;
-  std::fprintf(stderr, "morvathen: rb baseline pinned tick=%u bytes=%zu\n", tick, p.size);
+  psx_log(PSX_LOG_INFO, "morvathen: rb baseline pinned tick=%u bytes=%zu\n", tick, p.size);
   std::fflush(stderr);
   return 1;
 }
@@ -58,7 +59,7 @@ uint32_t psx_netplay_rb_baseline_fork_cap(void) {
 void psx_netplay_rb_fork_cap_note(uint32_t load, const char *what) {
   if (!load || (p.fork_cap && load >= p.fork_cap)) return;
   p.fork_cap = load;
-  std::fprintf(stderr, "morvathen: rb fork cap \xE2\x80\x94 next load must be < %u (%s)\n", load, what);
+  psx_log(PSX_LOG_INFO, "morvathen: rb fork cap \xE2\x80\x94 next load must be < %u (%s)\n", load, what);
   std::fflush(stderr);
 }
 

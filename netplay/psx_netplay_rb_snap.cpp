@@ -14,6 +14,7 @@
 #include "netplay/psx_netplay_rb_state.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
+#include "util/psx_log.h"
 
 PsxNetplayRbState g_rb;
 
@@ -53,7 +54,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
   psx_netplay_rb_snap_end();
   g_rb.ring = zib_snap_ring_create(PSX_NETPLAY_RB_RING_DEPTH);
   if (!g_rb.ring) {
-    std::fprintf(stderr, "morvathen: rb snap ring create FAILED \xE2\x80\x94 rewind disabled\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: rb snap ring create FAILED \xE2\x80\x94 rewind disabled\n");
     std::fflush(stderr);
     return 0;
   }
@@ -61,8 +62,8 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
   g_rb.entry_pc = entry_pc;
   gpu_vram_dirty_set_tracking(1);  // snapshots copy only the rows drawn since the last one
   boot_state_vram_mirror_reset();
-  std::fprintf(stderr, "morvathen: rb snap ring ready depth=%u snap_interval=%u tip_dense=%u\n",
-               zib_snap_ring_depth(g_rb.ring), psx_netplay_rb_snap_interval(), psx_netplay_rb_snap_dense());
+  psx_log(PSX_LOG_INFO, "morvathen: rb snap ring ready depth=%u snap_interval=%u tip_dense=%u\n",
+          zib_snap_ring_depth(g_rb.ring), psx_netplay_rb_snap_interval(), psx_netplay_rb_snap_dense());
   std::fflush(stderr);
   return 1;
 }
@@ -152,10 +153,10 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
   if (!pc) {  // still pending: a later safe point of this frame may resume
     if (!g_rb.save_deferred_logged) {
       g_rb.save_deferred_logged = 1;
-      std::fprintf(stderr,
-                   "morvathen: rb snap save DEFERRED tick=%u \xE2\x80\x94 no dispatchable PC (hint=0x%08x cpu=0x%08x "
-                   "irq=0x%08x check=0x%08x)\n",
-                   tick, resume_pc, cpu->pc, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc());
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb snap save DEFERRED tick=%u \xE2\x80\x94 no dispatchable PC (hint=0x%08x cpu=0x%08x "
+              "irq=0x%08x check=0x%08x)\n",
+              tick, resume_pc, cpu->pc, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc());
       std::fflush(stderr);
     }
     return 0;
@@ -166,7 +167,7 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
   if (!netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc)) {
     if (!g_rb.save_failed_logged) {  // retried at the next safe point
       g_rb.save_failed_logged = 1;
-      std::fprintf(stderr, "morvathen: rb snap save FAILED tick=%u (ring stays empty until saves succeed)\n", tick);
+      psx_log(PSX_LOG_ERROR, "morvathen: rb snap save FAILED tick=%u (ring stays empty until saves succeed)\n", tick);
       std::fflush(stderr);
     }
     return 0;
@@ -175,8 +176,8 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
   g_rb.save_deferred_logged = g_rb.save_failed_logged = 0;
   if (!g_rb.save_ok_logged) {
     g_rb.save_ok_logged = 1;
-    std::fprintf(stderr, "morvathen: rb snap save ok tick=%u pc=0x%08x interval=%u (count=%u)\n", tick, pc,
-                 psx_netplay_rb_snap_interval(), zib_snap_ring_count(g_rb.ring));
+    psx_log(PSX_LOG_INFO, "morvathen: rb snap save ok tick=%u pc=0x%08x interval=%u (count=%u)\n", tick, pc,
+            psx_netplay_rb_snap_interval(), zib_snap_ring_count(g_rb.ring));
     std::fflush(stderr);
   }
   if (resimulating() && tick > g_rb.auth_snap_through) g_rb.auth_snap_through = tick;
@@ -200,7 +201,7 @@ int psx_netplay_rb_snap_apply(CPUState *cpu, uint32_t tick) {
   if (!image || !size) return 0;
   PsxError why{};
   if (!boot_state_apply_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, cpu, &why)) {
-    std::fprintf(stderr, "morvathen: rb snap load tick=%u refused \xE2\x80\x94 %s\n", tick, why.text);
+    psx_log(PSX_LOG_ERROR, "morvathen: rb snap load tick=%u refused \xE2\x80\x94 %s\n", tick, why.text);
     std::fflush(stderr);
     return 0;
   }

@@ -15,6 +15,7 @@
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_slots.h"
+#include "util/psx_log.h"
 
 PsxNetplayState g_np;
 NetplayStarvation g_starv;
@@ -87,10 +88,10 @@ void log_host_spectates(int seats) {
       if (g_np_port_of_slot[s] > highest) highest = g_np_port_of_slot[s];
     ports = highest + 1;
   }
-  std::fprintf(stderr,
-               "morvathen: HOST SPECTATES - slot 0 runs the match with a muted pad; %d pad port(s) at session slot - "
-               "1\n",
-               ports);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: HOST SPECTATES - slot 0 runs the match with a muted pad; %d pad port(s) at session slot - "
+          "1\n",
+          ports);
 }
 
 }  // namespace
@@ -105,9 +106,9 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np_port_map_valid = c->port_map_valid ? 1 : 0;
   if (g_np_port_map_valid) {
     std::memcpy(g_np_port_of_slot, c->port_of_slot, sizeof g_np_port_of_slot);
-    std::fprintf(stderr, "morvathen: netplay slot->port map:");
-    for (int s = 0; s < seats && s < 4; ++s) std::fprintf(stderr, " %d->%d", s, g_np_port_of_slot[s]);
-    std::fprintf(stderr, "\n");
+    psx_log(PSX_LOG_INFO, "morvathen: netplay slot->port map:");
+    for (int s = 0; s < seats && s < 4; ++s) psx_log(PSX_LOG_INFO, " %d->%d", s, g_np_port_of_slot[s]);
+    psx_log(PSX_LOG_INFO, "\n");
   } else {
     for (int32_t &p : g_np_port_of_slot) p = -1;
   }
@@ -115,8 +116,9 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   int relay = 0;
   if (c->spectator) {
     if (c->relay_slot < 1 || c->relay_slot > 255 || c->relay_slot < seats) {
-      std::fprintf(stderr, "morvathen: spectator without a usable relay slot (%d, seats=%d) \xE2\x80\x94 refusing to start\n",
-                   c->relay_slot, seats);
+      psx_log(PSX_LOG_ERROR,
+              "morvathen: spectator without a usable relay slot (%d, seats=%d) \xE2\x80\x94 refusing to start\n",
+              c->relay_slot, seats);
       return -1;
     }
     local = seats;
@@ -130,7 +132,8 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
     mask = all;
   } else {
     mask = (mask | (1u << clamp(c->slot, 0, seats - 1))) & all;
-    if (mask != all) std::fprintf(stderr, "psx_netplay: occupied_mask=0x%x (sparse seats get local neutral inputs)\n", mask);
+    if (mask != all)
+      psx_log(PSX_LOG_INFO, "psx_netplay: occupied_mask=0x%x (sparse seats get local neutral inputs)\n", mask);
   }
   const int input_player = c->input_player >= 0 && c->input_player <= 2 ? c->input_player : 0;
 
@@ -155,10 +158,10 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
 
   if (relay_path) {
     if (!c->peer[0]) {
-      std::fprintf(stderr, "psx_netplay: Velq online / force_input_relay needs a peer or SFU endpoint (empty peer)\n");
+      psx_log(PSX_LOG_INFO, "psx_netplay: Velq online / force_input_relay needs a peer or SFU endpoint (empty peer)\n");
       return -4;
     }
-    std::fprintf(stderr, "psx_netplay: server input relay \xE2\x80\x94 LAN transport to %s\n", c->peer);
+    psx_log(PSX_LOG_INFO, "psx_netplay: server input relay \xE2\x80\x94 LAN transport to %s\n", c->peer);
   }
   VoskSession *session = vosk_session_create(&sc, &cb);
   if (!session) return -2;
@@ -190,8 +193,9 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.ice = ice ? 1 : 0;
   if (g_np_host_spectates) log_host_spectates(seats);
   if (g_np.spectator)
-    std::fprintf(stderr, "morvathen: SPECTATING - simulating %d seat(s) from the wire, relay slot %u, contributing no input\n",
-                 seats, unsigned(relay));
+    psx_log(PSX_LOG_INFO,
+            "morvathen: SPECTATING - simulating %d seat(s) from the wire, relay slot %u, contributing no input\n",
+            seats, unsigned(relay));
   g_np.input_player = input_player;
   g_np.delay = delay;
   g_np.prediction = clamp(c->prediction, 2, 16);
@@ -201,7 +205,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   if (rollback)
     psx_netplay_rb_start();
   else if (c->rollback && !c->spectator)  // a spectator follows the confirmed inputs
-    std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats; running delay-based lockstep\n");
+    psx_log(PSX_LOG_INFO, "morvathen: netplay rollback needs two playing seats; running delay-based lockstep\n");
   savestate_get_integrity(&g_np.save_integrity[0], &g_np.save_integrity[1]);
   sio_set_multitap(pads_wanted(seats));
   g_np.barrier_phase = NP_PHASE_NONE;
@@ -223,11 +227,11 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   sio_netplay_canonicalize_session_pads(clamp(seats, 2, 3));
   np_cd_bisect_init();
   register_hooks();
-  std::fprintf(stderr,
-               "psx_netplay: started transport=%s slot=%d input_player=%d session=%u delay=%u force_input_relay=%d "
-               "force_turn=%d bind=%s peer=%s\n",
-               ice ? "ice" : "lan", local, input_player, session_id, unsigned(delay), g_np.force_input_relay,
-               c->force_turn, c->bind, ice ? "(ice)" : c->peer);
+  psx_log(PSX_LOG_INFO,
+          "psx_netplay: started transport=%s slot=%d input_player=%d session=%u delay=%u force_input_relay=%d "
+          "force_turn=%d bind=%s peer=%s\n",
+          ice ? "ice" : "lan", local, input_player, session_id, unsigned(delay), g_np.force_input_relay, c->force_turn,
+          c->bind, ice ? "(ice)" : c->peer);
   return 0;
 }
 
@@ -240,8 +244,8 @@ void psx_netplay_shutdown(void) {
     VoskSessionStats st;
     vosk_session_get_stats(g_np.session, &st);
     if (st.watch_asks || st.watch_answers)
-      std::fprintf(stderr, "psx_netplay: spectator catch-up: %u request(s) sent, %u answered\n", st.watch_asks,
-                   st.watch_answers);
+      psx_log(PSX_LOG_INFO, "psx_netplay: spectator catch-up: %u request(s) sent, %u answered\n", st.watch_asks,
+              st.watch_answers);
     vosk_session_send_bye(g_np.session);
     vosk_session_destroy(g_np.session);
     g_np.session = nullptr;

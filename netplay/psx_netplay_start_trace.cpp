@@ -10,6 +10,7 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int latched(int *cache, int on, const char *line) {
   if (*cache < 0) {
     *cache = on ? 1 : 0;
     if (*cache && line) {
-      std::fputs(line, stderr);
+      psx_log(PSX_LOG_DEBUG, "%s", line);
       std::fflush(stderr);
     }
   }
@@ -73,15 +74,15 @@ void start_down(const char *source, uint32_t sim) {
     char ctx[80];
     rb_context(ctx, sizeof ctx);
     if (gap < 3)
-      std::fprintf(stderr,
-                   "morvathen: rb pad-trace VERDICT pulse src=%s sim=%u gap_after_up=%u (bounce/debounce hole \xE2\x89\xA4"
-                   "2) %s\n",
-                   source, sim, gap, ctx);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb pad-trace VERDICT pulse src=%s sim=%u gap_after_up=%u (bounce/debounce hole \xE2\x89\xA4"
+              "2) %s\n",
+              source, sim, gap, ctx);
     else if (gap <= 60)
-      std::fprintf(stderr,
-                   "morvathen: rb pad-trace VERDICT multipress src=%s sim=%u gap_after_up=%u (capture saw multiple "
-                   "Start periods) %s\n",
-                   source, sim, gap, ctx);
+      psx_log(PSX_LOG_INFO,
+              "morvathen: rb pad-trace VERDICT multipress src=%s sim=%u gap_after_up=%u (capture saw multiple "
+              "Start periods) %s\n",
+              source, sim, gap, ctx);
     line_end();
     s_trace.release_valid = false;
   }
@@ -131,11 +132,11 @@ int psx_start_consumer_enabled(void) {
 void psx_start_bisect_log(const char *path, uint32_t sim, int32_t sdl, int32_t cap, int32_t deb, int32_t sio,
                           int32_t latch, int32_t tip_hold, int32_t resim) {
   if (!psx_start_bisect_enabled()) return;
-  std::fprintf(stderr,
-               "morvathen: start-bisect n=%u mode=%s path=%s wall_ms=%u sim=%u sdl=%s cap=%s deb=%s sio=%s latch=%d "
-               "tip_hold=%d resim=%d\n",
-               ++s_bisect_lines, online() ? "online" : "offline", path ? path : "?", unsigned(psx_host_mono_ms()), sim,
-               tri(sdl), tri(cap), tri(deb), tri(sio), latch ? 1 : 0, tip_hold ? 1 : 0, resim ? 1 : 0);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: start-bisect n=%u mode=%s path=%s wall_ms=%u sim=%u sdl=%s cap=%s deb=%s sio=%s latch=%d "
+          "tip_hold=%d resim=%d\n",
+          ++s_bisect_lines, online() ? "online" : "offline", path ? path : "?", unsigned(psx_host_mono_ms()), sim,
+          tri(sdl), tri(cap), tri(deb), tri(sio), latch ? 1 : 0, tip_hold ? 1 : 0, resim ? 1 : 0);
   line_end();
 }
 
@@ -154,11 +155,11 @@ void psx_start_consumer_note(int32_t slot, uint32_t sim, uint16_t buttons) {
     edge = start == c.start[slot] ? "-" : start ? "\xE2\x86\x93" : "\xE2\x86\x91";
   }
   const bool resim = online() && psx_netplay_rb_running() && psx_netplay_rb_is_resimulating();
-  std::fprintf(stderr,
-               "morvathen: start-consumer n=%u mode=%s sim=%u slot=%d start=%d edge=%s buttons=%04x wall_ms=%u "
-               "resim=%d\n",
-               ++c.lines, online() ? "online" : "offline", sim, slot, start, edge, buttons,
-               unsigned(psx_host_mono_ms()), resim ? 1 : 0);
+  psx_log(PSX_LOG_INFO,
+          "morvathen: start-consumer n=%u mode=%s sim=%u slot=%d start=%d edge=%s buttons=%04x wall_ms=%u "
+          "resim=%d\n",
+          ++c.lines, online() ? "online" : "offline", sim, slot, start, edge, buttons, unsigned(psx_host_mono_ms()),
+          resim ? 1 : 0);
   line_end();
   c.have[slot] = true;
   c.tick[slot] = sim;
@@ -172,9 +173,10 @@ void np_pad_log_edge(const char *source, int32_t slot, uint32_t sim, uint16_t ol
   const bool trace = np_pad_trace_enabled() != 0;
   if (!log && !trace) return;
   const uint16_t press = old_buttons & ~new_buttons, release = new_buttons & ~old_buttons;
-  std::fprintf(stderr, "morvathen: rb pad-edge %s slot=%d sim=%u buttons=%04x\xE2\x86\x92%04x press=%04x release=%04x%s%s\n",
-               source, slot, sim, old_buttons, new_buttons, press, release, (press & kStart) ? " START\xE2\x86\x93" : "",
-               (release & kStart) ? " START\xE2\x86\x91" : "");
+  psx_log(PSX_LOG_DEBUG,
+          "morvathen: rb pad-edge %s slot=%d sim=%u buttons=%04x\xE2\x86\x92%04x press=%04x release=%04x%s%s\n", source,
+          slot, sim, old_buttons, new_buttons, press, release, (press & kStart) ? " START\xE2\x86\x93" : "",
+          (release & kStart) ? " START\xE2\x86\x91" : "");
   line_end();
   if (!trace || slot != g_np.local_slot) return;
   if (std::strcmp(source, "local") && std::strcmp(source, "stage") && std::strcmp(source, "dev")) return;
@@ -190,11 +192,11 @@ void psx_netplay_pad_trace_dev(int32_t card, int32_t fallback, int32_t sdl_start
   char ctx[80];
   rb_context(ctx, sizeof ctx);
   const uint32_t sim = sim_now();
-  std::fprintf(stderr,
-               "morvathen: rb pad-trace dev sim=%u ms=%u card=%d fallback=%d sdl_start=%d start_bit=%d "
-               "buttons=%04x\xE2\x86\x92%04x%s%s %s\n",
-               sim, unsigned(psx_host_mono_ms()), card, fallback, sdl_start ? 1 : 0, held ? 1 : 0, before, buttons,
-               held && !was ? " START\xE2\x86\x93" : "", !held && was ? " START\xE2\x86\x91" : "", ctx);
+  psx_log(PSX_LOG_WARN,
+          "morvathen: rb pad-trace dev sim=%u ms=%u card=%d fallback=%d sdl_start=%d start_bit=%d "
+          "buttons=%04x\xE2\x86\x92%04x%s%s %s\n",
+          sim, unsigned(psx_host_mono_ms()), card, fallback, sdl_start ? 1 : 0, held ? 1 : 0, before, buttons,
+          held && !was ? " START\xE2\x86\x93" : "", !held && was ? " START\xE2\x86\x91" : "", ctx);
   line_end();
   if (held && !was) start_down("dev", sim);
   if (!held && was) start_up(sim);

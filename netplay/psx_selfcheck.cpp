@@ -20,6 +20,7 @@
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ void logf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void logf(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::fputs("morvathen: ", stderr);
-  std::vfprintf(stderr, fmt, ap);
-  std::fputc('\n', stderr);
+  psx_log(PSX_LOG_INFO, "morvathen: ");
+  psx_log_v(PSX_LOG_INFO, fmt, ap);
+  psx_log(PSX_LOG_INFO, "\n");
   std::fflush(stderr);
   va_end(ap);
 }

@@ -14,6 +14,7 @@
 
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -114,8 +115,8 @@ bool host_prepare_generate(const std::string &disc, std::string *out, std::strin
   std::string bios;
   if (!codegen_choose_bios(&bios, error)) return false;
   host_persist_setup(nullptr, disc.c_str(), bios.c_str());
-  std::fprintf(stderr, "morvathen-codegen: generate disc=%s bios=%s\n", disc.c_str(),
-               bios.empty() ? "(OpenBIOS)" : bios.c_str());
+  psx_log(PSX_LOG_INFO, "morvathen-codegen: generate disc=%s bios=%s\n", disc.c_str(),
+          bios.empty() ? "(OpenBIOS)" : bios.c_str());
   std::vector<std::string> argv = {python, h.cli_path.string(), "generate", "--project-root", h.project_root.string(),
                                    "--config", h.game_toml.string(), "--disc", path_arg(disc)};
   if (!bios.empty()) {
@@ -201,24 +202,24 @@ std::string host_loop_breaker_note() {
                      ". generated/ contains: " + listing + ". Running Generate again will very likely loop — " + advice +
                      ".";
   if (note.size() > 1023) note.resize(1023);
-  std::fprintf(stderr, "morvathen-codegen: %s\n", note.c_str());
+  psx_log(PSX_LOG_INFO, "morvathen-codegen: %s\n", note.c_str());
   return note;
 }
 
 void codegen_host_relaunch(const std::string &exe, const std::string &disc) {
   if (exe.empty() || exe.size() > 511) {
-    std::fprintf(stderr, "morvathen-codegen: relaunch requested but no path\n");
+    psx_log(PSX_LOG_INFO, "morvathen-codegen: relaunch requested but no path\n");
     std::exit(1);
   }
   persist_relaunch_sidecars(exe, disc);
   const CodegenHostState &h = codegen_host();
   if (!h.project_root.empty() && chdir(h.project_root.c_str()) != 0)
-    std::fprintf(stderr, "morvathen-codegen: chdir(%s) failed: %s\n", h.project_root.c_str(), std::strerror(errno));
-  std::fprintf(stderr, "morvathen-codegen: relaunching %s\n", exe.c_str());
+    psx_log(PSX_LOG_ERROR, "morvathen-codegen: chdir(%s) failed: %s\n", h.project_root.c_str(), std::strerror(errno));
+  psx_log(PSX_LOG_INFO, "morvathen-codegen: relaunching %s\n", exe.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
   const char *argv[] = {exe.c_str(), "--launcher", nullptr};
   execv(exe.c_str(), const_cast<char **>(argv));
-  std::fprintf(stderr, "morvathen-codegen: execv failed: %s\n", std::strerror(errno));
+  psx_log(PSX_LOG_ERROR, "morvathen-codegen: execv failed: %s\n", std::strerror(errno));
   std::exit(1);
 }

@@ -10,6 +10,7 @@
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "util/crc32.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -175,7 +176,7 @@ bool codegen_choose_bios(std::string *bios, std::string *error) {
     if (found.empty()) continue;
     *bios = found;
     write_sidecars("bios.cfg", found);
-    std::fprintf(stderr, "morvathen-codegen: setup adopted retail BIOS %s\n", found.c_str());
+    psx_log(PSX_LOG_INFO, "morvathen-codegen: setup adopted retail BIOS %s\n", found.c_str());
     return true;
   }
   return true;

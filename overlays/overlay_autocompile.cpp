@@ -25,6 +25,7 @@
 
 #include "overlays/overlay_backend.h"
 #include "overlays/overlay_loader.h"
+#include "util/psx_log.h"
 
 extern char **environ;
 
@@ -307,10 +308,10 @@ const CodeProvider *s_active = &s_gcc;
 void store_command(std::string text, std::vector<std::string> argv, const char *cwd) {
   Autocompile &a = A();
   if (text.size() > kCmdLimit) {
-    std::fprintf(stderr,
-                 "morvathen: overlay autocompile command is %zu chars, over the %zu-char limit; autocompile DISABLED. "
-                 "Shorten the command (an @file for long --force-interior lists) instead of relying on truncation.\n",
-                 text.size(), kCmdLimit);
+    psx_log(PSX_LOG_WARN,
+            "morvathen: overlay autocompile command is %zu chars, over the %zu-char limit; autocompile DISABLED. "
+            "Shorten the command (an @file for long --force-interior lists) instead of relying on truncation.\n",
+            text.size(), kCmdLimit);
     a.cmd.clear();
     a.argv.clear();
     a.cwd = cwd ? cwd : "";

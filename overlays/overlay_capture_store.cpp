@@ -24,6 +24,7 @@
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_capture_internal.h"
 #include "util/crc32.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ int overlay_capture_set_path(const char *path) {
   if (!path || !*path) path = "overlay_captures.json";
   const size_t n = std::strlen(path);
   if (n > 767) {
-    std::fprintf(stderr, "morvathen: overlay capture path is too long (%zu bytes)\n", n);
+    psx_log(PSX_LOG_ERROR, "morvathen: overlay capture path is too long (%zu bytes)\n", n);
     return 0;
   }
   S().path = path;

@@ -18,12 +18,13 @@
 #include "core/psx_bios_module.h"
 #include "core/psx_cyc_rules.h"
 #include "core/psx_netplay_hooks.h"
+#include "core/psx_overlay_hooks.h"
 #include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_path_canon.h"
 #include "overlays/overlay_posix.h"
 #include "overlays/overlay_shadow.h"
-#include "core/psx_overlay_hooks.h"
+#include "util/psx_log.h"
 
 OverlayLoaderState g_overlay_loader;
 
@@ -191,12 +192,12 @@ void scan_cache_dir() {
     }
   }
   if (psx_host_options()->overlay_cache_inventory) {
-    std::fprintf(stderr, "overlay cache scan: %d shared library file(s) indexed [arch=%s]\n", S.cache_count,
-                 overlay_loader_arch_abi());
+    psx_log(PSX_LOG_INFO, "overlay cache scan: %d shared library file(s) indexed [arch=%s]\n", S.cache_count,
+            overlay_loader_arch_abi());
     for (int i = 0; i < S.cache_count; i++) {
       const char *slash = std::strrchr(S.cache[i].path, '/');
-      std::fprintf(stderr, "  [%d] %s (region=0x%08X, functions=%d%s)\n", i, slash ? slash + 1 : S.cache[i].path,
-                   S.cache[i].region, S.cache[i].indexed_count, S.cache[i].bios_resident ? ", BIOS-resident" : "");
+      psx_log(PSX_LOG_INFO, "  [%d] %s (region=0x%08X, functions=%d%s)\n", i, slash ? slash + 1 : S.cache[i].path,
+              S.cache[i].region, S.cache[i].indexed_count, S.cache[i].bios_resident ? ", BIOS-resident" : "");
     }
     std::fflush(stderr);
   }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "config/env_variables.h"
@@ -18,6 +17,8 @@
 #include "overlays/overlay_backend.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader.h"
+#include "util/error.h"
+#include "util/psx_log.h"
 
 namespace fs = std::filesystem;
 
@@ -163,15 +164,16 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
   std::error_code ec;
   fs::create_directories(store.parent_path(), ec);
   if (ec) {
-    std::fprintf(stderr, "morvathen: cannot create overlay capture store %s: %s\n", store.parent_path().c_str(),
-                 ec.message().c_str());
+    psx_log(PSX_LOG_ERROR, "morvathen: cannot create overlay capture store %s: %s\n", store.parent_path().c_str(),
+            ec.message().c_str());
     store = default_store(exe_dir);
   } else {
     store = store.lexically_normal();
   }
   if (!overlay_capture_set_path(store.c_str())) {
     store = default_store(exe_dir);
-    if (!overlay_capture_set_path(store.c_str())) throw std::runtime_error("overlay capture path exceeds runtime limit");
+    if (!overlay_capture_set_path(store.c_str()))
+      throw MorvathenV4::Error("overlay capture path exceeds runtime limit");
   }
   overlay_capture_set_enabled(1);
   std::printf("morvathen: additive overlay capture store = %s (+ .d history)\n", store.c_str());
@@ -180,7 +182,9 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
   if (in.capture_history && !in.capture_persist_dir.empty()) {
     const fs::path d = in.project_root / in.capture_persist_dir;
     fs::create_directories(d, ec);
-    if (ec) std::fprintf(stderr, "morvathen: cannot create overlay capture history %s: %s\n", d.c_str(), ec.message().c_str());
+    if (ec)
+      psx_log(PSX_LOG_ERROR, "morvathen: cannot create overlay capture history %s: %s\n", d.c_str(),
+              ec.message().c_str());
     else history_dir = d.string();
   }
   overlay_capture_configure_history(in.capture_history, history_dir.empty() ? nullptr : history_dir.c_str(),

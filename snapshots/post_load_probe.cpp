@@ -15,6 +15,7 @@
 #include "gpu/gpu.h"
 #include "snapshots/post_load_probe_internal.h"
 #include "snapshots/psx_state_notify.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ void note_pc(PcTable &t, u32 pc) {
 
 void log_table(const PcTable &t, const char *name, const char *tag) {
   if (!t.used) return;
-  std::fprintf(stderr, "post_load_probe %s (%s):", name, tag);
-  for (u32 i = 0; i < t.used; i++) std::fprintf(stderr, " 0x%08X×%u", t.pc[i], t.n[i]);
-  std::fprintf(stderr, "\n");
+  psx_log(PSX_LOG_INFO, "post_load_probe %s (%s):", name, tag);
+  for (u32 i = 0; i < t.used; i++) psx_log(PSX_LOG_INFO, " 0x%08X×%u", t.pc[i], t.n[i]);
+  psx_log(PSX_LOG_INFO, "\n");
 }
 
 void clear_stall() {
@@ -94,8 +95,8 @@ void post_load_probe_arm(u64 (*gp0)(void)) {
   s_post_load_probe_left = kProbeVblanks;
   s_post_load_probe_i = 0;
   clear_stall();
-  std::fprintf(stderr,
-               "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
+  psx_log(PSX_LOG_INFO,
+          "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
 }
 
 extern "C" {
@@ -146,30 +147,30 @@ void post_load_probe_on_vblank(int turbo, int reached) {
     if (live) note_pc(s_live_pc, live);
     log = true;
   } else if (s_post_load_probe_in_stall) {
-    std::fprintf(stderr,
-                 "post_load_probe STALL_END at #%d after %d vblanks (irq_pc=0x%08X resume=0x%08X func=0x%08X "
-                 "live=0x%08X ra=0x%08X)\n",
-                 index, s_post_load_probe_stall_run, irq_pc, resume, func, live, ra);
+    psx_log(PSX_LOG_INFO,
+            "post_load_probe STALL_END at #%d after %d vblanks (irq_pc=0x%08X resume=0x%08X func=0x%08X "
+            "live=0x%08X ra=0x%08X)\n",
+            index, s_post_load_probe_stall_run, irq_pc, resume, func, live, ra);
     log_table(s_stall_pc, "stall_pcs", "end");
     log_table(s_live_pc, "live_pcs", "end");
     clear_stall();
   }
   if (log)
-    std::fprintf(stderr,
-                 "post_load_probe #%d: live=0x%08X ra=0x%08X irq_pc=0x%08X resume=0x%08X func=0x%08X turbo=%d "
-                 "reached=%d fb=%ux%u@(%u,%u) dis=%d d24=%d gp0=%llu istat=0x%X imask=0x%X cyc=%llu host_ms=%.2f "
-                 "adv(n=%llu sum=%llu max=%u svc=%llu)\n",
-                 index, live, ra, irq_pc, resume, func, turbo, reached, d.width, d.height, d.display_x, d.display_y,
-                 (int)d.disabled, (int)d.depth24, (unsigned long long)d_gp0, interrupts_get_i_stat(),
-                 interrupts_get_i_mask(), (unsigned long long)d_cycles, d_ms, (unsigned long long)d_adv,
-                 (unsigned long long)d_sum, max_chunk, (unsigned long long)d_svc);
+    psx_log(PSX_LOG_INFO,
+            "post_load_probe #%d: live=0x%08X ra=0x%08X irq_pc=0x%08X resume=0x%08X func=0x%08X turbo=%d "
+            "reached=%d fb=%ux%u@(%u,%u) dis=%d d24=%d gp0=%llu istat=0x%X imask=0x%X cyc=%llu host_ms=%.2f "
+            "adv(n=%llu sum=%llu max=%u svc=%llu)\n",
+            index, live, ra, irq_pc, resume, func, turbo, reached, d.width, d.height, d.display_x, d.display_y,
+            (int)d.disabled, (int)d.depth24, (unsigned long long)d_gp0, interrupts_get_i_stat(),
+            interrupts_get_i_mask(), (unsigned long long)d_cycles, d_ms, (unsigned long long)d_adv,
+            (unsigned long long)d_sum, max_chunk, (unsigned long long)d_svc);
   if (s_post_load_probe_left == 0) {
     if (s_post_load_probe_in_stall) {
       log_table(s_stall_pc, "stall_pcs", "done-still-stalled");
       log_table(s_live_pc, "live_pcs", "done-still-stalled");
     }
     psx_plp_cycle_diag_set(0);
-    std::fprintf(stderr, "post_load_probe DONE: n=%d gp0_tot=%llu\n", index, (unsigned long long)s_gp0_total);
+    psx_log(PSX_LOG_INFO, "post_load_probe DONE: n=%d gp0_tot=%llu\n", index, (unsigned long long)s_gp0_total);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ void jump(CPUState *cpu) {
   s_load_pending = 0;
   if (s_open) close_browser();
   if (!psx_hle_scheduler_enabled()) {
-    std::fprintf(stderr, "morvathen: rewind load needs HLE scheduler\n");
+    psx_log(PSX_LOG_INFO, "morvathen: rewind load needs HLE scheduler\n");
     return;
   }
   const u32 tick = s_load_tick;
@@ -197,13 +198,13 @@ void jump(CPUState *cpu) {
   savestate_undo_take(cpu, &undo, &undo_len);
   PsxError why{};
   if (!boot_state_apply_buffer(image, len, s_bios, s_entry, cpu, &why)) {
-    std::fprintf(stderr, "morvathen: rewind load refused — %s\n", why.text);
+    psx_log(PSX_LOG_ERROR, "morvathen: rewind load refused — %s\n", why.text);
     savestate_undo_apply(cpu, undo, undo_len);
     return;
   }
   const u32 pc = cpu->pc;
   if (!savestate_resume_pc_ok(pc)) {
-    std::fprintf(stderr, "morvathen: rewind load refused — resume pc=0x%08X\n", pc);
+    psx_log(PSX_LOG_ERROR, "morvathen: rewind load refused — resume pc=0x%08X\n", pc);
     savestate_undo_apply(cpu, undo, undo_len);
     return;
   }
@@ -276,15 +277,15 @@ void psx_rewind_configure(u32 bios_checksum, u32 entry_pc) {
   if (psx_rewind_store_create(s_depth)) s_thumbs.assign(s_depth, Thumb{});
   if (s_thumbs.empty()) {
     psx_rewind_shutdown();
-    std::fprintf(stderr, "morvathen: rewind alloc failed — disabled\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: rewind alloc failed — disabled\n");
     s_enabled = 0;
     return;
   }
   s_configured = 1;
   s_frame = 0;
   s_last_capture_frame = -1;
-  std::fprintf(stderr, "morvathen: rewind on (interval=%u fmv=%u depth=%u ~%.1fs) — F8 / View / L3\n", s_interval,
-               s_fmv_interval, s_depth, (double)(s_interval * s_depth) / 60.0);
+  psx_log(PSX_LOG_INFO, "morvathen: rewind on (interval=%u fmv=%u depth=%u ~%.1fs) — F8 / View / L3\n", s_interval,
+          s_fmv_interval, s_depth, (double)(s_interval * s_depth) / 60.0);
 }
 
 void psx_rewind_shutdown(void) {

@@ -14,6 +14,7 @@
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_internal.h"
 #include "snapshots/snap_cursor.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ int boot_state_apply_buffer(const void *buf, size_t len, u32 bios_checksum, u32 
 int boot_state_load_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu) {
   PsxError reason{};
   if (!apply(buf, len, bios_checksum, entry_pc, cpu, &reason)) {
-    std::fprintf(stderr, "boot_state: reject — %s\n", reason.text[0] ? reason.text : "unknown");
+    psx_log(PSX_LOG_INFO, "boot_state: reject — %s\n", reason.text[0] ? reason.text : "unknown");
     return 0;
   }
   psx_scheduler_resume_at(cpu->pc);
@@ -169,13 +170,13 @@ int boot_state_load_buffer(const void *buf, size_t len, u32 bios_checksum, u32 e
 int boot_state_load(const char *path, u32 bios_checksum, u32 entry_pc, CPUState *cpu) {
   std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) {
-    std::fprintf(stderr, "boot_state: reject — missing %s\n", path ? path : "(null)");
+    psx_log(PSX_LOG_ERROR, "boot_state: reject — missing %s\n", path ? path : "(null)");
     return 0;
   }
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
   if (size < (long)BOOT_STATE_HEADER_BYTES || size > (long)BOOT_STATE_MAX_BYTES) {
-    std::fprintf(stderr, "boot_state: reject — bad size %ld for %s\n", size, path);
+    psx_log(PSX_LOG_INFO, "boot_state: reject — bad size %ld for %s\n", size, path);
     std::fclose(f);
     return 0;
   }
@@ -184,7 +185,7 @@ int boot_state_load(const char *path, u32 bios_checksum, u32 entry_pc, CPUState 
   const bool read = std::fseek(f, 0, SEEK_SET) == 0 && std::fread(s_file.data(), 1, s_file.size(), f) == s_file.size();
   std::fclose(f);
   if (!read) {
-    std::fprintf(stderr, "boot_state: reject — cannot read %s\n", path);
+    psx_log(PSX_LOG_ERROR, "boot_state: reject — cannot read %s\n", path);
     return 0;
   }
   return boot_state_load_buffer(s_file.data(), s_file.size(), bios_checksum, entry_pc, cpu);

@@ -14,6 +14,7 @@
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_slots.h"
 #include "snapshots/savestate_slots_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -57,19 +58,19 @@ void free_blob() {
 
 bool refused_for_netplay() {
   if (!psx_netplay_active()) return false;
-  std::fprintf(stderr, "savestate: during netplay use host Shift+F / F (synced path)\n");
+  psx_log(PSX_LOG_INFO, "savestate: during netplay use host Shift+F / F (synced path)\n");
   return true;
 }
 
 bool refused_unconfigured() {
   if (savestate_configured()) return false;
-  std::fprintf(stderr, "savestate: not configured\n");
+  psx_log(PSX_LOG_INFO, "savestate: not configured\n");
   return true;
 }
 
 bool refused_without_hle(const char *text) {
   if (psx_hle_scheduler_enabled()) return false;
-  std::fprintf(stderr, "%s", text);
+  psx_log(PSX_LOG_INFO, "%s", text);
   return true;
 }
 
@@ -110,7 +111,7 @@ bool write_slot_image(CPUState *cpu, int slot, const char *path) {
   if (!boot_state_save_buffer(cpu, bios, entry, &buf, &len)) return false;
   bool ok = len <= SAVESTATE_SLOT_MAX_BYTES;
   if (!ok)
-    std::fprintf(stderr, "savestate: slot %d image of %zu bytes exceeds %u\n", slot, len, SAVESTATE_SLOT_MAX_BYTES);
+    psx_log(PSX_LOG_INFO, "savestate: slot %d image of %zu bytes exceeds %u\n", slot, len, SAVESTATE_SLOT_MAX_BYTES);
   if (ok && savestate_dir()[0]) savestate_make_dirs(savestate_dir());
   ok = ok && savestate_write_file_atomic(path, buf, len, "save");
   std::free(buf);
@@ -126,7 +127,7 @@ int save_step(CPUState *cpu) {
     if (slot != s_save_defer_slot) {
       s_save_defer_slot = slot;
       s_save_defer_t0 = t;
-      std::fprintf(stderr, "savestate: deferring slot %d — no safe resume PC (cpu=0x%08X)\n", slot, pc);
+      psx_log(PSX_LOG_INFO, "savestate: deferring slot %d — no safe resume PC (cpu=0x%08X)\n", slot, pc);
     }
     if (t - s_save_defer_t0 < SAVESTATE_DEFER_MS) return 0;
     s_save_pending = -1;
@@ -134,7 +135,7 @@ int save_step(CPUState *cpu) {
     s_last_save_pc = 0;
     s_save_failed = 1;
     finish(0);
-    std::fprintf(stderr, "savestate: SAVE FAILED slot %d — no safe resume PC (cpu=0x%08X)\n", slot, pc);
+    psx_log(PSX_LOG_ERROR, "savestate: SAVE FAILED slot %d — no safe resume PC (cpu=0x%08X)\n", slot, pc);
     psx_state_notify_savestate(0, (u32)slot, 0);
     return 1;
   }
@@ -146,7 +147,7 @@ int save_step(CPUState *cpu) {
   s_save_failed = ok ? 0 : 1;
   if (ok) savestate_capture_thumb(slot);
   finish(ok ? 1 : 0);
-  std::fprintf(stderr, "savestate: %s slot %d @ pc=0x%08X -> %s\n", ok ? "SAVED" : "SAVE FAILED", slot, pc, path);
+  psx_log(PSX_LOG_INFO, "savestate: %s slot %d @ pc=0x%08X -> %s\n", ok ? "SAVED" : "SAVE FAILED", slot, pc, path);
   psx_state_notify_savestate(0, (u32)slot, ok ? 1 : 0);
   return 1;
 }
@@ -179,7 +180,7 @@ void load_step(CPUState *cpu) {
     s_load_blob = nullptr;
     s_load_blob_len = 0;
   } else if (!savestate_slot_path(slot, path, sizeof path)) {
-    std::fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
+    psx_log(PSX_LOG_ERROR, "savestate: LOAD FAILED slot %d (no path)\n", slot);
     return load_failed(slot, cpu, undo, undo_len);
   } else if (!savestate_read_slot(slot, &image, &len)) {
     psx_error_set(&why, "missing, empty or over %u bytes", SAVESTATE_SLOT_MAX_BYTES);
@@ -188,16 +189,16 @@ void load_step(CPUState *cpu) {
   std::free(image);
   if (!applied) {
     if (blob)
-      std::fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, entry);
+      psx_log(PSX_LOG_ERROR, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, entry);
     else
-      std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, path);
-    std::fprintf(stderr, "boot_state: reject — %s\n", why.text[0] ? why.text : "unknown");
+      psx_log(PSX_LOG_ERROR, "savestate: LOAD FAILED slot %d %s\n", slot, path);
+    psx_log(PSX_LOG_INFO, "boot_state: reject — %s\n", why.text[0] ? why.text : "unknown");
     return load_failed(slot, cpu, undo, undo_len);
   }
   const u32 pc = cpu->pc;
   if (!savestate_resume_pc_ok(pc)) {
-    std::fprintf(stderr, "savestate: LOAD FAILED slot %d — resume pc=0x%08X (null/undispatchable)%s\n", slot, pc,
-                 blob ? " [blob]" : "");
+    psx_log(PSX_LOG_ERROR, "savestate: LOAD FAILED slot %d — resume pc=0x%08X (null/undispatchable)%s\n", slot, pc,
+            blob ? " [blob]" : "");
     return load_failed(slot, cpu, undo, undo_len);
   }
   std::free(undo);
@@ -206,9 +207,9 @@ void load_step(CPUState *cpu) {
   finish(1);
   psx_state_notify_loaded();
   const double t2 = now_ms();
-  std::fprintf(stderr,
-               "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n", slot,
-               pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
+  psx_log(PSX_LOG_INFO,
+          "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n", slot, pc,
+          t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
   psx_state_notify_savestate(1, (u32)slot, 1);
   psx_scheduler_resume_at(pc);
 }
@@ -241,7 +242,7 @@ void savestate_undo_apply(CPUState *cpu, u8 *undo, size_t len) {
   savestate_get_integrity(&bios, &entry);
   PsxError why{};
   if (!boot_state_apply_buffer(undo, len, bios, entry, cpu, &why))
-    std::fprintf(stderr, "savestate: undo image refused — %s\n", why.text);
+    psx_log(PSX_LOG_ERROR, "savestate: undo image refused — %s\n", why.text);
   std::free(undo);
 }
 
@@ -273,14 +274,14 @@ int savestate_request_load_protocol(int slot) {
 
 int savestate_request_load_blob_protocol(const void *bytes, size_t len) {
   if (!savestate_configured()) {
-    std::fprintf(stderr, "savestate: load_blob — not configured\n");
+    psx_log(PSX_LOG_INFO, "savestate: load_blob — not configured\n");
     return 0;
   }
   if (refused_without_hle("savestate: load_blob requires the HLE scheduler\n")) return 0;
   if (!bytes || len < 1 || len > SAVESTATE_BLOB_MAX_BYTES) return 0;
   u8 *copy = static_cast<u8 *>(std::malloc(len));
   if (!copy) {
-    std::fprintf(stderr, "savestate: load_blob malloc(%zu) failed\n", len);
+    psx_log(PSX_LOG_ERROR, "savestate: load_blob malloc(%zu) failed\n", len);
     return 0;
   }
   std::memcpy(copy, bytes, len);

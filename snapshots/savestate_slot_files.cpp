@@ -12,6 +12,7 @@
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_slots.h"
 #include "snapshots/savestate_slots_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -47,35 +48,35 @@ extern "C" {
 int savestate_write_file_atomic(const char *path, const void *bytes, size_t len, const char *what) {
   char tmp[2 * SAVESTATE_PATH_MAX];
   if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) {
-    std::fprintf(stderr, "savestate: %s path too long: %s\n", what, path);
+    psx_log(PSX_LOG_ERROR, "savestate: %s path too long: %s\n", what, path);
     return 0;
   }
   std::FILE *f = std::fopen(tmp, "wb");
   if (!f) {
-    std::fprintf(stderr, "savestate: %s fopen('%s') failed: %s\n", what, tmp, std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "savestate: %s fopen('%s') failed: %s\n", what, tmp, std::strerror(errno));
     return 0;
   }
   const size_t wrote = len ? std::fwrite(bytes, 1, len, f) : 0;
   if (wrote != len) {
-    std::fprintf(stderr, "savestate: %s fwrite('%s') %zu/%zu failed: %s\n", what, tmp, wrote, len,
-                 std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "savestate: %s fwrite('%s') %zu/%zu failed: %s\n", what, tmp, wrote, len,
+            std::strerror(errno));
     std::fclose(f);
     std::remove(tmp);
     return 0;
   }
   const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0 || !flushed) {
-    std::fprintf(stderr, "savestate: %s flush/close('%s') failed: %s\n", what, tmp, std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "savestate: %s flush/close('%s') failed: %s\n", what, tmp, std::strerror(errno));
     std::remove(tmp);
     return 0;
   }
   if (std::rename(tmp, path) != 0) {
-    std::fprintf(stderr, "savestate: %s rename('%s') failed: %s\n", what, path, std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "savestate: %s rename('%s') failed: %s\n", what, path, std::strerror(errno));
     std::remove(tmp);
     return 0;
   }
   if (!sync_parent_dir(path))
-    std::fprintf(stderr, "savestate: %s directory sync('%s') failed: %s\n", what, path, std::strerror(errno));
+    psx_log(PSX_LOG_ERROR, "savestate: %s directory sync('%s') failed: %s\n", what, path, std::strerror(errno));
   return 1;
 }
 
@@ -133,22 +134,22 @@ int savestate_slot_compatible(int slot, PsxError *reason) {
 
 int savestate_write_slot(int slot, const void *bytes, size_t len) {
   if (!savestate_slot_usable(slot)) {
-    std::fprintf(stderr, "savestate: write_slot=%d failed (not configured / bad slot) dir='%s' configured=%d\n", slot,
-                 savestate_dir(), savestate_configured());
+    psx_log(PSX_LOG_ERROR, "savestate: write_slot=%d failed (not configured / bad slot) dir='%s' configured=%d\n", slot,
+            savestate_dir(), savestate_configured());
     return 0;
   }
   if (!bytes || !len) return 0;
   if (len > SAVESTATE_SLOT_MAX_BYTES) {
-    std::fprintf(stderr, "savestate: write_slot=%d refused — %zu bytes, at most %u\n", slot, len,
-                 SAVESTATE_SLOT_MAX_BYTES);
+    psx_log(PSX_LOG_ERROR, "savestate: write_slot=%d refused — %zu bytes, at most %u\n", slot, len,
+            SAVESTATE_SLOT_MAX_BYTES);
     return 0;
   }
   u32 bios = 0, entry = 0;
   savestate_get_integrity(&bios, &entry);
   PsxError why{};
   if (!boot_state_check_buffer(bytes, len, bios, entry, &why)) {
-    std::fprintf(stderr, "savestate: write_slot=%d refused — %s\n", slot,
-                 why.text[0] ? why.text : "not an image of this build");
+    psx_log(PSX_LOG_ERROR, "savestate: write_slot=%d refused — %s\n", slot,
+            why.text[0] ? why.text : "not an image of this build");
     return 0;
   }
   char path[SAVESTATE_PATH_MAX + 64];

@@ -8,6 +8,7 @@
 
 #include "snapshots/savestate_slots.h"
 #include "snapshots/savestate_slots_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -90,13 +91,13 @@ int savestate_configure(const char *root, u32 bios_checksum, u32 entry_pc, const
   const size_t root_len = root ? std::strlen(root) : 0;
   const size_t token_len = bios_token ? std::strlen(bios_token) : 0;
   if (root_len > SAVESTATE_PATH_MAX) {
-    std::fprintf(stderr, "savestate: root directory refused — %zu characters, at most %u: %s\n", root_len,
-                 SAVESTATE_PATH_MAX, root);
+    psx_log(PSX_LOG_ERROR, "savestate: root directory refused — %zu characters, at most %u: %s\n", root_len,
+            SAVESTATE_PATH_MAX, root);
     return 0;
   }
   if (token_len >= sizeof s_bios_token) {
-    std::fprintf(stderr, "savestate: BIOS token refused — %zu characters, at most %zu: %s\n", token_len,
-                 sizeof s_bios_token - 1, bios_token);
+    psx_log(PSX_LOG_ERROR, "savestate: BIOS token refused — %zu characters, at most %zu: %s\n", token_len,
+            sizeof s_bios_token - 1, bios_token);
     return 0;
   }
   char stripped[SAVESTATE_PATH_MAX + 1] = "";
@@ -104,8 +105,8 @@ int savestate_configure(const char *root, u32 bios_checksum, u32 entry_pc, const
   size_t n = root_len;
   while (n > 1 && is_sep(stripped[n - 1])) stripped[--n] = '\0';
   if (root_len && token_len && n + 1 + token_len > SAVESTATE_PATH_MAX) {
-    std::fprintf(stderr, "savestate: slot directory refused — %s/%s exceeds %u characters\n", stripped, bios_token,
-                 SAVESTATE_PATH_MAX);
+    psx_log(PSX_LOG_ERROR, "savestate: slot directory refused — %s/%s exceeds %u characters\n", stripped, bios_token,
+            SAVESTATE_PATH_MAX);
     return 0;
   }
   s_bios_checksum = bios_checksum;

@@ -9,6 +9,7 @@
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_internal.h"
 #include "snapshots/snap_cursor.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, const Target
     put_section_header(t, o.buf, at, order[i]->id, 0, sizes[i]);
     if (!save_section(order[i], o.buf, at + BOOT_STATE_SECTION_HEADER_BYTES, sizes[i], &t)) o.failed = true;
   }
-  if (o.failed) std::fprintf(stderr, "boot_state: save failed\n");
+  if (o.failed) psx_log(PSX_LOG_ERROR, "boot_state: save failed\n");
   if (into) {
     *out_len = o.failed ? 0 : o.len;
     *out = o.failed ? nullptr : into;
@@ -250,7 +251,7 @@ int boot_state_save(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, const 
   if (f && std::fclose(f) != 0) ok = false;
   std::free(buf);
   if (ok && std::rename(tmp, path) == 0) return 1;
-  std::fprintf(stderr, "boot_state: cannot write %s\n", path);
+  psx_log(PSX_LOG_ERROR, "boot_state: cannot write %s\n", path);
   std::remove(tmp);
   return 0;
 }

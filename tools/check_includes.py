@@ -27,12 +27,19 @@ Failing C functions hand their reason back in a PsxError (core/psx_error.h):
 a parameter pair of a writable text buffer and its size named for an error
 ("char *err, size_t cap") outside tests/ is reported as a violation too.
 
+Messages to the user go through psx_log (util/psx_log.h): an fprintf,
+vfprintf, fputs or fputc to stderr outside util/psx_log.cpp and tests/ is
+reported, but for the files of the stderr list (tools/stderr_prints_known.txt
+by default, "file count" lines) up to their listed count; a listed count
+above what the file still prints is reported too (lower it: the list only
+shrinks).
+
 --report prints, instead of checking, the exported mutable g_ variables per
 folder and the include arrows between folders (how many includes each folder
 makes into each other), with the pairs of folders that include each other.
 
 usage: check_includes.py [--root DIR] [--known FILE] [--machine-known FILE] [--exported DIR]
-                         [--circles | --report]
+                         [--stderr-known FILE] [--circles | --report]
 """
 import argparse
 import os
@@ -129,6 +136,10 @@ ERROR_PAIR_KNOWN = (
     "frontend/psx_launcher_adapter.cpp",
     "frontend/launcher_codegen_setup.cpp",
 )
+# A print straight to stderr (fprintf's parts possibly on separate lines).
+STDERR_PRINT = re.compile(r"\bv?fprintf\s*\(\s*stderr\b|\bfput[sc]\s*\([^;\n]*,\s*stderr\s*\)")
+# The log function's own print.
+STDERR_PRINT_OWNER = "util/psx_log.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 # A variable declaration of a header: extern, or extern "C" on the line itself.
 EXTERN_DECL = re.compile(r'^\s*extern\s+(?:"C"\s+)?(?!"C")(.*)$')
@@ -361,6 +372,42 @@ def check_error_pairs(root):
     return broken
 
 
+def read_counts(path):
+    counts = {}
+    for line in read_entries(path):
+        rel, count = line.split()
+        counts[rel] = int(count)
+    return counts
+
+
+def check_stderr_prints(root, known_path):
+    known = read_counts(known_path) if os.path.exists(known_path) else {}
+    broken = []
+    seen = set()
+    for folder in folders(root):
+        for path in sources(root, folder):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel == STDERR_PRINT_OWNER:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            lines = [text.count("\n", 0, m.start()) + 1 for m in STDERR_PRINT.finditer(text)]
+            if not lines:
+                continue
+            seen.add(rel)
+            allowed = known.get(rel, 0)
+            if len(lines) > allowed:
+                where = ", ".join(str(n) for n in lines)
+                broken.append(f"{rel}:{lines[0]}: prints to stderr {len(lines)} time(s) at lines {where} "
+                              f"({allowed} known): write through psx_log (util/psx_log.h)")
+            elif len(lines) < allowed:
+                broken.append(f"{rel} prints to stderr {len(lines)} time(s), {allowed} listed "
+                              f"(lower it in {known_path})")
+    for rel in sorted(set(known) - seen):
+        broken.append(f"{rel} no longer prints to stderr (drop it from {known_path})")
+    return broken
+
+
 def rule_breaks(root, folder, header):
     """Why the folder's files must not include the header, or None."""
     allowed = ALLOWS.get(folder)
@@ -376,8 +423,9 @@ def rule_breaks(root, folder, header):
     return None
 
 
-def check(root, known, exported_dir):
-    broken = check_core_layers(root) + check_exports(root, exported_dir) + check_error_pairs(root)
+def check(root, known, exported_dir, stderr_known):
+    broken = (check_core_layers(root) + check_exports(root, exported_dir) + check_error_pairs(root) +
+              check_stderr_prints(root, stderr_known))
     known_seen = set()
     for folder in list(ALLOWS) + list(RULES):
         for path in sources(root, folder):
@@ -407,6 +455,8 @@ def main():
                         help="the includes into the machine's insides (core, devices, gpu, media) still made past machine/")
     parser.add_argument("--exported", default=os.path.join(here, "exported_globals"),
                         help="the folder of lists (<folder>.txt) of the g_ variables each folder's headers may still export")
+    parser.add_argument("--stderr-known", default=os.path.join(here, "stderr_prints_known.txt"),
+                        help="the files (\"file count\" lines) that may still print to stderr past psx_log")
     parser.add_argument("--circles", action="store_true", help="print the circles of includes among core's modules")
     parser.add_argument("--report", action="store_true",
                         help="print the exported globals per folder and the include arrows between folders")
@@ -418,7 +468,7 @@ def main():
         return print_report(root)
     known = read_known(args.known)
     machine_known = read_known(args.machine_known) if os.path.exists(args.machine_known) else set()
-    broken, known_seen = check(root, known | machine_known, args.exported)
+    broken, known_seen = check(root, known | machine_known, args.exported, args.stderr_known)
     for rel, header in sorted(known_seen & known):
         print(f"known: {rel} includes {header}")
     for rel, header in sorted(known - known_seen):

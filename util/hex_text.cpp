@@ -1,9 +1,9 @@
 #include "util/hex_text.h"
 
-#include <fmt/format.h>
-
 #include <cctype>
-#include <stdexcept>
+#include <string>
+
+#include "util/error.h"
 
 namespace MorvathenV4 {
 
@@ -11,8 +11,7 @@ uint64_t parse_hex(const std::string &text, const std::string &field_name) {
   try {
     return std::stoul(text, nullptr, 16);
   } catch (const std::exception &e) {
-    throw std::runtime_error(
-        fmt::format("config field '{}': expected hex string, got '{}' ({})", field_name, text, e.what()));
+    throw Error("config field '{}': expected hex string, got '{}' ({})", field_name, text, e.what());
   }
 }
 
@@ -28,9 +27,7 @@ uint32_t parse_hex32(const std::string &text, const std::string &field_name) {
                     : value > 0xFFFFFFFFu ? "more than 32 bits"
                     : i < text.size()     ? "text after the digits"
                                           : nullptr;
-  if (why)
-    throw std::runtime_error(
-        fmt::format("config field '{}': expected hex string, got '{}' ({})", field_name, text, why));
+  if (why) throw Error("config field '{}': expected hex string, got '{}' ({})", field_name, text, why);
   return uint32_t(value);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/psx_log.h"
+
 namespace MorvathenV4 {
 
 namespace {
@@ -109,7 +111,7 @@ std::vector<std::string> read_ini_lines(const std::filesystem::path &path, const
   std::string text, error;
   const SmallFileRead read = read_small_file(path, text, error);
   if (status) *status = read;
-  if (read == SmallFileRead::refused) std::fprintf(stderr, "[%s] %s\n", tag ? tag : "Config", error.c_str());
+  if (read == SmallFileRead::refused) psx_log(PSX_LOG_WARN, "[%s] %s\n", tag ? tag : "Config", error.c_str());
   return read == SmallFileRead::ok ? ini_text_lines(text) : std::vector<std::string>{};
 }
 
@@ -117,14 +119,14 @@ void report_ini_line(const char *tag, const std::string &path, int line_no, std:
                      std::string_view line) {
   std::string shown;
   for (const char c : line.substr(0, 120)) shown += (unsigned char)c < 0x20 || c == 0x7F ? '?' : c;
-  std::fprintf(stderr, "[%s] %s:%d: %.*s, line left as it is: %s\n", tag ? tag : "Config", path.c_str(), line_no,
-               (int)why.size(), why.data(), shown.c_str());
+  psx_log(PSX_LOG_WARN, "[%s] %s:%d: %.*s, line left as it is: %s\n", tag ? tag : "Config", path.c_str(), line_no,
+          (int)why.size(), why.data(), shown.c_str());
 }
 
 bool small_file_replaceable(const std::filesystem::path &path, const char *tag) {
   std::string text, error;
   if (read_small_file(path, text, error) != SmallFileRead::refused) return true;
-  std::fprintf(stderr, "[%s] %s; left as it is\n", tag ? tag : "Config", error.c_str());
+  psx_log(PSX_LOG_WARN, "[%s] %s; left as it is\n", tag ? tag : "Config", error.c_str());
   return false;
 }
 

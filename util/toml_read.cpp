@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "util/hex_text.h"
 #include "util/small_file.h"
@@ -151,7 +150,7 @@ toml::value parse_text_unlined(const std::string &text) { return to_value(checke
 
 toml::value parse_file(const std::filesystem::path &path) {
   std::string text, error;
-  if (!read_text_file(path, text, error)) throw std::runtime_error(error);
+  if (!read_text_file(path, text, error)) throw Error(error);
   return parse_text(text, path.string());
 }
 

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/error.h"
 #include "util/small_file.h"
 
 namespace MorvathenV4::toml_read {
@@ -24,21 +25,21 @@ inline constexpr uintmax_t kMaxConfigBytes = kMaxSmallFileBytes;
 // `error`, for a missing file as for a refused one.
 bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error);
 
-// Reads a whole file and parses it (parse_text); throws std::runtime_error
-// quoting the path as given when the file cannot be read.
+// Reads a whole file and parses it (parse_text); throws Error quoting
+// the path as given when the file cannot be read.
 toml::value parse_file(const std::filesystem::path &path);
 
 // Raised for arrays, inline tables or dotted keys nested deeper than the
 // parsers can take (their recursion would overflow the stack); reported like
 // a syntax error.
-struct nesting_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct nesting_error : Error {
+  using Error::Error;
 };
 
 // Raised for a document the strict TOML check refuses (toml_syntax.h) or a
 // text over kMaxConfigBytes; reported like a syntax error.
-struct strict_syntax_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct strict_syntax_error : Error {
+  using Error::Error;
 };
 
 // Parses text already read; `name` is the file name messages quote. Throws
@@ -70,7 +71,7 @@ void read_text_lined_on_error(const std::string &text, const std::string &name, 
 // A configuration error: the readers raise it with a sentence naming the
 // file and key; the loader's caller shows it.
 [[noreturn]] inline void fail(const std::string &message) {
-  throw std::runtime_error(message);
+  throw Error(message);
 }
 
 inline bool has(const toml::value &table, const std::string &key) {
@@ -79,8 +80,8 @@ inline bool has(const toml::value &table, const std::string &key) {
 
 // A key missing, of the wrong type or with a value out of range;
 // read_config_file leads it with the path.
-struct key_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct key_error : Error {
+  using Error::Error;
 };
 
 // "a boolean", "an integer", ... for the TOML type of `v`.
@@ -177,20 +178,20 @@ auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype
   try {
     doc = parse_file(abs);
   } catch (const nesting_error &e) {
-    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
+    throw Error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const strict_syntax_error &e) {
-    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
+    throw Error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const std::runtime_error &e) {
-    throw std::runtime_error(abs.string() + ": " + e.what());
+    throw Error(abs.string() + ": " + e.what());
   }
   try {
     return read(doc);
   } catch (const key_error &e) {
-    throw std::runtime_error(abs.string() + ": " + e.what());
+    throw Error(abs.string() + ": " + e.what());
   } catch (const toml::exception &e) {
-    throw std::runtime_error(abs.string() + ": " + e.what());
+    throw Error(abs.string() + ": " + e.what());
   } catch (const std::out_of_range &e) {
-    throw std::runtime_error(abs.string() + ": " + e.what());
+    throw Error(abs.string() + ": " + e.what());
   }
 }
 

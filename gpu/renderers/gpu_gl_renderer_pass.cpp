@@ -11,6 +11,7 @@
 
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void latch_refusal() {
   if (s.pass_refuse >= 0) return;
   s.pass_refuse = psx_host_options()->render_pass_refuse ? 1 : 0;
   if (s.pass_refuse)
-    std::fprintf(stderr, "morvathen: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n");
+    psx_log(PSX_LOG_ERROR, "morvathen: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n");
 }
 
 int unavailable() {
@@ -236,8 +237,8 @@ bool gl_pass_allows(const char *op, int x, int y, int w, int h, bool cpu_written
   }
   if (ok) return true;
   if (s.pass_leaks < 8)
-    std::fprintf(stderr, "morvathen: render pass refused %s %d,%d %dx%d outside %d,%d %dx%d\n", op, x, y, w, h,
-                 s.pass_x, s.pass_y, s.pass_w, s.pass_h);
+    psx_log(PSX_LOG_ERROR, "morvathen: render pass refused %s %d,%d %dx%d outside %d,%d %dx%d\n", op, x, y, w, h,
+            s.pass_x, s.pass_y, s.pass_w, s.pass_h);
   ++s.pass_leaks;
   if (cpu_written)
     for (int i = 0; i < n; ++i) read_integer_copy(s.vram, pieces[i][0], pieces[i][1], pieces[i][2], pieces[i][3]);

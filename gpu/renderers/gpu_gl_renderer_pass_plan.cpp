@@ -11,6 +11,7 @@
 
 #include "gpu/gpu_dump.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void dump(const GlPassGeneration &g) {
     PsxError err;
     std::snprintf(path, sizeof path, "%s/pass_gen_%06llu_%02d.png", s.pdump_dir.c_str(), s.pdump_serial, i);
     if (!gpu_dump_argb_png(path, px.data(), g.img_w, g.img_h, g.img_w * 4, &err))
-      std::fprintf(stderr, "morvathen: render pass dump: %s\n", err.text);
+      psx_log(PSX_LOG_ERROR, "morvathen: render pass dump: %s\n", err.text);
   }
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   ++s.pdump_serial;

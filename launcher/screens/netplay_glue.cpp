@@ -8,6 +8,7 @@
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_udp.h"
 #include "launcher/screens/netplay_screens.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void np_try_launch(LauncherModel *m) {
 void np_status(LauncherModel *m, const char *text) {
   char next[sizeof m->np.netplay_status];
   safe_copy(next, sizeof next, text ? text : "");
-  if (next[0] && std::strcmp(next, m->np.netplay_status) != 0) std::fprintf(stderr, "[launcher] netplay: %s\n", next);
+  if (next[0] && std::strcmp(next, m->np.netplay_status) != 0) psx_log(PSX_LOG_INFO, "[launcher] netplay: %s\n", next);
   std::memcpy(m->np.netplay_status, next, sizeof next);
 }
 

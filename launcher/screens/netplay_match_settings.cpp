@@ -8,6 +8,7 @@
 #include "launcher/launcher_match_timing.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void relay_switch(const char *label, const char *mark, int *value, int (*set)(vo
   if (ImGui::Checkbox(label, &on)) {
     *value = on ? 1 : 0;
     if (set) set(user, *value);
-    std::fprintf(stderr, "[launcher] netplay: %s %s\n", label, on ? "on" : "off");
+    psx_log(PSX_LOG_INFO, "[launcher] netplay: %s %s\n", label, on ? "on" : "off");
   }
   ui_item_mark(mark);
   help(tip);
@@ -122,7 +123,7 @@ void np_draw_match_settings(LauncherModel *m, const LauncherTheme &th, const Pel
   if (ImGui::Checkbox("Disable Rollback", &lockstep)) {
     u.lobby_rollback = lockstep ? 0 : 1;
     if (t->rollback_set) t->rollback_set(t->user, u.lobby_rollback);
-    std::fprintf(stderr, "[launcher] netplay: rollback %s\n", u.lobby_rollback ? "on" : "off");
+    psx_log(PSX_LOG_INFO, "[launcher] netplay: rollback %s\n", u.lobby_rollback ? "on" : "off");
   }
   ui_item_mark("np_disable_rollback");
   help(kRollbackTip);
@@ -174,6 +175,6 @@ void np_settle_match_timing(LauncherModel *m) {
     u.lobby_input_prediction = launcher_match_auto_prediction(u.lobby_input_delay);
     t->input_prediction_set(t->user, u.lobby_input_prediction);
   }
-  std::fprintf(stderr, "[launcher] netplay: match timing delay %d, prediction %d, %s (worst round trip %d ms)\n",
-               u.lobby_input_delay, u.lobby_input_prediction, u.lobby_rollback ? "rollback" : "lockstep", worst);
+  psx_log(PSX_LOG_INFO, "[launcher] netplay: match timing delay %d, prediction %d, %s (worst round trip %d ms)\n",
+          u.lobby_input_delay, u.lobby_input_prediction, u.lobby_rollback ? "rollback" : "lockstep", worst);
 }

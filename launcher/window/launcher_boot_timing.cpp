@@ -7,6 +7,7 @@
 
 #include "config/env_variables.h"
 #include "config/settings_table.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ extern "C" void launcher_boot_timing_mark(const char *label) {
   if (!s_latch) return;
   timespec now;
   if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return;
-  std::fprintf(stderr, "[boot-timing] +%7.1f ms  total %7.1f ms  %s\n", ms_between(s_previous, now),
-               ms_between(s_start, now), label && *label ? label : "?");
+  psx_log(PSX_LOG_INFO, "[boot-timing] +%7.1f ms  total %7.1f ms  %s\n", ms_between(s_previous, now),
+          ms_between(s_start, now), label && *label ? label : "?");
   s_previous = now;
   std::fflush(stderr);
 }

@@ -7,6 +7,7 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_text.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ uint32_t g_chord_pressed, g_chord_held;
 
 /* The shortcut's chord is stored and its capture ends. */
 void store_assist(LauncherModel *m, int code) {
-  std::fprintf(stderr, "[launcher] host shortcut %d: pad chord %d\n", m->capture_index, code);
+  psx_log(PSX_LOG_INFO, "[launcher] host shortcut %d: pad chord %d\n", m->capture_index, code);
   launcher_model_set_captured_pad(m, code);
   launcher_model_cancel_capture(m);
   g_chord_pressed = g_chord_held = 0;
@@ -179,7 +180,7 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
   if (m->capture_assist) {
     if (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) return true;
     const int code = sc == SDL_SCANCODE_BACKSPACE ? 0 : (int)sc;
-    std::fprintf(stderr, "[launcher] host shortcut %d: key %d\n", m->capture_index, code);
+    psx_log(PSX_LOG_INFO, "[launcher] host shortcut %d: key %d\n", m->capture_index, code);
     launcher_model_set_captured_key(m, code);
     launcher_model_cancel_capture(m);
     return true;

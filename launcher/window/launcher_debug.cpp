@@ -10,10 +10,11 @@
 
 #include "config/env_variables.h"
 #include "config/settings_table.h"
-#include "util/png_write.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_debug_pad.h"
 #include "launcher/window/launcher_layout_audit.h"
+#include "util/png_write.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void push_mouse(SDL_Window *w, float x, float y) {
 void push_key(SDL_Window *w, const char *name) {
   const SDL_Keycode key = std::strcmp(name, "escape") == 0 ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
   if (key == SDLK_UNKNOWN) {
-    std::fprintf(stderr, "[dbg] unknown key: %s\n", name);
+    psx_log(PSX_LOG_ERROR, "[dbg] unknown key: %s\n", name);
     return;
   }
   for (const Uint32 type : {(Uint32)SDL_KEYDOWN, (Uint32)SDL_KEYUP}) {
@@ -106,14 +107,14 @@ void push_text(SDL_Window *w, const char *text) {
 /* "[dbg] audit NAME WxH: glyphs=G cut=C overlap=O", then a line a finding. */
 void audit_frame(const LauncherPlatform *p, const char *name) {
   const LayoutAudit a = launcher_layout_audit(ImGui::GetDrawData());
-  std::fprintf(stderr, "[dbg] audit %s %dx%d: glyphs=%d cut=%d overlap=%d\n", name, p->width, p->height, a.glyphs, a.cut,
-               a.overlaps);
+  psx_log(PSX_LOG_INFO, "[dbg] audit %s %dx%d: glyphs=%d cut=%d overlap=%d\n", name, p->width, p->height, a.glyphs,
+          a.cut, a.overlaps);
   for (const LayoutAuditFinding &f : a.findings)
     if (f.cut)
-      std::fprintf(stderr, "[dbg] audit %s: cut at %.0f,%.0f \"%s\"\n", name, f.x, f.y, f.text.c_str());
+      psx_log(PSX_LOG_INFO, "[dbg] audit %s: cut at %.0f,%.0f \"%s\"\n", name, f.x, f.y, f.text.c_str());
     else
-      std::fprintf(stderr, "[dbg] audit %s: overlap at %.0f,%.0f \"%s\" over \"%s\"\n", name, f.x, f.y, f.text.c_str(),
-                   f.other.c_str());
+      psx_log(PSX_LOG_INFO, "[dbg] audit %s: overlap at %.0f,%.0f \"%s\" over \"%s\"\n", name, f.x, f.y, f.text.c_str(),
+              f.other.c_str());
 }
 
 void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
@@ -161,7 +162,7 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
   } else if (std::strcmp(cmd, "quit") == 0) {
     m->action = 2;
   } else {
-    std::fprintf(stderr, "[dbg] unknown command: %s\n", cmd);
+    psx_log(PSX_LOG_ERROR, "[dbg] unknown command: %s\n", cmd);
   }
 }
 
@@ -182,7 +183,7 @@ void launcher_debug_init(void) {
     part = end ? end + 1 : nullptr;
   }
   g_active = g_cmd_count > 0;
-  if (g_active) std::fprintf(stderr, "[dbg] script: %d commands\n", g_cmd_count);
+  if (g_active) psx_log(PSX_LOG_INFO, "[dbg] script: %d commands\n", g_cmd_count);
 }
 
 int launcher_debug_active(void) {
@@ -217,10 +218,10 @@ int launcher_capture_png(const char *path, int width, int height) {
       for (int c = 0; c < 3; c++) dst[x * 3 + c] = src[x * 4 + c];
   }
   if (!png_write_rgb(path, rgb.data(), width, height, nullptr)) {
-    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
+    psx_log(PSX_LOG_ERROR, "[dbg] shot FAILED -> %s\n", path);
     return 0;
   }
-  std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, width, height);
+  psx_log(PSX_LOG_INFO, "[dbg] shot -> %s (%dx%d)\n", path, width, height);
   return 1;
 }
 

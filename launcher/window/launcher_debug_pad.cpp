@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/psx_log.h"
+
 namespace {
 
 constexpr int kButtons = 15, kAxes = 6;
@@ -29,7 +31,7 @@ bool name_and_value(const char *arg, char *name, size_t cap, int *value) {
 
 SDL_Joystick *pad_for(const char *cmd, const char *arg) {
   SDL_Joystick *pad = plugged();
-  if (!pad) std::fprintf(stderr, "[dbg] %s%s: no pad plugged\n", cmd, arg);
+  if (!pad) psx_log(PSX_LOG_INFO, "[dbg] %s%s: no pad plugged\n", cmd, arg);
   return pad;
 }
 
@@ -42,7 +44,7 @@ void launcher_debug_pad_plug(void) {
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kAxes, kButtons, 0);
   SDL_Joystick *pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
   if (!pad) {
-    std::fprintf(stderr, "[dbg] pad FAILED: %s\n", SDL_GetError());
+    psx_log(PSX_LOG_ERROR, "[dbg] pad FAILED: %s\n", SDL_GetError());
     if (index >= 0) SDL_JoystickDetachVirtual(index);
     return;
   }
@@ -51,7 +53,7 @@ void launcher_debug_pad_plug(void) {
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
   char guid[33];
   SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(pad), guid, sizeof guid);
-  std::fprintf(stderr, "[dbg] pad plugged: %s\n", guid);
+  psx_log(PSX_LOG_INFO, "[dbg] pad plugged: %s\n", guid);
 }
 
 void launcher_debug_pad_button(const char *arg) {
@@ -61,7 +63,7 @@ void launcher_debug_pad_button(const char *arg) {
   if (!pad) return;
   const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name);
   if (b == SDL_CONTROLLER_BUTTON_INVALID || b >= kButtons) {
-    std::fprintf(stderr, "[dbg] unknown pad button: %s\n", name);
+    psx_log(PSX_LOG_ERROR, "[dbg] unknown pad button: %s\n", name);
     return;
   }
   SDL_JoystickSetVirtualButton(pad, b, value ? SDL_PRESSED : SDL_RELEASED);
@@ -74,7 +76,7 @@ void launcher_debug_pad_axis(const char *arg) {
   if (!pad) return;
   const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name);
   if (a == SDL_CONTROLLER_AXIS_INVALID) {
-    std::fprintf(stderr, "[dbg] unknown pad axis: %s\n", name);
+    psx_log(PSX_LOG_ERROR, "[dbg] unknown pad axis: %s\n", name);
     return;
   }
   SDL_JoystickSetVirtualAxis(pad, a, (Sint16)(value < -32768 ? -32768 : value > 32767 ? 32767 : value));

@@ -5,8 +5,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "util/small_file.h"
 #include "launcher/launcher_emoji.h"
+#include "util/psx_log.h"
+#include "util/small_file.h"
 
 LauncherTexture g_boxart;
 LauncherTexture g_tpak, g_cart[5];
@@ -99,7 +100,7 @@ void launcher_pictures_load(const LauncherModel *model) {
   g_verdict_none = launcher_texture_load(img("verdict_none.tga", "").c_str());
   g_memcard = launcher_texture_load(img("memcard.tga", "").c_str());
   if (!pelmora_emoji_flags_load(asset("assets/img/flags.png").c_str()))
-    std::fprintf(stderr, "[zel] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
+    psx_log(PSX_LOG_WARN, "[zel] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
 }
 
 void launcher_pictures_free(void) {

@@ -12,6 +12,7 @@
 #include "config/settings_table.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_texture.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   launcher_boot_timing_mark("zel:platform_open:begin");
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-    std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
+    psx_log(PSX_LOG_ERROR, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
     return 0;
   }
   SDL_version v;
@@ -128,14 +129,14 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   if (width > 0 && height > 0) fit_initial_size(width, height, &w, &h);
   p->window = SDL_CreateWindow(title ? title : "Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!p->window) {
-    std::fprintf(stderr, "[launcher] SDL_CreateWindow failed: %s\n", SDL_GetError());
+    psx_log(PSX_LOG_ERROR, "[launcher] SDL_CreateWindow failed: %s\n", SDL_GetError());
     SDL_GL_ResetAttributes();
     quit_sdl_if_asked();
     return 0;
   }
   p->gl_context = SDL_GL_CreateContext(p->window);
   if (!p->gl_context) {
-    std::fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", SDL_GetError());
+    psx_log(PSX_LOG_ERROR, "[launcher] SDL_GL_CreateContext failed: %s\n", SDL_GetError());
     SDL_DestroyWindow(p->window);
     p->window = nullptr;
     SDL_GL_ResetAttributes();

@@ -13,7 +13,6 @@
 
 #include "config/env_variables.h"
 #include "config/settings_table.h"
-#include "util/quit_signals.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_files.h"
@@ -35,6 +34,8 @@
 #include "launcher/window/launcher_frame_cache.h"
 #include "launcher/window/launcher_pictures.h"
 #include "launcher/window/launcher_platform.h"
+#include "util/psx_log.h"
+#include "util/quit_signals.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
                       reinterpret_cast<GlClear>(SDL_GL_GetProcAddress("glClear")),
                       reinterpret_cast<GlViewport>(SDL_GL_GetProcAddress("glViewport"))};
   if (!gl.clear_color || !gl.clear || !gl.viewport) {
-    std::fprintf(stderr, "[launcher] OpenGL entry points missing\n");
+    psx_log(PSX_LOG_ERROR, "[launcher] OpenGL entry points missing\n");
     launcher_platform_close(&platform);
     return LAUNCHER_RUN_NO_WINDOW;
   }

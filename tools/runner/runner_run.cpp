@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "util/atomic_file.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/run_options_env.h"
@@ -38,6 +37,8 @@
 #include "tools/runner/runner_mods.h"
 #include "tools/runner/runner_options.h"
 #include "tools/runner/runner_outputs.h"
+#include "util/atomic_file.h"
+#include "util/psx_log.h"
 
 namespace runner {
 
@@ -63,7 +64,7 @@ Clock::time_point s_start;
 std::string s_frame_lines; /* frames.txt with --frame-digests */
 
 int bad_input(const std::string &text) {
-  std::fprintf(stderr, "psxrun: %s\n", text.c_str());
+  psx_log(PSX_LOG_INFO, "psxrun: %s\n", text.c_str());
   return 2;
 }
 
@@ -102,9 +103,9 @@ bool finish(RunResult r, bool machine) {
   bool written = write_text_outputs(s_out, r, d, tty, truncated, error) &&
                  (!s_opt.frame_digests ||
                   MorvathenV4::write_file_atomically(s_out / "frames.txt", s_frame_lines, &error));
-  if (!written) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  if (!written) psx_log(PSX_LOG_ERROR, "psxrun: %s\n", error.c_str());
   if (machine && s_opt.exit_pictures && !write_pictures(s_out, error)) {
-    std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+    psx_log(PSX_LOG_ERROR, "psxrun: %s\n", error.c_str());
     written = false;
   }
   const double emulated = (double)r.cycles / 33868800.0;
@@ -208,7 +209,7 @@ int check_exe_fit(const fs::path &path, const Morvathen::PS1ExeHeader &header) {
   std::vector<std::string> warnings;
   if (!Morvathen::check_exe_fits_console(header, memory_get_ram_bytes(), error, warnings))
     return bad_input("PS-X EXE " + path.string() + ": " + error);
-  for (const std::string &w : warnings) std::fprintf(stderr, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
+  for (const std::string &w : warnings) psx_log(PSX_LOG_WARN, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
   return 0;
 }
 
@@ -221,8 +222,8 @@ int check_exe(const fs::path &path) {
   if (const int status = check_exe_fit(path, exe->header)) return status;
   const PsxGameTables *t = psx_game_tables();
   if (!s_opt.interp && (!t || t->exe_entry != exe->header.entry_pc()))
-    std::fprintf(stderr, "psxrun: warning: %s starts at 0x%08X, which this runner's generated code does not cover\n",
-                 path.c_str(), exe->header.entry_pc());
+    psx_log(PSX_LOG_WARN, "psxrun: warning: %s starts at 0x%08X, which this runner's generated code does not cover\n",
+            path.c_str(), exe->header.entry_pc());
   return 0;
 }
 
@@ -230,14 +231,14 @@ int check_disc(const fs::path &path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return bad_input("disc image " + path.string() + ": no such file");
   for (const std::string &w : MorvathenV4::resolve_disc_path(path).sheet_warnings)
-    std::fprintf(stderr, "psxrun: warning: %s\n", w.c_str());
+    psx_log(PSX_LOG_WARN, "psxrun: warning: %s\n", w.c_str());
   const DiscImageCheck c = validate_disc_image(path, "");
   if (!c.opened)
     return bad_input("disc image " + path.string() + ": " + (c.message.empty() ? "does not open" : c.message));
   if (!c.message.empty())
-    std::fprintf(stderr, "psxrun: warning: disc image %s: %s\n", path.c_str(), c.message.c_str());
+    psx_log(PSX_LOG_WARN, "psxrun: warning: disc image %s: %s\n", path.c_str(), c.message.c_str());
   else if (!c.iso9660)
-    std::fprintf(stderr, "psxrun: warning: disc image %s has no ISO 9660 volume\n", path.c_str());
+    psx_log(PSX_LOG_WARN, "psxrun: warning: disc image %s has no ISO 9660 volume\n", path.c_str());
   return 0;
 }
 
@@ -278,8 +279,8 @@ int runner_main(int argc, char **argv) {
   std::setvbuf(stderr, nullptr, _IOLBF, 8192);
   std::string error;
   if (!parse_options(argc, argv, s_opt, error)) {
-    std::fprintf(stderr, "psxrun: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: %s %s", argc > 0 ? argv[0] : "psxrun", kUsage);
+    psx_log(PSX_LOG_ERROR, "psxrun: %s\n", error.c_str());
+    psx_log(PSX_LOG_INFO, "usage: %s %s", argc > 0 ? argv[0] : "psxrun", kUsage);
     return 2;
   }
   /* Inputs are named relative to where the runner started; it then works in
@@ -398,7 +399,7 @@ int runner_main(int argc, char **argv) {
   psx_machine_shutdown();
   remove_scratch();
   if (!written) {
-    std::fprintf(stderr, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
+    psx_log(PSX_LOG_INFO, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
     return 1;
   }
   return r.exit == "unsupported" ? 1 : r.exit_code > 0 ? 3 : 0;

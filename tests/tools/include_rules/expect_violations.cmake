@@ -6,8 +6,12 @@
 # longer exported, named too, constants not; core/ and util/ reaching past
 # their allow-lists, into a folder no deny rule names as well; a mod reaching
 # the GPU past machine/ and the LAN lobby reaching the front end named, the
-# include past machine/ that is listed left alone and the gone one named.
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --machine-known ${ROOT}/machine_known.txt --exported ${ROOT}/exported RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# include past machine/ that is listed left alone and the gone one named;
+# prints to stderr past the log function beyond a file's listed count
+# (tests/ and the log function's own excepted), a listed count above the
+# file's prints and a listed file that prints no more.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --machine-known ${ROOT}/machine_known.txt --exported ${ROOT}/exported
+                --stderr-known ${ROOT}/stderr_known.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
@@ -31,11 +35,14 @@ set(expected
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
   "mods/reads_gpu.cpp:3: includes gpu/gpu_state.h (mods/ reaches gpu/ through machine/)"
   "lobby/lan/reads_session.cpp:2: includes frontend/anything.h (lobby/ must not include frontend/)"
+  "netplay/prints_new.cpp:3: prints to stderr 3 time(s) at lines 3, 4, 6 (0 known): write through psx_log (util/psx_log.h)"
+  "media/prints_fewer.cpp prints to stderr 1 time(s), 2 listed (lower it in ${ROOT}/stderr_known.txt)"
+  "media/prints_gone.cpp no longer prints to stderr (drop it from ${ROOT}/stderr_known.txt)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
   "machine allow-list: 1 left"
   "gone: mods/reads_gpu.cpp no longer includes media/cdrom.h (drop it from ${ROOT}/machine_known.txt)"
-  "include rules: 19 violation(s)")
+  "include rules: 22 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)
