@@ -12,6 +12,7 @@
 #include "lobby/online/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void fail(const char *text) {
   g_am.state = 4;
   g_am.queue_pending = 0;
   copy_text(g_am.error, sizeof g_am.error, text);
-  fprintf(stderr, "psx_lobby: automatch failed: %s\n", g_am.error);
+  psx_log(PSX_LOG_INFO, "psx_lobby: automatch failed: %s\n", g_am.error);
 }
 
 void clear_offer() {
@@ -200,13 +201,13 @@ void automatch_pump_probe(void) {
     if (nonce != g_am.probe_nonce) continue;
     uint64_t dt = vosk_os_monotonic_ms() - g_am.probe_sent_ms;
     g_am.rtt_ms = dt > 2000 ? 2000 : (int)dt;
-    fprintf(stderr, "psx_lobby: automatch probe %s:%d rtt=%d ms\n", g_am.probe_host, g_am.probe_port, g_am.rtt_ms);
+    psx_log(PSX_LOG_INFO, "psx_lobby: automatch probe %s:%d rtt=%d ms\n", g_am.probe_host, g_am.probe_port, g_am.rtt_ms);
     probe_close();
     if (g_am.state == 1 && !g_am.rtt_reported) queue_rtt();
     return;
   }
   if (vosk_os_monotonic_ms() - g_am.probe_sent_ms > 2000) {
-    fprintf(stderr, "psx_lobby: automatch probe timed out (%s:%d) -- queueing without a latency estimate\n",
+    psx_log(PSX_LOG_INFO, "psx_lobby: automatch probe timed out (%s:%d) -- queueing without a latency estimate\n",
             g_am.probe_host, g_am.probe_port);
     probe_close();
   }
@@ -219,7 +220,7 @@ int automatch_handle_op(const char *op, const char *text) {
     g_am.ruleset_count = 0;
     ingest_probe(text);
     parse_rulesets(text);
-    fprintf(stderr, "psx_lobby: automatch %d ruleset(s) for \"%s\"\n", g_am.ruleset_count, g_lc.game_name);
+    psx_log(PSX_LOG_INFO, "psx_lobby: automatch %d ruleset(s) for \"%s\"\n", g_am.ruleset_count, g_lc.game_name);
     if (g_am.ruleset_count > 0 && g_am.rtt_ms < 0) probe_send();
   } else if (strcmp(op, "automatch_queued") == 0) {
     g_am.state = 1;
@@ -233,7 +234,7 @@ int automatch_handle_op(const char *op, const char *text) {
       probe_send();
     else if (!g_am.rtt_reported)
       queue_rtt();
-    fprintf(stderr, "psx_lobby: automatch queued (pool=%d)\n", g_am.pool);
+    psx_log(PSX_LOG_INFO, "psx_lobby: automatch queued (pool=%d)\n", g_am.pool);
   } else if (strcmp(op, "automatch_status") == 0) {
     if (g_am.state == 1) {
       g_am.queued_secs = (int)json_get_int(text, "queued_secs", g_am.queued_secs);
@@ -255,7 +256,7 @@ int automatch_handle_op(const char *op, const char *text) {
     int secs = g_am.found.accept_secs > 0 ? g_am.found.accept_secs : 0;
     g_am.deadline_ms = vosk_os_monotonic_ms() + (uint64_t)secs * 1000;
     g_am.state = 2;
-    fprintf(stderr, "psx_lobby: automatch found opponent=\"%s\" est_rtt=%d ms, %d s to answer\n",
+    psx_log(PSX_LOG_INFO, "psx_lobby: automatch found opponent=\"%s\" est_rtt=%d ms, %d s to answer\n",
             g_am.found.opponent_handle, g_am.found.est_rtt_ms, g_am.found.accept_secs);
   } else if (strcmp(op, "automatch_accept_ok") == 0) {
     if (!json_get_bool(text, "accept", 1))
@@ -268,7 +269,7 @@ int automatch_handle_op(const char *op, const char *text) {
       memset(&g_am.found, 0, sizeof g_am.found);
       g_am.deadline_ms = 0;
       g_am.pool = first_pool(text);
-      fprintf(stderr, "psx_lobby: automatch re-queued (the offer lapsed)\n");
+      psx_log(PSX_LOG_INFO, "psx_lobby: automatch re-queued (the offer lapsed)\n");
     } else {
       fail("The server is out of rooms -- try again shortly");
     }

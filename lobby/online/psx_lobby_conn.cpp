@@ -21,6 +21,7 @@
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_tls.h"
+#include "util/psx_log.h"
 
 /* The lobby service of a build; loopback unless the build names one. */
 #ifndef MORV_LOBBY_DEFAULT_URL
@@ -243,7 +244,7 @@ void lobby_finish_connect_worker(void) {
         inet_ntop(AF_INET6, &((sockaddr_in6 *)&ss)->sin6_addr, g_lc.peer_addr, sizeof g_lc.peer_addr);
     }
     if (g_lc.peer_addr[0] && strcmp(g_lc.peer_addr, g_lc.host) != 0)
-      fprintf(stderr, "psx_lobby: WS connected peer %s (url host %s)\n", g_lc.peer_addr, g_lc.host);
+      psx_log(PSX_LOG_INFO, "psx_lobby: WS connected peer %s (url host %s)\n", g_lc.peer_addr, g_lc.host);
     g_lc.connected = 1;
     g_lc.ws_open = 0;
     g_lc.hs_len = 0;
@@ -281,7 +282,7 @@ int psx_lobby_connect(const char *url) {
   g_lc.tls = tls;
   /* Plain connections go to loopback only, unless the user allows them. */
   if (!tls && !vosk_plain_allowed(g_lc.host)) {
-    fprintf(stderr, "psx_lobby: refusing plain ws:// to %s (use wss:// or PSX_NET_LOBBY_ALLOW_PLAIN=1)\n", g_lc.host);
+    psx_log(PSX_LOG_INFO, "psx_lobby: refusing plain ws:// to %s (use wss:// or PSX_NET_LOBBY_ALLOW_PLAIN=1)\n", g_lc.host);
     return -1;
   }
 
@@ -420,7 +421,7 @@ int lobby_write_text(const char *text) {
   if (!n) return -1;
   /* A half-written frame would corrupt the stream for good. */
   if (lobby_stream_send_all(frame, n) != 0) {
-    fprintf(stderr, "psx_lobby: write failed; closing the connection\n");
+    psx_log(PSX_LOG_INFO, "psx_lobby: write failed; closing the connection\n");
     psx_lobby_disconnect();
     return -1;
   }
@@ -466,7 +467,7 @@ void lobby_complete_upgrade(void) {
   char *end = strstr(g_lc.hs_buf, "\r\n\r\n");
   if (!end) return;
   if (!upgrade_answer_ok(g_lc.hs_buf)) {
-    fprintf(stderr, "psx_lobby: websocket upgrade refused\n");
+    psx_log(PSX_LOG_INFO, "psx_lobby: websocket upgrade refused\n");
     psx_lobby_disconnect();
     return;
   }
@@ -491,7 +492,7 @@ static void drain_ws_pending(void) {
     VoskWsFrame f;
     int r = vosk_ws_parse_frame(g_lc.rx_buf + off, g_lc.rx_len - off, 0, VOSK_WS_MAX_PAYLOAD, &f);
     if (r < 0) {
-      fprintf(stderr, "psx_lobby: bad frame from the server; closing the connection\n");
+      psx_log(PSX_LOG_INFO, "psx_lobby: bad frame from the server; closing the connection\n");
       psx_lobby_disconnect();
       return;
     }
@@ -501,7 +502,7 @@ static void drain_ws_pending(void) {
     if (f.opcode == VOSK_WS_OP_TEXT || (f.opcode == VOSK_WS_OP_CONT && g_lc.msg_active)) {
       if (f.opcode == VOSK_WS_OP_TEXT) g_lc.msg_len = 0;
       if (g_lc.msg_len + f.payload_len > VOSK_WS_MAX_PAYLOAD) {
-        fprintf(stderr, "psx_lobby: message too long; closing the connection\n");
+        psx_log(PSX_LOG_INFO, "psx_lobby: message too long; closing the connection\n");
         psx_lobby_disconnect();
         return;
       }

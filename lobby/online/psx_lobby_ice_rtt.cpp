@@ -9,6 +9,7 @@
 #include "net/vosk_stun.h"
 #include "net/vosk_ice_rtt.h"
 #include "net/vosk_platform.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool open_probe(const char *peer, int force_relay) {
   if (vosk_ice_rtt_open(&g_ice_rtt, &c, lobby_ice_rtt_emit, nullptr) != 0) return false;
   copy_text(g_ice_rtt_peer_id, sizeof g_ice_rtt_peer_id, peer);
   g_ice_rtt_force_relay = force_relay;
-  fprintf(stderr, "psx_lobby: ICE RTT probe start (controlling=%d force_relay=%d)\n", c.controlling, force_relay);
+  psx_log(PSX_LOG_INFO, "psx_lobby: ICE RTT probe start (controlling=%d force_relay=%d)\n", c.controlling, force_relay);
   return true;
 }
 
@@ -104,7 +105,7 @@ void lobby_ice_rtt_step(void) {
   vosk_ice_rtt_selected_path(g_ice_rtt, path, sizeof path);
   const uint64_t now = vosk_os_monotonic_ms();
   if (!g_ice_rtt_last_log_ms || now - g_ice_rtt_last_log_ms >= 3000) {
-    fprintf(stderr, "psx_lobby: ICE RTT state=%s path=%s rtt=%d\n",
+    psx_log(PSX_LOG_INFO, "psx_lobby: ICE RTT state=%s path=%s rtt=%d\n",
             vosk_ice_state_name(vosk_ice_rtt_state(&g_ice_rtt)), path, ms);
     g_ice_rtt_last_log_ms = now ? now : 1;
   }
@@ -116,6 +117,6 @@ void lobby_ice_rtt_step(void) {
     queue_send(buf);
     copy_text(g_ice_path_reported, sizeof g_ice_path_reported, cls);
     g_ice_path_report_ms = now ? now : 1;
-    fprintf(stderr, "psx_lobby: path_report %s (telemetry)\n", cls);
+    psx_log(PSX_LOG_INFO, "psx_lobby: path_report %s (telemetry)\n", cls);
   }
 }

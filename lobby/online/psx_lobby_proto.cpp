@@ -6,6 +6,7 @@
 #include "lobby/online/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
+#include "util/psx_log.h"
 
 int lobby_is_loopback_name(const char *h) {
   return h && (strncmp(h, "127.", 4) == 0 || strncmp(h, "::1:", 4) == 0 || strcmp(h, "::1") == 0 ||
@@ -292,7 +293,7 @@ void handle_server_json(const char *text) {
     json_get_str(text, "player_id", g_lc.player_id, sizeof g_lc.player_id);
     automatch_reset();
     queue_hello();
-    fprintf(stderr, "psx_lobby: hello as \"%s\" for game \"%s\"\n", g_lc.display_name,
+    psx_log(PSX_LOG_INFO, "psx_lobby: hello as \"%s\" for game \"%s\"\n", g_lc.display_name,
             g_lc.game_name[0] ? g_lc.game_name : "(none)");
     queue_list_request();
     if (psx_lobby_connected()) {

@@ -12,6 +12,7 @@
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_stun.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void discovery_run(Discovery *d) {
       break;
     }
     if (rc == 0)
-      fprintf(stderr, "psx_lobby: STUN mapped private %s (bind=%s stun=%s) — retrying\n", out, bind,
+      psx_log(PSX_LOG_INFO, "psx_lobby: STUN mapped private %s (bind=%s stun=%s) — retrying\n", out, bind,
               d->stun_host[0] ? d->stun_host : "(default)");
   }
   d->done.store(1, std::memory_order_release);
@@ -88,7 +89,7 @@ void advertise_finish() {
     json_escape(g_lc.join.host_endpoint, e, sizeof e);
     snprintf(buf, sizeof buf, "{\"op\":\"set_host_endpoint\",\"host_endpoint\":\"%s\"}", e);
     queue_and_flush(buf);
-    fprintf(stderr, "psx_lobby: advertised host_endpoint=%s (LAN via local beacon)\n", g_lc.join.host_endpoint);
+    psx_log(PSX_LOG_INFO, "psx_lobby: advertised host_endpoint=%s (LAN via local beacon)\n", g_lc.join.host_endpoint);
   }
 }
 
@@ -108,7 +109,7 @@ void host_adv_step() {
       memcpy(g_lc.join.host_endpoint, g_discovery->result, sizeof g_lc.join.host_endpoint);
     } else {
       const char *kept = g_lc.join.host_endpoint[0] ? g_lc.join.host_endpoint : "(none)";
-      fprintf(stderr, "psx_lobby: STUN advertise failed (%d) — keeping %s%s\n", g_discovery->rc, kept,
+      psx_log(PSX_LOG_INFO, "psx_lobby: STUN advertise failed (%d) — keeping %s%s\n", g_discovery->rc, kept,
               endpoint_is_public_ipv4(g_lc.join.host_endpoint) ? "" : " (use LAN beacon for local list RTT)");
     }
     discovery_drop();
@@ -181,8 +182,7 @@ void lobby_turn_from_json(const char *text) {
   if (g_lc.turn_requested) {
     char err[64];
     json_get_str(text, "error", err, sizeof err);
-    fprintf(stderr,
-            "psx_lobby: turn_credentials failed (%s) — online ICE requires Coturn (or PSX_NET_TURN_* / "
+    psx_log(PSX_LOG_INFO, "psx_lobby: turn_credentials failed (%s) — online ICE requires Coturn (or PSX_NET_TURN_* / "
             "PSX_NET_ALLOW_STUN_ONLY=1)\n",
             err[0] ? err : "unknown");
     return;
@@ -197,11 +197,11 @@ void lobby_turn_from_json(const char *text) {
   if (t.turn_host[0] && t.username[0] && t.password[0]) {
     t.valid = 1;
     t.fetched_at = wall_secs();
-    fprintf(stderr, "psx_lobby: turn_credentials ok stun=%s:%d turn=%s:%d user=%s ttl=%us\n",
+    psx_log(PSX_LOG_INFO, "psx_lobby: turn_credentials ok stun=%s:%d turn=%s:%d user=%s ttl=%us\n",
             t.stun_host[0] ? t.stun_host : "(none)", t.stun_port, t.turn_host, t.turn_port, t.username, t.ttl_secs);
   } else {
     memset(&g_lc.turn, 0, sizeof g_lc.turn);
-    fprintf(stderr, "psx_lobby: turn_credentials ok but incomplete fields\n");
+    psx_log(PSX_LOG_INFO, "psx_lobby: turn_credentials ok but incomplete fields\n");
   }
 }
 
@@ -232,7 +232,7 @@ void lobby_accept_launch(const char *text) {
       char next[64];
       int n = snprintf(next, sizeof next, "%s:%d", repl, rport);
       if (n >= 1 && n <= 63) {
-        fprintf(stderr, "psx_lobby: relay_endpoint %s → %s (WS peer/host)\n", relay, next);
+        psx_log(PSX_LOG_INFO, "psx_lobby: relay_endpoint %s → %s (WS peer/host)\n", relay, next);
         memcpy(relay, next, sizeof relay);
       }
     }
@@ -256,8 +256,7 @@ void lobby_accept_launch(const char *text) {
   bool ok;
   const char *why = "missing_endpoints";
   if (strcmp(transport, "ice_p2p") == 0 && !relay_on) {
-    fprintf(stderr,
-            "psx_lobby: launch transport=ice_p2p refused — online lobbies require SFU (§108; upgrade lobby "
+    psx_log(PSX_LOG_INFO, "psx_lobby: launch transport=ice_p2p refused — online lobbies require SFU (§108; upgrade lobby "
             "server)\n");
     ok = false;
     why = "sfu_required";

@@ -7,6 +7,7 @@
 #include "net/vosk_lan_beacon.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_rtt_probe.h"
+#include "util/psx_log.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void lobby_lan_beacon_publish_update(void) {
   }
   if (!g_lan_beacon_pub && vosk_lan_beacon_publish_open(&g_lan_beacon_pub, 0) != 0) return;
   if (vosk_lan_beacon_publish_set(g_lan_beacon_pub, g_lc.join.lobby_id, g_lc.bind, g_lc.game_name) == 0)
-    fprintf(stderr, "psx_lobby: LAN beacon publish %s → %s\n", g_lc.join.lobby_id, g_lc.bind);
+    psx_log(PSX_LOG_INFO, "psx_lobby: LAN beacon publish %s → %s\n", g_lc.join.lobby_id, g_lc.bind);
 }
 
 /* The LAN beacon step of the pump: a host announces its room, everyone else
