@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "input/controller_map.h"
 #include "input/host_keymap.h"
 #include "input/keybinds.h"
 #include "input/host_key_names.h"
@@ -15,6 +14,8 @@
 #include "launcher/launcher_binds_pads.h"
 #include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
+#include "launcher/pad_binds.h"
+#include "launcher/psx_pad_binds.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ int store_control(int control) {
   return -1;
 }
 
-/* The folder of the keyboard file, where input.ini sits too. */
-std::string g_binds_dir;
+/* The input.ini beside the keyboard file. */
+std::string g_pad_path;
 
 }  // namespace
 
@@ -80,30 +81,17 @@ bool binds_player_ok(int player) {
   return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
 }
 
-const std::string &binds_psx_dir() {
-  return g_binds_dir;
-}
-
-std::string binds_pad_sources_text(const std::vector<ControllerSource> &sources) {
-  std::string text;
-  for (const ControllerSource &s : sources) {
-    const char *n = s.kind == SOURCE_BUTTON ? SDL_GameControllerGetStringForButton((SDL_GameControllerButton)s.index)
-                                            : SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)s.index);
-    if (!n) continue;
-    text += (text.empty() ? "" : ", ") + std::string(n);
-    if (s.kind != SOURCE_BUTTON) text += s.kind == SOURCE_AXIS_NEGATIVE ? "-" : "+";
-  }
-  return text;
+const char *binds_psx_pad_path() {
+  return g_pad_path.c_str();
 }
 
 void binds_psx_reload_player(LauncherModel *m, int player) {
-  const ControllerMap &pad = controller_map_for_guid(m->settings.pad_guid[player - 1]);
+  const char *guid = m->settings.pad_guid[player - 1];
   for (int c = 0; c < LAUNCHER_MAX_CONTROLS; c++) {
     const int i = store_control(c);
     launcher_binds_key_label(psx_keybinds_get_button(player, i), m->key_label[player - 1][c], 32);
     launcher_binds_key_label(psx_keybinds_get_button_alt(player, i), m->key2_label[player - 1][c], 32);
-    const std::string text = i >= 0 && (size_t)i < pad.size() ? binds_pad_sources_text(pad[(size_t)i].sources) : "";
-    safe_copy(m->pad_label[player - 1][c], 32, text.empty() ? "(unbound)" : text.c_str());
+    zel_psx_pad_binds_label(binds_psx_pad_path(), guid, c, m->pad_label[player - 1][c], 32);
   }
 }
 
@@ -112,11 +100,7 @@ void binds_psx_reset_player(LauncherModel *m, int player) {
   const char *guid = m->settings.pad_guid[player - 1];
   if (m->settings.player_source[player - 1] == 2 && guid[0]) {
     if (!binds_psx_remember_pad(guid, m->pad_name[player - 1])) return;
-    const std::string section = std::string("mapping.") + guid;
-    for (int i = 0; i < psx_keybinds_button_count(); i++)
-      launcher_ini_kv_write(input_config_path().c_str(), section.c_str(), psx_keybinds_button_name(i),
-                            controller_builtin_source(i));
-    load_input_config(g_binds_dir.c_str());
+    zel_psx_pad_binds_reset(binds_psx_pad_path(), guid);
     launcher_binds_refresh(m);
     return;
   }
@@ -157,8 +141,11 @@ void launcher_binds_load(LauncherModel *m, const char *config_path, const char *
     return;
   }
   const std::string path = keybinds_path && *keybinds_path ? keybinds_path : "keybinds.ini";
-  g_binds_dir = std::filesystem::path(path).parent_path().string();
-  load_input_config(g_binds_dir.c_str());
+  char pads[1024];
+  zel_pad_binds_sibling_path(path.c_str(), "input.ini", pads, sizeof pads);
+  g_pad_path = pads;
+  psx_keybinds_init(std::filesystem::path(path).parent_path().string().c_str());
+  zel_psx_pad_binds_init(binds_psx_pad_path());
   launcher_binds_hydrate_psx_pad_names(m);
   launcher_binds_refresh(m);
 }
@@ -194,18 +181,13 @@ void launcher_binds_set_pad_button(LauncherModel *m, int player, int control, in
     launcher_binds_other_set_pad_button(m, player, control, kind, code, direction);
     return;
   }
-  const int i = store_control(control);
-  if (!m || !binds_player_ok(player) || i < 0 || !m->settings.pad_guid[player - 1][0]) return;
+  if (!m || !binds_player_ok(player) || control < 0 || control >= LAUNCHER_MAX_CONTROLS ||
+      !m->settings.pad_guid[player - 1][0])
+    return;
+  if (kind == 1 && !SDL_GameControllerGetStringForButton((SDL_GameControllerButton)code)) return;
+  if (kind == 2 && !SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)code)) return;
   if (!binds_psx_remember_pad(m->settings.pad_guid[player - 1], m->pad_name[player - 1])) return;
-  std::string text = "none";
-  if (kind == 1 || kind == 2) {
-    const uint32_t k = kind == 1 ? SOURCE_BUTTON : direction < 0 ? SOURCE_AXIS_NEGATIVE : SOURCE_AXIS_POSITIVE;
-    text = binds_pad_sources_text({{k, (uint32_t)code}});
-    if (text.empty()) return;
-  }
-  const std::string section = std::string("mapping.") + m->settings.pad_guid[player - 1];
-  launcher_ini_kv_write(input_config_path().c_str(), section.c_str(), psx_keybinds_button_name(i), text.c_str());
-  load_input_config(g_binds_dir.c_str());
+  zel_psx_pad_binds_set(binds_psx_pad_path(), m->settings.pad_guid[player - 1], control, kind, code, direction);
   launcher_binds_refresh(m);
 }
 

@@ -1,22 +1,22 @@
 /* The pads input.ini remembers, as the launcher uses them: listed, matched
    with the plugged-in pads, named, given the player's dead zone, forgotten,
-   and made ready for PLAY. A pad met for the first time gets its name in
-   [gamepads] and a [mapping.<guid>] section of its own at the end of the
-   file, holding its dead zone and whether the user named it; the runtime's
-   reader starts that section from the [mapping] above it. */
+   and made ready for PLAY, through the PlayStation pad store
+   (psx_pad_binds.h). A pad met for the first time gets its name in
+   [gamepads] and a [mapping.<guid>] section of its own, holding its dead
+   zone, whether the user named it and its map. */
 #include "launcher/launcher_binds_pads.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "input/controller_map.h"
 #include "input/host_text.h"
 #include "launcher/binds_file.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"
-#include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
+#include "launcher/pad_binds.h"
+#include "launcher/psx_pad_binds.h"
 
 namespace {
 
@@ -24,41 +24,40 @@ bool named(const char *name) {
   return name && *name && std::strcmp(name, "Gamepad") != 0;
 }
 
-/* The name input.ini stores for a pad, "" when none. */
-const char *stored_name(const char *guid) {
-  const KnownPad *k = controller_known_pad(guid);
-  return k ? k->name.c_str() : "";
-}
+/* What input.ini holds of a pad: whether it is remembered, its name ("" when
+   none), whether the user chose that name, and its dead zone (the default
+   one for a pad not remembered). */
+struct StoredPad {
+  bool known = false;
+  std::string name;
+  bool custom = false;
+  int deadzone = 0;
+};
 
-void reload_pads() {
-  load_input_config(binds_psx_dir().c_str());
+StoredPad stored_pad(const char *guid_text) {
+  const std::string guid = lower_copy(guid_text ? guid_text : "");
+  const char *path = binds_psx_pad_path();
+  StoredPad k;
+  char g[40], name[64];
+  for (int i = 0; zel_psx_pad_binds_known_at(path, i, g, sizeof g, nullptr, 0); i++)
+    k.known = k.known || guid == g;
+  zel_psx_pad_binds_name(path, guid.c_str(), name, sizeof name);
+  k.name = name;
+  k.custom = zel_psx_pad_binds_name_is_custom(path, guid.c_str()) != 0;
+  k.deadzone = zel_psx_pad_binds_deadzone(path, guid.c_str());
+  return k;
 }
 
 /* Stores a pad's name (trimmed, unless empty; at most 63 bytes), whether
-   the user chose it, and its dead zone in percent (below 0: kept), writing
-   what differs from the file; a pad without a section of its own gets one
-   at the end. False when the pad is new and the file holds the most it
-   lists. */
+   the user chose it, and its dead zone in percent (below 0: kept). False
+   when the pad is new and the file holds the most it lists. */
 bool store_pad(const char *guid_text, const std::string &full_name, bool custom, int deadzone) {
-  const std::string name = binds_trim(full_name).substr(0, 63), path = input_config_path();
-  const std::string guid = lower_copy(guid_text), section = "mapping." + guid, flag = custom ? "1" : "0";
-  const KnownPad *k = controller_known_pad(guid.c_str());
-  if (!k && controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return false;
-  const int old_deadzone = k ? k->deadzone_pct : CONTROLLER_PAD_DEADZONE_PCT;
-  const bool new_name = !name.empty() && (!k || k->name != name);
-  const bool new_deadzone = deadzone >= 0 && deadzone != old_deadzone, new_flag = !k || custom != k->name_custom;
-  if (new_name) launcher_ini_kv_write(path.c_str(), "gamepads", guid.c_str(), name.c_str());
-  if (!controller_maps_by_guid.count(guid)) {
-    const std::string zone = std::to_string(deadzone < 0 ? old_deadzone : deadzone);
-    launcher_ini_kv_write(path.c_str(), section.c_str(), "deadzone", zone.c_str());
-    launcher_ini_kv_write(path.c_str(), section.c_str(), "name_custom", flag.c_str());
-  } else {
-    if (new_deadzone)
-      launcher_ini_kv_write(path.c_str(), section.c_str(), "deadzone", std::to_string(deadzone).c_str());
-    if (new_flag) launcher_ini_kv_write(path.c_str(), section.c_str(), "name_custom", flag.c_str());
-    if (!new_name && !new_deadzone && !new_flag) return true;
-  }
-  reload_pads();
+  const std::string name = binds_trim(full_name).substr(0, 63), guid = lower_copy(guid_text);
+  const StoredPad k = stored_pad(guid.c_str());
+  if (!k.known && zel_psx_pad_binds_known_count(binds_psx_pad_path()) >= ZEL_PAD_MAX_PADS) return false;
+  const int zone = deadzone < 0 ? k.deadzone : std::min(deadzone, 100);
+  if (k.known && (name.empty() || name == k.name) && custom == k.custom && zone == k.deadzone) return true;
+  zel_psx_pad_binds_save_profile(binds_psx_pad_path(), guid.c_str(), name.c_str(), custom ? 1 : 0, zone);
   return true;
 }
 
@@ -82,41 +81,32 @@ std::string binds_fallback_pad_name(const char *guid, bool with_guid) {
 }
 
 bool binds_psx_remember_pad(const char *guid, const char *name) {
-  const KnownPad *k = controller_known_pad(guid);
-  if (!k) return store_pad(guid, named(name) ? name : "", false, -1);
-  if (named(name) && !(k->name_custom && !k->name.empty())) store_pad(guid, name, k->name_custom, -1);
+  const StoredPad k = stored_pad(guid);
+  if (!k.known) return store_pad(guid, named(name) ? name : "", false, -1);
+  if (named(name) && !(k.custom && !k.name.empty()) && k.name != binds_trim(name).substr(0, 63))
+    store_pad(guid, name, k.custom, -1);
   return true;
 }
 
 extern "C" {
 
 int launcher_binds_psx_known_count(void) {
-  return (int)controller_known_pads.size();
+  return zel_psx_pad_binds_known_count(binds_psx_pad_path());
 }
 
 int launcher_binds_psx_known_at(int index, char *guid, size_t guid_size, char *name, size_t name_size) {
-  if (index < 0 || (size_t)index >= controller_known_pads.size()) return 0;
-  const KnownPad &k = controller_known_pads[(size_t)index];
-  if (guid && guid_size) safe_copy(guid, guid_size, k.guid.c_str());
-  if (name && name_size)
-    safe_copy(name, name_size,
-              named(k.name.c_str()) ? k.name.c_str() : binds_fallback_pad_name(k.guid.c_str(), false).c_str());
-  return 1;
+  return zel_psx_pad_binds_known_at(binds_psx_pad_path(), index, guid, guid_size, name, name_size);
 }
 
 int launcher_binds_psx_name_is_custom(const char *guid) {
-  const KnownPad *k = guid && *guid ? controller_known_pad(guid) : nullptr;
-  return k && k->name_custom ? 1 : 0;
+  return guid && *guid && stored_pad(guid).custom ? 1 : 0;
 }
 
 void launcher_binds_delete_psx_gamepad(LauncherModel *m, int player) {
   if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m)) return;
   const std::string guid = m->settings.pad_guid[player - 1];
   if (guid.empty()) return;
-  const char *path = input_config_path().c_str();
-  launcher_ini_remove(path, ("mapping." + guid).c_str(), nullptr);
-  launcher_ini_remove(path, "gamepads", guid.c_str());
-  reload_pads();
+  zel_psx_pad_binds_delete(binds_psx_pad_path(), lower_copy(guid).c_str());
   for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++)
     if (m->settings.player_source[p] == 2 && lps_streq_ci(m->settings.pad_guid[p], guid.c_str()))
       launcher_model_set_source(m, p, 1, 0, nullptr, nullptr);
@@ -128,8 +118,9 @@ void launcher_binds_hydrate_psx_pad_names(LauncherModel *m) {
   for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++) {
     const char *guid = m->settings.pad_guid[p];
     if (m->settings.player_source[p] != 2 || !*guid || named(m->pad_name[p])) continue;
-    const char *name = stored_name(guid);
-    safe_copy(m->pad_name[p], sizeof m->pad_name[p], *name ? name : binds_fallback_pad_name(guid, true).c_str());
+    const std::string name = stored_pad(guid).name;
+    safe_copy(m->pad_name[p], sizeof m->pad_name[p],
+              !name.empty() ? name.c_str() : binds_fallback_pad_name(guid, true).c_str());
   }
 }
 
@@ -155,10 +146,12 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const LauncherPadInfo
       launcher_model_set_source(m, p, 2, pick->instance_id, pick->name, pick->guid);
       binds_psx_reload_player(m, p + 1);
     } else if (!m->settings.pad_guid[p][0] && psx) {
-      for (const KnownPad &k : controller_known_pads)
-        if (!held_by_other(p, k.guid.c_str())) {
-          const std::string name = named(k.name.c_str()) ? k.name : binds_fallback_pad_name(k.guid.c_str(), true);
-          launcher_model_set_source(m, p, 2, 0, name.c_str(), k.guid.c_str());
+      char guid[40];
+      for (int i = 0; zel_psx_pad_binds_known_at(binds_psx_pad_path(), i, guid, sizeof guid, nullptr, 0); i++)
+        if (!held_by_other(p, guid)) {
+          const std::string stored = stored_pad(guid).name;
+          const std::string name = named(stored.c_str()) ? stored : binds_fallback_pad_name(guid, true);
+          launcher_model_set_source(m, p, 2, 0, name.c_str(), guid);
           binds_psx_reload_player(m, p + 1);
           break;
         }
@@ -166,16 +159,16 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const LauncherPadInfo
     }
     const char *guid = m->settings.pad_guid[p];
     const LauncherPadInfo *row = row_of(pads, count, guid);
-    const KnownPad *k = psx ? controller_known_pad(guid) : nullptr;
+    const StoredPad k = psx ? stored_pad(guid) : StoredPad{};
     m->pad_instance_id[p] = row ? row->instance_id : 0;
-    if (row && k && k->name_custom) {
-      if (!k->name.empty()) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
+    if (row && k.known && k.custom) {
+      if (!k.name.empty()) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k.name.c_str());
     } else if (row && row->name[0]) {
       if (std::strncmp(m->pad_name[p], row->name, sizeof m->pad_name[p] - 1) == 0) continue;
       safe_copy(m->pad_name[p], sizeof m->pad_name[p], row->name);
       if (psx) binds_psx_remember_pad(guid, m->pad_name[p]);
-    } else if (!row && k && !k->name.empty()) {
-      safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
+    } else if (!row && k.known && !k.name.empty()) {
+      safe_copy(m->pad_name[p], sizeof m->pad_name[p], k.name.c_str());
     } else if (!row && psx && !named(m->pad_name[p])) {
       safe_copy(m->pad_name[p], sizeof m->pad_name[p], binds_fallback_pad_name(guid, true).c_str());
     }
@@ -187,9 +180,9 @@ void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int player) {
   const int p = std::clamp(player, 0, LAUNCHER_MAX_PLAYERS - 1);
   const char *guid = m->settings.pad_guid[p];
   if (m->settings.player_source[p] != 2 || !*guid) return;
-  const KnownPad *k = controller_known_pad(guid);
-  if (k && named(k->name.c_str())) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
-  m->settings.deadzone_pct[p] = k ? k->deadzone_pct : CONTROLLER_PAD_DEADZONE_PCT;
+  const StoredPad k = stored_pad(guid);
+  if (k.known && named(k.name.c_str())) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k.name.c_str());
+  m->settings.deadzone_pct[p] = k.deadzone;
   binds_psx_reload_player(m, p + 1);
 }
 
@@ -235,11 +228,11 @@ void launcher_binds_prepare_psx_launch(LauncherModel *m, const LauncherPadInfo *
     }
     const char *guid = m->settings.pad_guid[p];
     if (!*guid) continue;
-    const KnownPad *k = controller_known_pad(guid);
-    const bool custom = k && k->name_custom;
+    const StoredPad k = stored_pad(guid);
+    const bool custom = k.known && k.custom;
     std::string name;
     if (custom) {
-      name = k->name.empty() ? binds_fallback_pad_name(guid, true) : k->name;
+      name = k.name.empty() ? binds_fallback_pad_name(guid, true) : k.name;
     } else {
       name = named(m->pad_name[p]) ? m->pad_name[p] : binds_fallback_pad_name(guid, true);
       if (const LauncherPadInfo *row = row_of(pads, count, guid); row && row->name[0]) {

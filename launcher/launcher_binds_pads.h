@@ -5,23 +5,19 @@
 #define MORV_LAUNCHER_LAUNCHER_BINDS_PADS_H
 
 #include <string>
-#include <vector>
 
-#include "input/controller_map.h"
 #include "launcher/launcher_model.h"
 
 /* A player number of the facade: 1..8. */
 bool binds_player_ok(int player);
-/* The folder of keybinds.ini, where input.ini sits too. */
-const std::string &binds_psx_dir();
+/* The input.ini beside keybinds.ini. */
+const char *binds_psx_pad_path();
 /* `player` (1..8) back to the defaults: a gamepad player's pad map in
    input.ini returns to the built-in sources, any other player's keys (1..5)
    to the default keys, keybinds.ini rewritten; labels follow. */
 void binds_psx_reset_player(LauncherModel *model, int player);
 /* Refills the keyboard and gamepad labels of `player` (1..8). */
 void binds_psx_reload_player(LauncherModel *model, int player);
-/* Sources as input.ini spells them ("a, leftx-"); "" for none. */
-std::string binds_pad_sources_text(const std::vector<ControllerSource> &sources);
 /* "Controller …" and the GUID's last 8 characters; a shorter GUID gives
    "Controller", followed by the GUID when `with_guid` and it is not empty. */
 std::string binds_fallback_pad_name(const char *guid, bool with_guid);

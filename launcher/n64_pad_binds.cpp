@@ -18,7 +18,7 @@ const char kN64Seed[] =
     "; Keyboard binds are NOT here \u2014 they stay in the runners' own input.cfg.\n"
     "\n";
 
-const PadBindSpec kN64PadSpec = {kN64PadKeyName, kN64PadDefaults, 18, 4, 15, 0, kN64Seed, nullptr, 4};
+const PadBindSpec kN64PadSpec = {kN64PadKeyName, kN64PadDefaults, 18, 4, 15, 0, kN64Seed, nullptr, 4, 0};
 
 }  // namespace
 

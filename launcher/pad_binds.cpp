@@ -105,7 +105,8 @@ bool parse_mapping_line(const PadBindSpec *spec, PadMap map, const std::string &
   for (int c = 0; c < control_count(spec); c++) {
     if (name != spec->control_names[c]) continue;
     std::string v = cut(value, 47);
-    v = lower_copy(trim_right(trim_left(v.substr(0, v.find(',')))));
+    v = v.substr(0, v.find_first_of(spec->reader_lists ? ";#" : ","));
+    v = lower_copy(trim_right(trim_left(v)));
     if (v == "none" || v == "disabled") v.clear();
     safe_copy(map[c], kSource, v.c_str());
     return true;
@@ -379,7 +380,8 @@ void zel_pad_binds_label(const PadBindSpec *spec, const char *path, const char *
   PadBindStore *s;
   const KnownPad *k = pad_of(spec, path, guid, false, &s);
   if (s && control >= 0 && control < control_count(spec)) {
-    const char *shown = k && k->map[control][0]      ? k->map[control]
+    const char *shown = spec->reader_lists     ? (k ? k->map[control] : s->default_map[control])
+                        : k && k->map[control][0]      ? k->map[control]
                         : s->default_map[control][0] ? s->default_map[control]
                                                      : default_source(spec, control);
     if (*shown) {

@@ -30,6 +30,11 @@ typedef struct PadBindSpec {
   const char *header;                 /* top of a file with nothing else; may be null */
   const char *const *legacy_probes;   /* null-terminated; a file without any is rewritten */
   int32_t first_cardinal;
+  /* 1 where the game's reader maps the file itself: a value keeps its whole
+     list of sources ("a, x") up to a ";" or "#" comment, and an empty entry
+     shows as unbound, as that reader takes it; 0: the first source only, an
+     empty pad entry shows the [mapping] or built-in one. */
+  int32_t reader_lists;
 } PadBindSpec;
 
 /* Clears the loaded flag and loads the file again. */

@@ -20,7 +20,7 @@ const char kSnesSeed[] =
     "; [gamepads] lists previously used pads (guid = display name).\n"
     "\n";
 
-const PadBindSpec kSnesPadSpec = {kSnesPadKeyName, kSnesPadDefaults, 12, 4, 10, 0, kSnesSeed, nullptr, 0};
+const PadBindSpec kSnesPadSpec = {kSnesPadKeyName, kSnesPadDefaults, 12, 4, 10, 0, kSnesSeed, nullptr, 0, 0};
 
 const struct {
   const char *older, *sdl;

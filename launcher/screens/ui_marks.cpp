@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kSettlingFrames = 3;
+
 std::map<std::string, std::string> g_last;
 /* A press a control took: its mouse button and where the control was. */
 struct Press {
@@ -52,6 +54,9 @@ bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool
 
 void ui_item_mark(const char *name) {
   click_mark(name);
+  // A window's first frames still fit its panels to their contents: a
+  // place marked then may not be where the control settles.
+  if (ImGui::GetFrameCount() < kSettlingFrames) return;
   std::map<std::string, std::string> &last = g_last;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;

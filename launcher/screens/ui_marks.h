@@ -5,8 +5,9 @@
 #ifndef MORV_LAUNCHER_SCREENS_UI_MARKS_H
 #define MORV_LAUNCHER_SCREENS_UI_MARKS_H
 
-/* After a control: marks "zel:item NAME X Y" when its centre changed and
-   "zel:click NAME" when a press it took was released over it this frame. */
+/* After a control: marks "zel:item NAME X Y" when its centre changed (from
+   the window's third frame on, once its panels are fitted) and "zel:click
+   NAME" when a press it took was released over it this frame. */
 void ui_item_mark(const char *name);
 /* A new window: every control is marked again where it is first drawn. */
 void ui_item_marks_reset();

@@ -122,9 +122,10 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (env_text::env_value(env_key("ZOZ_SCRIPT")) && env_text::env_value(env_key("ZOZ_TEST_HIDDEN")))
-    flags |= SDL_WINDOW_HIDDEN;
+  /* Shown once placed: a window mapped first would move and resize under
+     the pointer after it appears. */
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  const bool stay_hidden = env_text::env_value(env_key("ZOZ_SCRIPT")) && env_text::env_value(env_key("ZOZ_TEST_HIDDEN"));
   int w = width, h = height;
   if (width > 0 && height > 0) fit_initial_size(width, height, &w, &h);
   p->window = SDL_CreateWindow(title ? title : "Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -147,6 +148,7 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   SDL_GL_SetSwapInterval(1);
   launcher_platform_refresh_metrics(p);
   if (width > 0 && height > 0) place_window(p, width, height);
+  if (!stay_hidden) SDL_ShowWindow(p->window);
   launcher_boot_timing_mark("zel:platform_open:window+gl_ready");
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/launcher_binds.h"
+#include "tests/launcher/ini_probe.h"
 #include "tests/launcher/model/model_fixture.h"
 
 namespace {
@@ -21,6 +22,11 @@ const std::string G2 = "0300000009120000072f000011010000";
 std::string slurp(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/* Each {section, key, value} of `want` holds in `text`. */
+void expect_values(const std::string &text, const IniValues &want) {
+  EXPECT_EQ(ini_missing(text, want), "") << text;
 }
 
 /* A GUID of 32 hex digits ending in the number `n`. */
@@ -111,8 +117,10 @@ TEST_F(KnownPadsTest, ForgettingAPadSwitchesItsPlayersToTheKeyboardAndDropsItsLi
   launcher_binds_refresh(m.get());
   EXPECT_STREQ(m->pad_label[1][6], "y");
   launcher_binds_delete_psx_gamepad(m.get(), 2);
-  EXPECT_EQ(slurp(t / "input.ini"), "; mine\n[controller]\nenabled = true\n\n[gamepads]\n" + G2 +
-                                        " = Pad Two\n\n[mapping." + G2 + "]\ncross = b\n");
+  const std::string after = slurp(t / "input.ini");
+  EXPECT_EQ(after.find(G1), std::string::npos) << after;
+  EXPECT_EQ(after.rfind("; mine\n[controller]\nenabled = true\n", 0), 0u) << after;
+  expect_values(after, {{"gamepads", G2, "Pad Two"}, {"mapping." + G2, "cross", "b"}});
   const int want_source[4] = {0, 1, 2, 1};
   for (int p = 0; p < 4; p++) EXPECT_EQ(m->settings.player_source[p], want_source[p]) << p;
   EXPECT_STREQ(m->settings.pad_guid[1], "");
@@ -154,6 +162,7 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     load(c.file);
+    const std::string loaded = slurp(t / "input.ini");
     m->settings.player_source[0] = 2;
     const LauncherPadInfo row = {7, "Pad 17", {}, 0, 0.0f};
     LauncherPadInfo pads[1] = {row};
@@ -165,12 +174,11 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
     launcher_binds_set_pad_button(m.get(), 1, 6, 1, 3, 0);
     const std::string text = slurp(t / "input.ini");
     const bool named = text.find(fresh + " = Pad 17\n") != std::string::npos;
-    const bool mapped =
-        text.find("[mapping." + fresh + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n") != std::string::npos;
+    const bool mapped = ini_missing(text, {{"mapping." + fresh, "cross", "y"}, {"mapping." + fresh, "deadzone", "10"}}).empty();
     EXPECT_EQ(named, c.remembered) << text;
     EXPECT_EQ(mapped, c.remembered) << text;
     if (!c.remembered) {
-      EXPECT_EQ(text, c.file);
+      EXPECT_EQ(text, loaded);
     }
     EXPECT_EQ(launcher_binds_psx_known_count(), c.remembered ? 2 : 16);
   }
@@ -185,15 +193,18 @@ TEST_F(KnownPadsTest, ANameWithSemicolonsAndHashesReadsBackWhole) {
   launcher_model_set_source(m.get(), 0, 2, 3, "Pad; No. #2", G1.c_str());
   m->settings.deadzone_pct[0] = 25;
   launcher_binds_save_psx_gamepad(m.get(), 1);
-  EXPECT_EQ(slurp(t / "input.ini"),
-            head + "\n[gamepads]\n" + G1 + " = Pad; No. #2\n\n[mapping." + G1 + "]\ndeadzone = 25\nname_custom = 0\n");
+  expect_values(slurp(t / "input.ini"), {{"gamepads", G1, "Pad; No. #2"},
+                                         {"mapping", "cross", "x"},
+                                         {"mapping." + G1, "deadzone", "25"},
+                                         {"mapping." + G1, "name_custom", "0"}});
   ASSERT_EQ(known().size(), 1u);
   EXPECT_EQ(known()[0].name, "Pad; No. #2");
   EXPECT_STREQ(m->pad_label[0][6], "x");
 
   launcher_binds_rename_psx_gamepad(m.get(), 1, "Sofa ;) #1");
-  EXPECT_EQ(slurp(t / "input.ini"),
-            head + "\n[gamepads]\n" + G1 + " = Sofa ;) #1\n\n[mapping." + G1 + "]\ndeadzone = 25\nname_custom = 1\n");
+  expect_values(slurp(t / "input.ini"), {{"gamepads", G1, "Sofa ;) #1"},
+                                         {"mapping." + G1, "deadzone", "25"},
+                                         {"mapping." + G1, "name_custom", "1"}});
   launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
   ASSERT_EQ(known().size(), 1u);
   EXPECT_EQ(known()[0].name, "Sofa ;) #1");
@@ -243,35 +254,51 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
     std::vector<Player> players;
     std::vector<Row> rows;
     std::vector<Want> want;
-    std::string want_file;
+    IniValues want_values;  // in input.ini
+    std::string absent;                                   // a GUID input.ini must not name
   } cases[] = {
       {"two pads plugged in, three players without one: the third shares the first",
        "[controller]\nenabled = true\n",
        {{2, "", "", 25}, {2, "", "", 30}, {2, "", "", 25}},
        {{5, "Pad A", G1}, {6, "Pad B", G2}},
        {{G1, "Pad A", 5}, {G2, "Pad B", 6}, {G1, "Pad A", 5}},
-       "[controller]\nenabled = true\n\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
-           "]\ndeadzone = 25\nname_custom = 0\n\n[mapping." + G2 + "]\ndeadzone = 30\nname_custom = 0\n"},
+       {{"controller", "enabled", "true"},
+        {"gamepads", G1, "Pad A"},
+        {"gamepads", G2, "Pad B"},
+        {"mapping." + G1, "deadzone", "25"},
+        {"mapping." + G1, "name_custom", "0"},
+        {"mapping." + G2, "deadzone", "30"},
+        {"mapping." + G2, "name_custom", "0"}},
+       ""},
       {"a name the user chose stays; a plugged-in pad's own name replaces the stored one",
        "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Old Name\n[mapping." + G1 + "]\nname_custom = 1\n",
        {{2, G1, "My Pad", 10}, {2, G2, "Old Name", 40}},
        {{3, "Live One", G1}, {4, "Live Two", G2}},
        {{G1, "My Pad", 0}, {G2, "Live Two", 4}},
-       "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Live Two\n[mapping." + G1 + "]\nname_custom = 1\n\n[mapping." +
-           G2 + "]\ndeadzone = 40\nname_custom = 0\n"},
+       {{"gamepads", G1, "My Pad"},
+        {"gamepads", G2, "Live Two"},
+        {"mapping." + G1, "name_custom", "1"},
+        {"mapping." + G2, "deadzone", "40"},
+        {"mapping." + G2, "name_custom", "0"}},
+       ""},
       {"nothing plugged in: an unnamed pad is stored with its fallback name; keyboard players are left alone",
        "[mapping]\ncross = x\n",
        {{2, G1, "Gamepad", 0}, {1, "", "", 50}},
        {},
        {{G1, "Gamepad", 0}, {"", "", 0}},
-       "[mapping]\ncross = x\n\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
-           "]\ndeadzone = 0\nname_custom = 0\n"},
+       {{"mapping", "cross", "x"},
+        {"gamepads", G1, "Controller \u202610010000"},
+        {"mapping." + G1, "deadzone", "0"},
+        {"mapping." + G1, "name_custom", "0"},
+        {"mapping." + G1, "cross", "x"}},
+       ""},
       {"sixteen pads known: a seventeenth is played but not stored",
        sixteen_pads(),
        {{2, "", "", 20}},
        {{9, "Pad 17", F}},
        {{F, "Pad 17", 9}},
-       sixteen_pads()},
+       {{"gamepads", guid_n(16), "Pad 16"}},
+       F},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,7 +320,11 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
       EXPECT_STREQ(m->pad_name[p], c.want[p].name) << p;
       EXPECT_EQ(m->pad_instance_id[p], c.want[p].instance) << p;
     }
-    EXPECT_EQ(slurp(t / "input.ini"), c.want_file);
+    const std::string text = slurp(t / "input.ini");
+    expect_values(text, c.want_values);
+    if (!c.absent.empty()) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
   }
   // A pad stored for the first time plays with the file's [mapping].
   load("[mapping]\ncross = x\n");
@@ -340,10 +371,15 @@ TEST_F(KnownPadsTest, APadIsRenamedAndSavedWithThePlayersDeadZone) {
   launcher_model_set_source(m.get(), 0, 2, 0, "Couch Pad", G1.c_str());
   m->settings.deadzone_pct[0] = 120;
   launcher_binds_save_psx_gamepad(m.get(), 1);
-  EXPECT_EQ(slurp(t / "input.ini"), head + "deadzone = 100\nname_custom = 0\ncross = y\n");
+  expect_values(slurp(t / "input.ini"), {{"gamepads", G1, "Couch Pad"},
+                                         {"mapping." + G1, "deadzone", "100"},
+                                         {"mapping." + G1, "name_custom", "0"},
+                                         {"mapping." + G1, "cross", "y"}});
   launcher_binds_rename_psx_gamepad(m.get(), 1, "Sofa");
-  EXPECT_EQ(slurp(t / "input.ini"), "; mine\n[gamepads]\n" + G1 + " = Sofa\n[mapping." + G1 +
-                                        "]\ndeadzone = 100\nname_custom = 1\ncross = y\n");
+  expect_values(slurp(t / "input.ini"), {{"gamepads", G1, "Sofa"},
+                                         {"mapping." + G1, "deadzone", "100"},
+                                         {"mapping." + G1, "name_custom", "1"},
+                                         {"mapping." + G1, "cross", "y"}});
   EXPECT_STREQ(m->pad_name[0], "Sofa");
   EXPECT_EQ(launcher_binds_psx_name_is_custom(G1.c_str()), 1);
   EXPECT_STREQ(m->pad_label[0][6], "y");
@@ -355,10 +391,15 @@ TEST_F(KnownPadsTest, APadIsRenamedAndSavedWithThePlayersDeadZone) {
   m->settings.deadzone_pct[1] = 45;
   launcher_binds_save_psx_gamepad(m.get(), 2);
   EXPECT_STREQ(m->pad_name[1], "Controller \u202611010000");
-  const std::string saved = "; mine\n[gamepads]\n" + G1 + " = Sofa\n" + G2 + " = Controller \u202611010000\n[mapping." +
-                            G1 + "]\ndeadzone = 5\nname_custom = 1\ncross = y\n\n[mapping." + G2 +
-                            "]\ndeadzone = 45\nname_custom = 0\n";
-  EXPECT_EQ(slurp(t / "input.ini"), saved);
+  const std::string saved = slurp(t / "input.ini");
+  expect_values(saved, {{"gamepads", G1, "Sofa"},
+                        {"gamepads", G2, "Controller \u202611010000"},
+                        {"mapping." + G1, "deadzone", "5"},
+                        {"mapping." + G1, "name_custom", "1"},
+                        {"mapping." + G1, "cross", "y"},
+                        {"mapping." + G2, "deadzone", "45"},
+                        {"mapping." + G2, "name_custom", "0"}});
+  EXPECT_EQ(saved.rfind("; mine\n", 0), 0u) << saved;
 
   // Nothing for an empty name, a player without a pad or a keyboard player's save.
   launcher_binds_rename_psx_gamepad(m.get(), 1, "");

@@ -1,7 +1,8 @@
-// The SNES and N64 gamepad mapping stores through their files: each case is
-// a file text going in, what the store then holds, a change, and the file
-// text that comes out. Key columns are 11 wide (the longest N64 name,
-// "stick_right"; the SNES names are shorter and get the minimum of 11).
+// The SNES, N64 and PlayStation gamepad mapping stores through their files:
+// each case is a file text going in, what the store then holds, a change,
+// and the file text that comes out. Key columns are 11 wide for SNES and N64
+// (the longest N64 name, "stick_right"; the SNES names are shorter and get
+// the minimum of 11) and 9 for the PlayStation.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "launcher/n64_pad_binds.h"
+#include "launcher/psx_pad_binds.h"
 #include "launcher/snes_pad_binds.h"
 #include "tests/config/temp_files.h"
 
@@ -108,6 +110,27 @@ std::string n64_map(const char *z, const char *c_up, const char *c_down) {
          "stick_right = leftx+\n";
 }
 
+const std::string kPsxSeed =
+    "; Morvathen input mapping. PSX buttons are active when any listed\n"
+    "; source is pressed. Per-device overrides live in [mapping.<guid>].\n"
+    "; [gamepads] lists previously used pads (guid = display name).\n"
+    "\n"
+    "[controller]\n"
+    "enabled = true\n"
+    "device = 0\n"
+    "deadzone = 3277\n"
+    "\n";
+
+/* The 24 PlayStation lines with `cross` and `triangle` as given. */
+std::string psx_map(const std::string &triangle, const std::string &cross) {
+  return "up        = dpup\ndown      = dpdown\nleft      = dpleft\nright     = dpright\n"
+         "triangle  = " + triangle + "\ncircle    = b\ncross     = " + cross + "\nsquare    = x\n"
+         "l1        = leftshoulder\nl2        = lefttrigger\nr1        = rightshoulder\nr2        = righttrigger\n"
+         "l3        = leftstick\nr3        = rightstick\nstart     = start\nselect    = back\n"
+         "ls_up     = lefty-\nls_down   = lefty+\nls_left   = leftx-\nls_right  = leftx+\n"
+         "rs_up     = righty-\nrs_down   = righty+\nrs_left   = rightx-\nrs_right  = rightx+\n";
+}
+
 TEST(PadBindStores, RoundTrips) {
   const RoundTrip cases[] = {
       {"SNES: a missing file is created with the header and the defaults", nullptr,
@@ -191,6 +214,26 @@ TEST(PadBindStores, RoundTrips) {
        kN64Seed + "[gamepads]\ndddd4444 = Gamepad\n\n[mapping]\n" + n64_map("none", "righty-", "righty+") +
            "\n[mapping.dddd4444]\ndeadzone    = 15\nname_custom = 0\n" + n64_map("lefttrigger+", "righty-", "righty+") +
            "\n"},
+      {"PS: a missing file is created with the header and the 24 defaults", nullptr,
+       [](const char *p) {
+         zel_psx_pad_binds_init(p);
+         EXPECT_EQ(label_of(zel_psx_pad_binds_label, p, "", 6), "a");
+         EXPECT_EQ(zel_psx_pad_binds_deadzone(p, "03000000abcd"), 10);
+       },
+       kPsxSeed + "[mapping]\n" + psx_map("y", "a") + "\n"},
+      {"PS: a file without the stick lines gains them once as it loads", "[mapping]\ncross = b\n",
+       [](const char *p) { zel_psx_pad_binds_init(p); }, kPsxSeed + "[mapping]\n" + psx_map("y", "b") + "\n"},
+      {"PS: a list keeps every source up to a comment, as the game reads it; a cleared pad control is unbound",
+       "[controller]\nenabled = true\n[mapping]\ncross = A, x ; both\nls_up = lefty-\n",
+       [](const char *p) {
+         zel_psx_pad_binds_init(p);
+         EXPECT_EQ(label_of(zel_psx_pad_binds_label, p, "", 6), "a, x");
+         zel_psx_pad_binds_set(p, "03000000abcd", 4, 0, 0, 0);
+         EXPECT_EQ(label_of(zel_psx_pad_binds_label, p, "03000000abcd", 4), "(unbound)");
+         EXPECT_EQ(label_of(zel_psx_pad_binds_label, p, "03000000abcd", 6), "a, x") << "a new pad starts from [mapping]";
+       },
+       "[controller]\nenabled = true\n[mapping]\n" + psx_map("y", "a, x") +
+           "\n[mapping.03000000abcd]\ndeadzone  = 10\nname_custom = 0\n" + psx_map("none", "a, x") + "\n"},
   };
   for (const RoundTrip &c : cases) run(c);
 }

@@ -219,9 +219,11 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   launcher_model_open_config(m.get(), 0);
   EXPECT_STREQ(m->pad_label[0][6], "a") << "Cross starts on the default map";
 
-  const auto cross = [&] {
+  // What the game's reader maps from the file the launcher wrote.
+  const auto sources = [&](const char *control) {
+    load_input_config(t.path().c_str());
     for (const PsxButtonMap &b : controller_map_for_guid(guid))
-      if (std::string(b.name) == "cross") return b.sources;
+      if (std::string(b.name) == control) return b.sources;
     return std::vector<ControllerSource>{};
   };
   SDL_Event e{};
@@ -240,12 +242,12 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   EXPECT_TRUE(launcher_capture_event(m.get(), key));
   EXPECT_TRUE(launcher_capture_event(m.get(), e));
   EXPECT_EQ(m->capturing, 0);
-  EXPECT_NE(
-      slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n"),
-      std::string::npos)
-      << slurp(t / "input.ini");
   EXPECT_EQ(slurp(t / "input.ini").rfind("; mine\n[controller]\nenabled = true\n", 0), 0u);
-  EXPECT_EQ(cross(), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}));
+  EXPECT_EQ(sources("cross"), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}))
+      << slurp(t / "input.ini");
+  ASSERT_NE(controller_known_pad(guid), nullptr);
+  EXPECT_EQ(controller_known_pad(guid)->deadzone_pct, 10);
+  EXPECT_FALSE(controller_known_pad(guid)->name_custom);
   EXPECT_STREQ(m->pad_label[0][6], "y");
 
   e = SDL_Event{};
@@ -255,7 +257,8 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   launcher_model_begin_pad_capture(m.get(), 0);
   launcher_capture_frame(m.get());
   EXPECT_TRUE(launcher_capture_event(m.get(), e));
-  EXPECT_NE(slurp(t / "input.ini").find("up = lefty-\n"), std::string::npos) << slurp(t / "input.ini");
+  EXPECT_EQ(sources("up"), (std::vector<ControllerSource>{{SOURCE_AXIS_NEGATIVE, SDL_CONTROLLER_AXIS_LEFTY}}))
+      << slurp(t / "input.ini");
   EXPECT_STREQ(m->pad_label[0][0], "lefty-");
   EXPECT_STREQ(m->pad_label[1][6], "a") << "player 2 has no pad of that GUID";
 

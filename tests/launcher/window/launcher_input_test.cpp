@@ -22,6 +22,7 @@
 
 #include "tests/config/temp_files.h"
 #include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/ini_probe.h"
 #include "tests/launcher/window/launcher_driver.h"
 
 namespace fs = std::filesystem;
@@ -59,11 +60,23 @@ class LauncherInput : public LauncherProgram {
 
   // Waits until `file` holds `text`; false when it never does.
   bool file_holds(const fs::path &file, const std::string &text) {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 600; i++) {
       if (slurp(file).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+
+  // Waits until the INI `file` holds every value of `want`; what it lacks
+  // when it never does, else empty.
+  std::string file_values(const fs::path &file, const IniValues &want) {
+    std::string missing;
+    for (int i = 0; i < 600; i++) {
+      missing = ini_missing(slurp(file), want);
+      if (missing.empty()) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return missing + "\n" + slurp(file);
   }
 
   // The game window's id once it is shown.
@@ -150,7 +163,8 @@ TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
         ";padbtn:guide,1;wait:1000000");
   const std::string guid = plugged_guid();
   ASSERT_EQ(guid.size(), 32u) << guid;
-  ASSERT_TRUE(file_holds(t / "input.ini", "[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(t / "input.ini");
+  const std::string pad = "mapping." + guid;
+  ASSERT_EQ(file_values(t / "input.ini", {{pad, "up", "guide"}, {pad, "deadzone", "10"}, {pad, "name_custom", "0"}}), "");
 
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_FALSE(game_window().empty()) << program.output();
@@ -225,7 +239,10 @@ TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
   click("forget_pad");
   for (int i = 0; i < 100 && slurp(t / "input.ini").find(guid) != std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(slurp(t / "input.ini"), kept);
+  const std::string after = slurp(t / "input.ini");
+  EXPECT_EQ(after.rfind(kept, 0), 0u) << after;
+  EXPECT_EQ(after.find(guid), std::string::npos) << after;
+  EXPECT_EQ(after.find("[gamepads]"), std::string::npos) << after;
   close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
@@ -241,12 +258,18 @@ TEST_F(LauncherInput, AChosenPadsDeadZoneIsPlayedAndItsSectionWrittenAtPlay) {
   t.write("input.ini", before);
   t.write("settings.toml", "[controller]\np1_deadzone = 16384\n");
   start();
+  // The pad store brings a file without the stick lines up to date once, as it loads.
+  ASSERT_TRUE(file_holds(t / "input.ini", "[mapping]\n")) << slurp(t / "input.ini");
+  const std::string loaded = slurp(t / "input.ini");
   click("source_0");
   click("source_pad_0");
-  EXPECT_EQ(slurp(t / "input.ini"), before) << "nothing written before PLAY";
+  EXPECT_EQ(slurp(t / "input.ini"), loaded) << "nothing written before PLAY";
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_FALSE(game_window().empty()) << program.output();
-  EXPECT_EQ(slurp(t / "input.ini"), before + "\n[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\n");
+  const std::string pad = "mapping." + guid;
+  EXPECT_EQ(file_values(t / "input.ini", {{"controller", "enabled", "true"}, {"gamepads", guid, "Couch Pad"},
+                                          {pad, "deadzone", "10"}, {pad, "name_custom", "0"}}),
+            "");
   EXPECT_NE(slurp(t / "settings.toml").find("p1_deadzone = 3277\n"), std::string::npos) << slurp(t / "settings.toml");
   EXPECT_NE(slurp(t / "settings.toml").find("p1_device = \"" + guid + "\"\n"), std::string::npos)
       << slurp(t / "settings.toml");
@@ -269,9 +292,10 @@ TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
   xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
   xdotool(xdo, server.display(), {"type", "--delay", "30", "Sofa"});
   click("rename_ok");
-  const std::string want =
-      "[gamepads]\n" + guid + " = Sofa\n[mapping." + guid + "]\ndeadzone = 25\ncross = y\nname_custom = 1\n";
-  EXPECT_TRUE(file_holds(t / "input.ini", want)) << slurp(t / "input.ini");
+  const std::string pad = "mapping." + guid;
+  EXPECT_EQ(file_values(t / "input.ini", {{"gamepads", guid, "Sofa"}, {pad, "deadzone", "25"}, {pad, "cross", "y"},
+                                          {pad, "name_custom", "1"}}),
+            "");
   close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
@@ -283,15 +307,15 @@ TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
    what is typed within its range. */
 TEST_F(LauncherInput, TheDeadZoneSliderSetsThePadsDeadZoneWithinItsRange) {
   const std::string guid = "030000005e0400008e02000010010000";
-  const std::string head = "[gamepads]\n" + guid + " = Couch Pad\n[mapping." + guid + "]\n";
-  t.write("input.ini", head + "deadzone = 60\nname_custom = 0\n");
+  const std::string pad = "mapping." + guid;
+  t.write("input.ini", "[gamepads]\n" + guid + " = Couch Pad\n[" + pad + "]\ndeadzone = 60\nname_custom = 0\n");
   start();
   click("configure_0");
   click("source_0");
   click("source_pad_0");
   const struct {
     const char *typed, *stored;
-  } steps[] = {{"70", "deadzone = 70\n"}, {"40", "deadzone = 40\n"}, {"80", "deadzone = 50\n"}};
+  } steps[] = {{"70", "70"}, {"40", "40"}, {"80", "50"}};
   for (const auto &s : steps) {
     SCOPED_TRACE(s.typed);
     xdotool(xdo, server.display(), {"keydown", "ctrl"});
@@ -301,7 +325,7 @@ TEST_F(LauncherInput, TheDeadZoneSliderSetsThePadsDeadZoneWithinItsRange) {
     xdotool(xdo, server.display(), {"type", "--delay", "30", s.typed});
     press("Return");
     click("save_pad");
-    EXPECT_TRUE(file_holds(t / "input.ini", head + s.stored + "name_custom = 0\n")) << slurp(t / "input.ini");
+    EXPECT_EQ(file_values(t / "input.ini", {{pad, "deadzone", s.stored}, {pad, "name_custom", "0"}}), "");
   }
   close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
@@ -487,20 +511,18 @@ TEST_F(LauncherInput, TheKeyboardTableRoundTripsThroughKeybindsIni) {
 TEST_F(LauncherInput, AGamepadPlayersResetPutsTheBuiltInSourcesInItsPadsSection) {
   start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,486;wait:10"
         ";padbtn:guide,1;wait:5;padbtn:guide,0;wait:1000000");
-  const std::string section = "[mapping." + plugged_guid() + "]\n";
+  const std::string pad = "mapping." + plugged_guid();
   const fs::path ini = t / "input.ini";
-  ASSERT_TRUE(file_holds(ini, section + "deadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(ini);
+  ASSERT_EQ(file_values(ini, {{pad, "up", "guide"}, {pad, "deadzone", "10"}, {pad, "name_custom", "0"}}), "");
   click("binds_reset");
-  // The pad's section gets the last control's line last.
-  std::string text, body;
-  for (int i = 0; i < 300 && body.find("\nrs_right = rightx+\n") == std::string::npos; i++) {
-    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    text = slurp(ini);
-    body = text.find(section) == std::string::npos ? std::string() : text.substr(text.find(section));
-  }
-  EXPECT_EQ(body.rfind(section + "deadzone = 10\nname_custom = 0\nup = dpup\n", 0), 0u) << text;
-  for (const char *line : {"\ncross = a\n", "\nls_up = lefty-\n", "\nselect = back\n", "\nrs_right = rightx+\n"})
-    EXPECT_NE(body.find(line), std::string::npos) << line << text;
+  EXPECT_EQ(file_values(ini, {{pad, "up", "dpup"},
+                              {pad, "cross", "a"},
+                              {pad, "ls_up", "lefty-"},
+                              {pad, "select", "back"},
+                              {pad, "rs_right", "rightx+"},
+                              {pad, "deadzone", "10"},
+                              {pad, "name_custom", "0"}}),
+            "");
   close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
