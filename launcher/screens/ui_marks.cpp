@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kSettlingFrames = 3;
-
 std::map<std::string, std::string> g_last;
 /* A press a control took: its mouse button and where the control was. */
 struct Press {
@@ -56,7 +54,7 @@ void ui_item_mark(const char *name) {
   click_mark(name);
   // A window's first frames still fit its panels to their contents: a
   // place marked then may not be where the control settles.
-  if (ImGui::GetFrameCount() < kSettlingFrames) return;
+  if (ImGui::GetFrameCount() <= kUiMarkSettlingFrames) return;
   std::map<std::string, std::string> &last = g_last;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;

@@ -9,6 +9,8 @@
    the window's third frame on, once its panels are fitted) and "zel:click
    NAME" when a press it took was released over it this frame. */
 void ui_item_mark(const char *name);
+/* The window's frames drawn before controls are marked. */
+constexpr int kUiMarkSettlingFrames = 2;
 /* A new window: every control is marked again where it is first drawn. */
 void ui_item_marks_reset();
 

@@ -350,7 +350,7 @@ TEST_F(Program, TheLauncherStartsPastSettingsFilesThatAreNoRegularFiles) {
   };
   EXPECT_TRUE(said("Keybinds", "keybinds.ini", "it is not a regular file")) << r.output;
   EXPECT_TRUE(said("Moderation", "moderation.ini", "it is not a regular file")) << r.output;
-  EXPECT_TRUE(said("Input", "input.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("pad_binds", "input.ini", "it is not a regular file")) << r.output;
   EXPECT_TRUE(said("KeyMap", "config.ini", "it is a directory")) << r.output;
   EXPECT_TRUE(r.says("Play allowed")) << r.output;
   EXPECT_FALSE(r.says("[Keybinds] Loaded")) << r.output;

@@ -25,6 +25,11 @@ class HeadlessScreen {
     unsigned char *pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    // Past the frames a window draws before its controls are marked.
+    for (int i = 0; i < kUiMarkSettlingFrames; i++) {
+      ImGui::NewFrame();
+      ImGui::EndFrame();
+    }
     ui_item_marks_reset();
   }
   ~HeadlessScreen() { ImGui::DestroyContext(); }
