@@ -12,8 +12,10 @@ df -h . | tail -n 1
 
 xvfb_pid=""
 build_pid=""
+paced_pid=""
 cleanup() {
   [ -n "$build_pid" ] && kill -- "-$build_pid" 2>/dev/null || true
+  [ -n "$paced_pid" ] && kill -- "-$paced_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -67,7 +69,31 @@ timeout=300
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^whole$' --timeout "$timeout"
+
+# The paced tests spend their time keeping the console's pace (two headless
+# seats take about a fifth of a core each): they run beside the stage's other
+# tests on jobs of their own rather than holding its jobs, their output kept
+# in build/ci.paced.log and shown once the stage is done.
+start_paced() {
+  set -m
+  ctest --preset ci -j "$(( (jobs + 1) / 2 ))" -L '^paced$' --timeout "$timeout" >build/ci.paced.log 2>&1 &
+  paced_pid=$!
+  set +m
+}
+finish_paced() {
+  local status=0
+  wait "$paced_pid" || status=$?
+  paced_pid=""
+  if [ "$status" -ne 0 ]; then
+    cat build/ci.paced.log >&2
+    echo "test.sh: the paced tests failed (build/ci.paced.log)" >&2
+    exit "$status"
+  fi
+  grep -E 'tests passed|Total Test time' build/ci.paced.log
+}
+start_paced
+ctest --preset ci -j "$jobs" -LE '^(whole|paced)$' --timeout "$timeout"
+finish_paced
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
