@@ -20,6 +20,12 @@ std::string find_on_path(const char *name);
 // Runs xdotool with `args` on `display`; its standard output.
 std::string xdotool(const std::string &program, const std::string &display, const std::vector<std::string> &args);
 
+// Presses `keys` in `window` ("ctrl+a", "Return": see send_keys_event) and
+// holds them until the window has been drawn three times since, then
+// releases them: the launcher reads held keys once a frame, so a press and
+// release between two of its frames would go unseen. Released, failing the
+// test, after a minute without frames.
+void hold_keys(const std::string &display, const std::string &window, const std::string &keys);
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
 // Waits (`seconds` at most) until `text` occurs `n` times in the output.
