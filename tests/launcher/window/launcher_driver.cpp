@@ -221,7 +221,10 @@ std::string LauncherProgram::wait_for_launcher(Child &run, const char *geometry)
   return {};
 }
 
-bool LauncherProgram::resize_launcher(const std::string &w, int width, int height) {
+bool LauncherProgram::resize_launcher(Child &run, const std::string &w, int width, int height) {
+  // The launcher places its window before its first frame, whose swap sends
+  // what it asked for: a request made after this mark is handled after them.
+  if (!run.wait_for_output("zel:first_swap")) return false;
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   for (int attempt = 0; attempt < 60; attempt++) {
     xdotool(xdo, server.display(), {"windowsize", w, std::to_string(width), std::to_string(height)});

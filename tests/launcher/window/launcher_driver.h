@@ -69,10 +69,10 @@ class LauncherProgram : public ::testing::Test {
   // given a `geometry` such as "1100x880", has that size): its id, empty when
   // it never shows.
   std::string wait_for_launcher(Child &run, const char *geometry = nullptr);
-  // Resizes the launcher window `w` and waits until it has that size; the
-  // request is sent again while the launcher's own placement may still land
-  // after it. False when the window never takes the size.
-  bool resize_launcher(const std::string &w, int width, int height);
+  // Resizes the launcher window `w` of `run` (boot marks on) once the
+  // launcher has placed it, and waits until it has that size; the request is
+  // sent again while it does not. False when the window never takes the size.
+  bool resize_launcher(Child &run, const std::string &w, int width, int height);
   // Replaces the link to the program with a copy of it (its assets linked
   // beside it): an install outside the build folder, whose generate-and-
   // rebuild project the linked program finds above itself.
