@@ -47,15 +47,21 @@ start_build() {
   build_pid=$!
   set +m
 }
-finish_build() {
+# finish_job PID LOG WHAT LINES: waits for a job started beside the tests;
+# when it failed, shows LINES of the end of its LOG (tail's count) and ends
+# with its status.
+finish_job() {
   local status=0
-  wait "$build_pid" || status=$?
-  build_pid=""
+  wait "$1" || status=$?
   if [ "$status" -ne 0 ]; then
-    tail -n 60 "build/$1.build.log" >&2
-    echo "test.sh: the $1 build failed (build/$1.build.log)" >&2
+    tail -n "$4" "$2" >&2
+    echo "test.sh: $3 failed ($2)" >&2
     exit "$status"
   fi
+}
+finish_build() {
+  finish_job "$build_pid" "build/$1.build.log" "the $1 build" 60
+  build_pid=""
   tail -n 1 "build/$1.build.log"
 }
 
@@ -81,14 +87,8 @@ start_paced() {
   set +m
 }
 finish_paced() {
-  local status=0
-  wait "$paced_pid" || status=$?
+  finish_job "$paced_pid" build/ci.paced.log "the paced tests" +1
   paced_pid=""
-  if [ "$status" -ne 0 ]; then
-    cat build/ci.paced.log >&2
-    echo "test.sh: the paced tests failed (build/ci.paced.log)" >&2
-    exit "$status"
-  fi
   grep -E 'tests passed|Total Test time' build/ci.paced.log
 }
 start_paced
