@@ -12,8 +12,10 @@ df -h . | tail -n 1
 
 xvfb_pid=""
 build_pid=""
+paced_pid=""
 cleanup() {
   [ -n "$build_pid" ] && kill -- "-$build_pid" 2>/dev/null || true
+  [ -n "$paced_pid" ] && kill -- "-$paced_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -45,15 +47,21 @@ start_build() {
   build_pid=$!
   set +m
 }
-finish_build() {
+# finish_job PID LOG WHAT LINES: waits for a job started beside the tests;
+# when it failed, shows LINES of the end of its LOG (tail's count) and ends
+# with its status.
+finish_job() {
   local status=0
-  wait "$build_pid" || status=$?
-  build_pid=""
+  wait "$1" || status=$?
   if [ "$status" -ne 0 ]; then
-    tail -n 60 "build/$1.build.log" >&2
-    echo "test.sh: the $1 build failed (build/$1.build.log)" >&2
+    tail -n "$4" "$2" >&2
+    echo "test.sh: $3 failed ($2)" >&2
     exit "$status"
   fi
+}
+finish_build() {
+  finish_job "$build_pid" "build/$1.build.log" "the $1 build" 60
+  build_pid=""
   tail -n 1 "build/$1.build.log"
 }
 
@@ -67,7 +75,25 @@ timeout=300
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^whole$' --timeout "$timeout"
+
+# The paced tests spend their time keeping the console's pace (two headless
+# seats take about a fifth of a core each): they run beside the stage's other
+# tests on jobs of their own rather than holding its jobs, their output kept
+# in build/ci.paced.log and shown once the stage is done.
+start_paced() {
+  set -m
+  ctest --preset ci -j "$(( (jobs + 1) / 2 ))" -L '^paced$' --timeout "$timeout" >build/ci.paced.log 2>&1 &
+  paced_pid=$!
+  set +m
+}
+finish_paced() {
+  finish_job "$paced_pid" build/ci.paced.log "the paced tests" +1
+  paced_pid=""
+  grep -E 'tests passed|Total Test time' build/ci.paced.log
+}
+start_paced
+ctest --preset ci -j "$jobs" -LE '^(whole|paced)$' --timeout "$timeout"
+finish_paced
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libzstd-dev liblzma-dev libflac-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools vulkan-validationlayers
-  xvfb xauth zenity libx11-dev libxcomposite-dev openbox wmctrl
+  xvfb xauth zenity libx11-dev libxcomposite-dev libxdamage-dev openbox wmctrl
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
   clang libclang-rt-14-dev lld curl
   libnice-dev coturn libssl-dev openssl iproute2 libboost-dev

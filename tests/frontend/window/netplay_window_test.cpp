@@ -161,9 +161,10 @@ TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
   ASSERT_TRUE(send_key_to_window(server.display(), title(1), "Escape"));
   // The host's save is both seats' at one tick.
   // (A save asked for before the seats have agreed on their cards is
-  // ignored and the menu closes: the host asks again.)
+  // ignored and the menu closes: the host asks again, for a minute at most:
+  // a busy machine agrees late.)
   const std::string coordinating = "morvathen: netplay save slot=0 \xE2\x80\x94 coordinating local writes";
-  for (int i = 0; i < 20 && seats[0].output().find(coordinating) == std::string::npos; ++i) {
+  for (int i = 0; i < 120 && seats[0].output().find(coordinating) == std::string::npos; ++i) {
     ASSERT_TRUE(send_key_to_window(server.display(), title(0), "F7"));
     ASSERT_TRUE(send_key_to_window(server.display(), title(0), "space", true));
     if (seats[0].exited_within(500)) break;

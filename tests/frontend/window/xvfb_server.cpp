@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 extern char **environ;
 
@@ -209,6 +210,39 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
 
 bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym) {
   return send_chord(display, title, "Control_L", ControlMask, keysym, 0);
+}
+
+bool send_keys_event(Display *d, unsigned long window, const std::string &keys, bool down) {
+  struct Modifier {
+    const char *name, *keysym;
+    unsigned mask;
+  };
+  static constexpr Modifier kModifiers[] = {
+      {"ctrl", "Control_L", ControlMask}, {"shift", "Shift_L", ShiftMask}, {"alt", "Alt_L", Mod1Mask}};
+  std::vector<std::pair<KeyCode, unsigned>> mods;  // each modifier's key and the state with it held
+  unsigned state = 0;
+  size_t start = 0;
+  for (size_t plus; (plus = keys.find('+', start)) != std::string::npos; start = plus + 1) {
+    const std::string name = keys.substr(start, plus - start);
+    const Modifier *m = nullptr;
+    for (const Modifier &k : kModifiers)
+      if (name == k.name) m = &k;
+    if (!m) return false;
+    mods.push_back({XKeysymToKeycode(d, XStringToKeysym(m->keysym)), state});
+    state |= m->mask;
+  }
+  const KeySym sym = XStringToKeysym(keys.substr(start).c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (!code) return false;
+  if (down) {
+    for (const auto &[mod, before] : mods) key_event(d, window, KeyPress, mod, before);
+    key_event(d, window, KeyPress, code, state);
+  } else {
+    key_event(d, window, KeyRelease, code, state);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m) key_event(d, window, KeyRelease, m->first, state);
+  }
+  XFlush(d);
+  return true;
 }
 
 bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down) {

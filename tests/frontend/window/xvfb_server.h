@@ -53,6 +53,13 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
 // The same inside a press of the left Ctrl key.
 bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym);
 
+struct _XDisplay;
+// Sends window `window` through connection `d` a press (`down`, modifiers
+// first) or a release (modifiers last) of `keys`: X keysym names joined by
+// "+", the modifiers "ctrl", "shift" and "alt" before the key ("ctrl+a",
+// "Return"); false when X knows no such key.
+bool send_keys_event(_XDisplay *d, unsigned long window, const std::string &keys, bool down);
+
 // Sends the window named `title` a press (`down`) or a release of the key
 // named `keysym` and returns once the X server has handled it, so the event
 // is on its way to the window's client; false when there is no such window

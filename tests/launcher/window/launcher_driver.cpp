@@ -1,5 +1,8 @@
 #include "tests/launcher/window/launcher_driver.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +56,42 @@ std::string xdotool(const std::string &program, const std::string &display, cons
   int status = 0;
   waitpid(pid, &status, 0);
   return out;
+}
+
+void hold_keys(const std::string &display, const std::string &window, const std::string &keys) {
+  Display *d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr) << display;
+  int event_base = 0, error_base = 0;
+  const Window w = (Window)std::stoul(window);
+  const Damage damage = XDamageQueryExtension(d, &event_base, &error_base) ? XDamageCreate(d, w, XDamageReportNonEmpty) : 0;
+  EXPECT_NE(damage, 0u) << "no DAMAGE extension on " << display;
+  EXPECT_TRUE(send_keys_event(d, w, keys, true)) << keys;
+  // The server handles the press before emptying the damage: each notice
+  // after it is a frame drawn after the press was sent, and re-armed by
+  // emptying the damage again.
+  int frames = 0;
+  if (damage) {
+    XDamageSubtract(d, damage, None, None);
+    XSync(d, True);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (damage && frames < 3 && std::chrono::steady_clock::now() < until) {
+    if (!XPending(d)) {
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 100);
+      if (!XPending(d)) continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != event_base + XDamageNotify) continue;
+    frames++;
+    XDamageSubtract(d, damage, None, None);
+    XFlush(d);
+  }
+  EXPECT_EQ(frames, 3) << window << " was not drawn while " << keys << " was held";
+  send_keys_event(d, w, keys, false);
+  if (damage) XDamageDestroy(d, damage);
+  XCloseDisplay(d);
 }
 
 size_t output_count(const Child &program, const std::string &text) {
@@ -182,7 +221,10 @@ std::string LauncherProgram::wait_for_launcher(Child &run, const char *geometry)
   return {};
 }
 
-bool LauncherProgram::resize_launcher(const std::string &w, int width, int height) {
+bool LauncherProgram::resize_launcher(Child &run, const std::string &w, int width, int height) {
+  // The launcher places its window before its first frame, whose swap sends
+  // what it asked for: a request made after this mark is handled after them.
+  if (!run.wait_for_output("zel:first_swap")) return false;
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   for (int attempt = 0; attempt < 60; attempt++) {
     xdotool(xdo, server.display(), {"windowsize", w, std::to_string(width), std::to_string(height)});

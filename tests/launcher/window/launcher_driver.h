@@ -20,6 +20,12 @@ std::string find_on_path(const char *name);
 // Runs xdotool with `args` on `display`; its standard output.
 std::string xdotool(const std::string &program, const std::string &display, const std::vector<std::string> &args);
 
+// Presses `keys` in `window` ("ctrl+a", "Return": see send_keys_event) and
+// holds them until the window has been drawn three times since, then
+// releases them: the launcher reads held keys once a frame, so a press and
+// release between two of its frames would go unseen. Released, failing the
+// test, after a minute without frames.
+void hold_keys(const std::string &display, const std::string &window, const std::string &keys);
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
 // Waits (`seconds` at most) until `text` occurs `n` times in the output.
@@ -63,10 +69,10 @@ class LauncherProgram : public ::testing::Test {
   // given a `geometry` such as "1100x880", has that size): its id, empty when
   // it never shows.
   std::string wait_for_launcher(Child &run, const char *geometry = nullptr);
-  // Resizes the launcher window `w` and waits until it has that size; the
-  // request is sent again while the launcher's own placement may still land
-  // after it. False when the window never takes the size.
-  bool resize_launcher(const std::string &w, int width, int height);
+  // Resizes the launcher window `w` of `run` (boot marks on) once the
+  // launcher has placed it, and waits until it has that size; the request is
+  // sent again while it does not. False when the window never takes the size.
+  bool resize_launcher(Child &run, const std::string &w, int width, int height);
   // Replaces the link to the program with a copy of it (its assets linked
   // beside it): an install outside the build folder, whose generate-and-
   // rebuild project the linked program finds above itself.

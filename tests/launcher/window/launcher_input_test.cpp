@@ -51,12 +51,7 @@ class LauncherInput : public LauncherProgram {
 
   void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
 
-  // Held for a while: the launcher reads keys once per frame.
-  void press(const std::string &key) {
-    xdotool(xdo, server.display(), {"keydown", key});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"keyup", key});
-  }
+  void press(const std::string &key) { hold_keys(server.display(), window, key); }
 
   // Waits until `file` holds `text`; false when it never does.
   bool file_holds(const fs::path &file, const std::string &text) {
@@ -287,9 +282,7 @@ TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
   click("source_pad_0");
   click("rename_pad");
   click("rename_text");
-  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  press("ctrl+a");
   xdotool(xdo, server.display(), {"type", "--delay", "30", "Sofa"});
   click("rename_ok");
   const std::string pad = "mapping." + guid;

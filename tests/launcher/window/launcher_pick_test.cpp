@@ -128,10 +128,7 @@ TEST_F(LauncherPick, TheBuiltInBrowserTakesANameRelativeToTheListedFolder) {
   // The browser lists discs/ (the selected file's folder) while the program
   // runs in the folder above it: the bare name only exists in the listed one.
   click("picker_name");
-  // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
-  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  hold_keys(server.display(), window, "ctrl+a");
   xdotool(xdo, server.display(), {"type", "--delay", "30", fs::path(good).filename().string()});
   click("picker_confirm");
   ASSERT_TRUE(shows_verdict(true)) << program.output();

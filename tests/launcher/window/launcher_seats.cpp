@@ -112,9 +112,7 @@ bool LauncherSeats::drag_until(int i, const std::string &from, const std::string
 
 void LauncherSeats::type_line(int i, const std::string &text) {
   xdotool(xdo, servers[i].display(), {"type", "--delay", "30", text});
-  xdotool(xdo, servers[i].display(), {"keydown", "Return"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdotool(xdo, servers[i].display(), {"keyup", "Return"});
+  hold_keys(servers[i].display(), windows[i], "Return");
 }
 
 void LauncherSeats::name_player(int i, const std::string &name) {

@@ -70,7 +70,7 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
   std::string w = wait_for_launcher(program);
   ASSERT_FALSE(w.empty()) << program.output();
   // The whole page in view: the screen's height.
-  ASSERT_TRUE(resize_launcher(w, 1280, 1024)) << program.output();
+  ASSERT_TRUE(resize_launcher(program, w, 1280, 1024)) << program.output();
   ASSERT_TRUE(click_item(program, xdo, server.display(), w, "settings"));
   for (const auto &row : rows)
     for (const char *control : row.clicks) ASSERT_TRUE(click_item(program, xdo, server.display(), w, control)) << control;

@@ -66,10 +66,7 @@ class NetplayOnline : public LauncherProgram {
 
   void type_line(const std::string &text) {
     xdotool(xdo, server.display(), {"type", "--delay", "30", text});
-    // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
-    xdotool(xdo, server.display(), {"keydown", "Return"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"keyup", "Return"});
+    hold_keys(server.display(), window, "Return");
   }
 
   // The launcher's Host Lobby dialog, open for "Ash" (typed into the name
@@ -212,10 +209,7 @@ TEST_F(NetplayOnline, TheNetworkSettingsAddressIsSavedAndConnectedTo) {
   type_line("Ash");
   ASSERT_TRUE(click_until("np_network", "np_lobby_url")) << program.output();
   click("np_lobby_url");
-  // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
-  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  hold_keys(server.display(), window, "ctrl+a");
   type_line(lobby.url());
   const std::string want =
       "# morvathen user settings - written by the launcher. Safe to hand-edit.\n"
