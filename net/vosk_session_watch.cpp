@@ -3,10 +3,8 @@
    datagram lost on its way to it. It reports the first tick it has not
    played every 100 ms, and while it waits for a player's input or confirm
    of that tick it asks for it every 20 ms; each player answers from its
-   input ring and confirm table, and the server's relay from the record it
-   keeps. A spectator that has waited 5 s for a tick the players have left
-   behind (their inputs run 128 ticks past it, or they went quiet) gives
-   up. */
+   input ring and confirm table, and stays at the end until every spectator
+   it hears has played its last tick. */
 #include "net/vosk_session_internal.h"
 
 namespace {
@@ -15,12 +13,6 @@ constexpr uint64_t kReportMs = 100;
 constexpr uint64_t kAskAfterMs = 20;
 constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
 constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
-/* Players confirm for spectators heard this lately: one that stalls a
-   while finds the confirms of the ticks it missed at the relay. */
-constexpr uint64_t kFollowedMs = 10000;
-constexpr uint64_t kGiveUpMs = 5000;
-constexpr uint32_t kLeftBehind = VOSK_RING_SLOTS;
-constexpr uint64_t kPlayersQuietMs = 3000;
 
 uint64_t age(uint64_t now, uint64_t then) { return now > then ? now - then : 0; }
 
@@ -65,12 +57,13 @@ void vosk_session_on_watcher(VoskSession *s, const VoskMessage *m) {
     return;
   }
   if (m->type != VOSK_MSG_INPUT_NACK || s->state != 3 || m->resync_epoch != s->resync_epoch) return;
-  // A spectator out of this seat's reach is still one (the relay may serve it).
+  const uint32_t t = m->nack_tick;
+  if (!tick_in_reach(s, t)) return;
   VoskWatcher *w = row_of(s, m->seat, now, true);
   if (!w) return;
+  if (t > w->need) w->need = t;
   w->heard = now ? now : 1;
-  const uint32_t t = m->nack_tick;
-  if (!tick_in_reach(s, t) || !(m->nack_flags & VOSK_NACK_MISSING) || t > s->sim_tick + s->committed_delay) return;
+  if (!(m->nack_flags & VOSK_NACK_MISSING) || t > s->sim_tick + s->committed_delay) return;
   if (w->answered && age(now, w->answered) < kAnswerGapMs) return;
   vosk_session_resend_from(s, t);
   w->answered = now ? now : 1;
@@ -89,17 +82,14 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
                                                      waiting ? VOSK_NACK_MISSING : 0));
   s->watch_sent = now ? now : 1;
   if (waiting) s->watch_asks++;
-  const bool left_behind = s->watch_seen_tip >= s->sim_tick + kLeftBehind || age(now, s->last_rx) >= kPlayersQuietMs;
-  if (waiting && age(now, s->stall_start) >= kGiveUpMs && left_behind) s->watch_lost = 1;
 }
 
-bool vosk_session_watched(VoskSession *s) {
+bool vosk_session_watchers_caught_up(VoskSession *s) {
+  if (s->observer) return true;
   const uint64_t now = vosk_session_now(s);
   for (const VoskWatcher &w : s->watchers)
-    if (w.used && age(now, w.heard) < kFollowedMs) return true;
-  return false;
+    if (live(w, now) && w.need < s->sim_tick) return false;
+  return true;
 }
-
-int vosk_session_watch_lost(VoskSession *s) { return s && s->watch_lost ? 1 : 0; }
 
 }  // extern "C"
