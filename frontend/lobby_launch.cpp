@@ -108,8 +108,8 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
   // reads the same count from the launch).
   if (l.rollback && psx_lobby_spectator_count() > 0) {
     l.rollback = 0;
-    std::fprintf(stderr, "netplay: %d spectator(s) watch this match - running lockstep instead of rollback\n",
-                 psx_lobby_spectator_count());
+    psx_log(PSX_LOG_WARN, "netplay: %d spectator(s) watch this match - running lockstep instead of rollback\n",
+            psx_lobby_spectator_count());
   }
   // The host's switch allows a guest's card; whether P2's card is in the
   // match is what the host's start settled.

@@ -65,17 +65,22 @@ void hold_keys(const std::string &display, const std::string &window, const std:
   const Window w = (Window)std::stoul(window);
   const Damage damage = XDamageQueryExtension(d, &event_base, &error_base) ? XDamageCreate(d, w, XDamageReportNonEmpty) : 0;
   EXPECT_NE(damage, 0u) << "no DAMAGE extension on " << display;
-  EXPECT_TRUE(send_keys_event(d, w, keys, true)) << keys;
-  // The server handles the press before emptying the damage: each notice
-  // after it is a frame drawn after the press was sent, and re-armed by
-  // emptying the damage again.
-  int frames = 0;
+  // The damage is emptied before the press is sent: a frame the launcher
+  // draws for the press may come at once, and its notice must not be thrown
+  // away with older ones. Each notice is a frame drawn since (at most one of
+  // them begun before the press arrived), re-armed by emptying the damage.
   if (damage) {
     XDamageSubtract(d, damage, None, None);
     XSync(d, True);
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  EXPECT_TRUE(send_keys_event(d, w, keys, true)) << keys;
+  int frames = 0;
+  // Three frames, or fewer followed by a quiet second: notices of frames
+  // drawn before one is read arrive as one, and an idle launcher draws no more.
+  auto quiet_since = std::chrono::steady_clock::now();
+  const auto until = quiet_since + std::chrono::minutes(1);
   while (damage && frames < 3 && std::chrono::steady_clock::now() < until) {
+    if (frames > 0 && std::chrono::steady_clock::now() - quiet_since > std::chrono::seconds(1)) break;
     if (!XPending(d)) {
       pollfd p{ConnectionNumber(d), POLLIN, 0};
       poll(&p, 1, 100);
@@ -85,10 +90,11 @@ void hold_keys(const std::string &display, const std::string &window, const std:
     XNextEvent(d, &e);
     if (e.type != event_base + XDamageNotify) continue;
     frames++;
+    quiet_since = std::chrono::steady_clock::now();
     XDamageSubtract(d, damage, None, None);
     XFlush(d);
   }
-  EXPECT_EQ(frames, 3) << window << " was not drawn while " << keys << " was held";
+  EXPECT_GT(frames, 0) << window << " was not drawn while " << keys << " was held";
   send_keys_event(d, w, keys, false);
   if (damage) XDamageDestroy(d, damage);
   XCloseDisplay(d);

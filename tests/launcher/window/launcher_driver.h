@@ -21,10 +21,10 @@ std::string find_on_path(const char *name);
 std::string xdotool(const std::string &program, const std::string &display, const std::vector<std::string> &args);
 
 // Presses `keys` in `window` ("ctrl+a", "Return": see send_keys_event) and
-// holds them until the window has been drawn three times since, then
-// releases them: the launcher reads held keys once a frame, so a press and
-// release between two of its frames would go unseen. Released, failing the
-// test, after a minute without frames.
+// holds them until the window has been drawn three times since, or drawn and
+// then quiet for a second, then releases them: the launcher reads held keys
+// once a frame, so a press and release between two of its frames would go
+// unseen. Released, failing the test, after a minute without frames.
 void hold_keys(const std::string &display, const std::string &window, const std::string &keys);
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
