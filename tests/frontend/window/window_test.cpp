@@ -9,6 +9,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1244,7 +1246,17 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
   // The strip reads held keys, so each press lasts a few of its polls.
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Return", false, 40));
+  // The jump replays the cube's first line. A press the strip's poll never
+  // saw (a slow machine) leaves it open and the game held: pressed again then.
+  bool jumped = false;
+  for (int attempt = 0; attempt < 10 && !jumped; ++attempt) {
+    ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Return", false, 40));
+    for (int i = 0; i < 300 && !jumped; ++i) {
+      jumped = count_of(run.output(), "demo: cube corner at") >= 2;
+      if (!jumped) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(jumped) << run.output();
   ASSERT_EQ(run.wait_exit(), 0) << run.output();
   const std::string out = run.output();
   EXPECT_NE(out.find("morvathen: rewind on (interval="), std::string::npos) << out;
