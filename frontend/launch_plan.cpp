@@ -214,7 +214,9 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
 
   psx_crash_trace_install_handlers();
   quit_signals_install();
-  psx_report_set_dir(plan.exe_dir.c_str()); /* with the install's logs, not in the working directory */
+  /* With the install's logs, not in the working directory. */
+  plan.report_dir = MorvathenV4::locate_run_reports(plan.exe_dir);
+  psx_report_set_dir(plan.report_dir.c_str());
   std::atexit(flush_tty);
 
   if (!load_game_toml(plan.options, plan.exe_dir, plan.game)) return ending(plan, 1);

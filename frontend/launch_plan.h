@@ -38,6 +38,7 @@ struct LaunchPlan {
   int exit_status = -1;  // 0 or more: start-up ends here with this status
   const char *argv0 = "morvathen";
   std::filesystem::path exe_dir;
+  std::filesystem::path report_dir;  // the run's reports and traces: exe_dir, or the state folder when read-only
   LaunchOptions options;
   PsxNetplayConfig netplay{};
   std::optional<MorvathenV4::GameConfig> game;

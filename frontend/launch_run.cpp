@@ -16,7 +16,9 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_plan.h"
+#include "frontend/launcher_handoff_session.h"
 #include "frontend/lobby_match.h"
+#include "frontend/memcard_loss_notice.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
@@ -38,11 +40,18 @@ void warn_user(void *, const char *title, const char *text) {
   launcher_warning(title, text);
 }
 
+/* Card saves that did not reach their files are kept for the next launcher,
+   beside the settings.toml in use. */
+void keep_card_losses() {
+  if (!g_lnch.settings_path.empty()) memcard_loss_record_save(g_lnch.settings_path.parent_path());
+}
+
 /* Nothing of a match stays open after it: its rewind history and cards are
    put away, its window, renderer, audio and gamepads closed. */
 void close_match_media() {
   psx_rewind_shutdown();
   memcard_flush_all();
+  keep_card_losses();
   host_media_release();
 }
 
@@ -134,5 +143,7 @@ int run_plan(LaunchPlan &plan) {
     psx_selfcheck_init(psx_machine_cpu(), psx_machine_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, plan.disc.image)) return 1;
   } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan));
-  return finish_run(plan.exe_dir);
+  const int status = finish_run(plan.report_dir);
+  keep_card_losses();
+  return status;
 }

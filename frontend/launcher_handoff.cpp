@@ -15,6 +15,7 @@
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/launcher_handoff_session.h"
 #include "frontend/launcher_shortcut_keys.h"
+#include "frontend/memcard_loss_notice.h"
 #include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "frontend/psx_launcher_jobs.h"
@@ -137,7 +138,10 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   gi.defaults = &defaults;
   static std::string save_note;  // read by the window as long as it is open
   const MorvathenV4::SettingsLocation where = MorvathenV4::locate_user_settings(exe_dir_from_argv(st.argv0));
-  save_note = where.file == st.settings_path ? read_only_install_note(where, settings) : std::string();
+  save_note = st.settings_path.empty() ? "" : memcard_loss_record_take(st.settings_path.parent_path());
+  if (!save_note.empty()) std::printf("[launcher] card losses of the last run: %s\n", save_note.c_str());
+  const std::string install_note = where.file == st.settings_path ? read_only_install_note(where, settings) : "";
+  save_note += (save_note.empty() || install_note.empty() ? "" : " ") + install_note;
   gi.save_note = save_note.empty() ? nullptr : save_note.c_str();
   /* The disc the program would mount: the command line's, settings.toml's, the remembered one, the roster's. */
   std::string medium = st.disc.string();

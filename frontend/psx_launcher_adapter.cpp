@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "config/settings_location.h"
 #include "frontend/launcher_handoff_session.h"
 #include "util/small_file.h"
 #include "config/user_setting_values.h"
@@ -647,8 +648,10 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   safe_copy(s->bios_path, sizeof s->bios_path, u.bios_path.value.string().c_str());
   s->disc_number = u.selected_disc.value;
   const fs::path cards = u.memcard_dir.present ? path_from_install(u.memcard_dir.value, dir) : dir;
-  const fs::path card1 = u.card1_path.present ? path_from_install(u.card1_path.value, dir) : cards / "card1.mcd";
-  const fs::path card2 = u.card2_path.present ? path_from_install(u.card2_path.value, dir) : cards / "card2.mcd";
+  const fs::path card1 = MorvathenV4::locate_memory_card(
+      u.card1_path.present ? path_from_install(u.card1_path.value, dir) : cards / "card1.mcd");
+  const fs::path card2 = MorvathenV4::locate_memory_card(
+      u.card2_path.present ? path_from_install(u.card2_path.value, dir) : cards / "card2.mcd");
   safe_copy(s->memcard_path[0], 512, card1.string().c_str());
   safe_copy(s->memcard_path[1], 512, card2.string().c_str());
   s->memcard_enabled[0] = u.enable_card1.value ? 1 : -1;

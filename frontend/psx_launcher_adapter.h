@@ -62,7 +62,8 @@ PsxIrAdopt psx_ir_adopt_launcher(int current_lines, int current_scale, int choic
                                  int display_lines, int max_factor);
 
 /* The settings record from the user's settings (cards default to card1.mcd /
-   card2.mcd in the executable's directory). */
+   card2.mcd in the executable's directory; one that cannot be saved there is
+   the user's state folder's, as the run keeps it). */
 void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &user, const std::filesystem::path &exe_dir,
                                      PelmoraLauncherCSettings *out);
 /* The defaults "Restore Defaults" puts back: display, audio, controller and

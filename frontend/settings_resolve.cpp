@@ -12,6 +12,7 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   if (sources.user) startup_apply_settings(*sources.user, out.options, out.values);
   out.video = video_choices_resolve(sources.game ? &sources.game->runtime : nullptr, sources.user);
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
+  startup_locate_cards(out.values);
   if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "config/game_config.h"
+#include "config/settings_location.h"
 #include "config/user_settings.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
@@ -122,6 +123,18 @@ bool startup_apply_command_line(const LaunchOptions &o, const fs::path &exe_dir,
   v.card1_path = path_from_install(v.card1_path, exe_dir);
   v.card2_path = path_from_install(v.card2_path, exe_dir);
   return true;
+}
+
+void startup_locate_cards(StartupValues &v) {
+  fs::path *cards[2] = {&v.card1_path, &v.card2_path};
+  for (int slot = 0; slot < 2; slot++) {
+    const fs::path card = cards[slot]->empty() ? v.state_dir / ("card" + std::to_string(slot + 1) + ".mcd") : *cards[slot];
+    const fs::path kept = MorvathenV4::locate_memory_card(card);
+    if (kept == card) continue;
+    *cards[slot] = kept;
+    std::printf("morvathen: memory card %d cannot be saved to %s; it is kept in %s\n", slot + 1,
+                card.lexically_normal().string().c_str(), kept.string().c_str());
+  }
 }
 
 fs::path startup_roster_disc(const StartupValues &v) {

@@ -52,6 +52,11 @@ void startup_apply_settings(const MorvathenV4::UserSettings &settings, LaunchOpt
 bool startup_apply_command_line(const LaunchOptions &options, const std::filesystem::path &exe_dir,
                                 StartupValues &values);
 
+// Cards that cannot be saved where they are configured move to the user's
+// state folder (filled from the old file on first use); each move is said
+// on standard output. After startup_apply_command_line.
+void startup_locate_cards(StartupValues &values);
+
 // The image of the roster the choices name, or empty without a roster.
 std::filesystem::path startup_roster_disc(const StartupValues &values);
 

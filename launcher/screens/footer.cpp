@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/launcher_i18n.h"
@@ -64,10 +65,12 @@ void footer_play(LauncherModel *m) {
   m->action = 1;
 }
 
-/* Where PLAY's choices go when not beside the program, in `warn`, wrapped
-   between `left` and `right` over the buttons' 46 px row. */
-void save_note(const char *note, const LauncherTheme &t, float left, float right, float row_y) {
-  ImGui::SetCursorPos(ImVec2(left, row_y - 4.0f));
+/* Where PLAY's choices go when not beside the program and what the last
+   run's cards lost, in `warn`, wrapped between `left` and `right`, centred
+   on the buttons' 46 px row and starting no higher than `top`. */
+void save_note(const char *note, const LauncherTheme &t, float left, float right, float top, float row_y) {
+  const float height = ImGui::CalcTextSize(note, nullptr, false, right - left).y;
+  ImGui::SetCursorPos(ImVec2(left, std::max(top, row_y + (46.0f - height) / 2.0f)));
   ImGui::PushTextWrapPos(right);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
   ImGui::TextColored(t.warn, "%s", note);
@@ -106,7 +109,7 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
     if (marked_button(launcher_i18n_text("Restore Defaults"), ImVec2(150.0f, 34.0f), "restore_defaults"))
       launcher_model_request_restore_defaults(m);
   }
-  if (m->game.save_note && m->game.save_note[0]) save_note(m->game.save_note, t, x0 + 250.0f, right - 404.0f, row_y);
+  if (m->game.save_note && m->game.save_note[0]) save_note(m->game.save_note, t, x0 + 250.0f, right - 404.0f, y + 6.0f, row_y);
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button(launcher_i18n_text("QUIT"), ImVec2(170.0f, 46.0f))) m->action = 2;
   ui_item_mark("quit");

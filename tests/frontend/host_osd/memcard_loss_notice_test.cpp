@@ -1,11 +1,14 @@
 // A memory card whose saves fail is told on the on-screen display once, the
-// reason in the text, and again only after saving worked in between.
+// reason in the text, and again only after saving worked in between; what
+// was lost by the end is kept for the next launcher, which is told it once.
 #include "frontend/memcard_loss_notice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,42 @@ TEST(MemcardLossNotice, AFailingCardIsToldOnceWithItsReason) {
 
   host_osd_reset();
   host_osd_set_clock(nullptr);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(MemcardLossRecord, SavesThatDidNotReachTheFileAreKeptForTheNextLauncherOnce) {
+  char tmpl[] = "/tmp/morv_card_record_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, sub = dir + "/sub", card1 = sub + "/a.mcd", card2 = dir + "/b.mcd";
+  const std::filesystem::path record = std::filesystem::path(dir) / "card_losses.txt";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  const MemcardSlotConfig cfg = {card1.c_str(), 1, card2.c_str(), 1};
+  memcard_init_slots(nullptr, &cfg);
+  memcard_loss_record_save(dir);
+  EXPECT_FALSE(std::filesystem::exists(record)) << "saved cards leave no record";
+  EXPECT_EQ(memcard_loss_record_take(dir), "");
+
+  std::system(("rm -rf '" + sub + "'").c_str());  // card 1's folder goes away
+  u8 data[128] = {};
+  ASSERT_EQ(memcard_write_sector(0, 64, data), 0);
+  ASSERT_EQ(memcard_write_sector(0, 65, data), 0);
+  ASSERT_EQ(memcard_write_sector(1, 64, data), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(memcard_flush(0), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(memcard_flush(1), 0);
+  memcard_loss_record_save(dir);
+  const std::string told = "Memory card 1 (a.mcd) lost 2 sectors of the last game's saves: No such file or directory.";
+  EXPECT_EQ(memcard_loss_record_take(dir), told) << "only the card that lost saves, with the count and the reason";
+  EXPECT_FALSE(std::filesystem::exists(record)) << "told once";
+  EXPECT_EQ(memcard_loss_record_take(dir), "");
+
+  memcard_loss_record_save(dir);
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  EXPECT_EQ(memcard_flush(0), 0);
+  memcard_loss_record_save(dir);
+  EXPECT_EQ(memcard_loss_record_take(dir), told) << "a later good save leaves the record for the launcher";
+  memcard_init_slots(nullptr, nullptr);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -1,6 +1,8 @@
 // Memory cards the program is given that are not plain files, and saves that
 // cannot be written: the program says what happened and, when a save is
-// lost, ends with a failure status.
+// lost, ends with a failure status and leaves the loss for the launcher; a
+// card in a folder its user cannot write is kept in the user's state folder.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,42 @@ TEST_F(ProgramCards, ASaveThatCannotBeWrittenFailsTheRun) {
   EXPECT_FALSE(r.says("memory card 2 was not saved")) << r.output;
   EXPECT_EQ(read_file(t / "cards/card1.mcd"), before);  // the old card is whole
   EXPECT_FALSE(fs::exists(t / "cards/card1.mcd.tmp"));
+  // Kept beside settings.toml (the install's folder) for the next launcher.
+  const std::string record = read_file(t / "card_losses.txt");
+  EXPECT_EQ(record.rfind("Memory card 1 (card1.mcd) lost ", 0), 0u) << record;
+  EXPECT_NE(record.find(" of the last game's saves: " + std::string(std::strerror(EFBIG)) + ".\n"), std::string::npos)
+      << record;
+}
+
+TEST_F(ProgramCards, AReadOnlyProgramFolderKeepsItsCardsInTheStateFolder) {
+  const struct passwd *nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody || system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root, setpriv and the user nobody";
+  ASSERT_EQ(run({}).status, 0);  // card1.mcd and card2.mcd beside the program, the demo's first save on card 1
+  const std::string before = read_file(t / "card1.mcd");
+  ASSERT_TRUE(holds_a_save(before));
+  const fs::path state = t / "state";
+  fs::create_directories(state);
+  ASSERT_EQ(chown(state.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(t.path().c_str(), 0555), 0);
+  const std::string as_nobody = "XDG_STATE_HOME=" + quoted(state.string()) + " setpriv --reuid=" +
+                                std::to_string(nobody->pw_uid) + " --regid=" + std::to_string(nobody->pw_gid) +
+                                " --clear-groups";
+  const Outcome r = run_in(t.path(), as_nobody, {"--headless"}, {});
+  chmod(t.path().c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.output;
+  const fs::path kept = state / "morvathen" / "card1.mcd";
+  EXPECT_TRUE(r.says("morvathen: memory card 1 cannot be saved to " + (t / "card1.mcd").string() +
+                     "; it is kept in " + kept.string() + "\n"))
+      << r.output;
+  EXPECT_TRUE(r.says("demo: memory card save found, run 1")) << "the old card's save came along\n" << r.output;
+  EXPECT_TRUE(r.says("demo: memory card save written and read back, run 2")) << r.output;
+  const std::string saved = read_file(kept);
+  EXPECT_TRUE(holds_a_save(saved));
+  EXPECT_NE(saved, before) << "the run's save reached the state folder's card";
+  EXPECT_EQ(read_file(t / "card1.mcd"), before) << "the program's folder is left as it was";
+  EXPECT_TRUE(fs::exists(state / "morvathen" / "card2.mcd"));
+  EXPECT_FALSE(r.says("memory card 1 was not saved")) << r.output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // bin/morvathen in a program folder its user cannot write, run as the user
 // "nobody" on a private X server: the launcher says where the choices go
-// instead, and PLAY keeps them in the user's state folder.
+// instead and what the last run's cards lost, and PLAY keeps the choices and
+// the cards in the user's state folder.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,8 +26,11 @@ TEST_F(LauncherProgram, AReadOnlyProgramFolderKeepsTheChoicesInTheStateFolder) {
   const struct passwd *nobody = getpwnam("nobody");
   if (geteuid() != 0 || setpriv.empty() || !nobody) GTEST_SKIP() << "needs root, setpriv and the user nobody";
   const fs::path state = t / "state";
-  fs::create_directories(state);
-  ASSERT_EQ(chown(state.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  fs::create_directories(state / "morvathen");
+  const std::string lost = "Memory card 1 (card1.mcd) lost 3 sectors of the last game's saves: No space left on device.";
+  std::ofstream(state / "morvathen" / "card_losses.txt") << lost << "\n";
+  for (const fs::path &p : {state, state / "morvathen", state / "morvathen" / "card_losses.txt"})
+    ASSERT_EQ(chown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(chmod(t.path().c_str(), 0555), 0);  // the program's folder: read-only for its user
   std::vector<std::string> env = marked_env();
   env.push_back("XDG_STATE_HOME=" + state.string());
@@ -38,6 +42,7 @@ TEST_F(LauncherProgram, AReadOnlyProgramFolderKeepsTheChoicesInTheStateFolder) {
   const std::string window = wait_for_launcher(program, "1100x880");
   ASSERT_FALSE(window.empty()) << program.output();
   EXPECT_GT(marked_item(program, "save_note").first, 0) << "the launcher says where the choices go";
+  EXPECT_TRUE(program.wait_for_output("[launcher] card losses of the last run: " + lost + "\n")) << program.output();
   ASSERT_TRUE(click_play(program, xdo, server.display(), window)) << program.output();
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
@@ -48,6 +53,11 @@ TEST_F(LauncherProgram, AReadOnlyProgramFolderKeepsTheChoicesInTheStateFolder) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("[memcard]"), std::string::npos) << "PLAY saved the choices in " << kept << ":\n"
                                                         << text << program.output();
+  const fs::path card1 = state / "morvathen" / "card1.mcd";
+  // The card that can be saved, relative as this state folder lies in the program's.
+  EXPECT_NE(text.find("card1   = \"state/morvathen/card1.mcd\""), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(card1)) << program.output();
+  EXPECT_FALSE(fs::exists(state / "morvathen" / "card_losses.txt")) << "the losses are told once";
   EXPECT_FALSE(fs::exists(t / "settings.toml"));
   EXPECT_EQ(program.output().find("launcher settings not saved"), std::string::npos) << program.output();
 }
