@@ -26,12 +26,23 @@ int unsavable_cards(const PelmoraLauncherCSettings &s) {
   return cards;
 }
 
+/* An inserted card of `s` is kept in the folder of `where`'s settings.toml. */
+bool kept_beside(const MorvathenV4::SettingsLocation &where, const PelmoraLauncherCSettings &s) {
+  for (int slot = 0; slot < 2; slot++)
+    if (s.memcard_enabled[slot] > 0 && std::filesystem::path(s.memcard_path[slot]).parent_path() == where.file.parent_path())
+      return true;
+  return false;
+}
+
 }  // namespace
 
 std::string read_only_install_note(const MorvathenV4::SettingsLocation &where, const PelmoraLauncherCSettings &s) {
   std::string note;
   if (!where.writable)
     note = "Your choices cannot be saved: neither the program's folder nor the state folder can be written.";
+  else if (where.in_state_dir && kept_beside(where, s))
+    note = "The program's folder is read-only: your choices and memory cards are kept in " +
+           where.file.parent_path().string() + ".";
   else if (where.in_state_dir)
     note = "The program's folder is read-only: your choices are kept in " + where.file.string() + ".";
   const int cards = unsavable_cards(s);

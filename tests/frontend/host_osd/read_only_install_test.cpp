@@ -30,6 +30,7 @@ TEST(ReadOnlyInstall, TheNoteSaysWhereTheChoicesGoAndWhichCardsCannotBeSaved) {
     TempDir t;
     std::filesystem::create_directories(t / "bin");
     std::filesystem::create_directories(t / "cards");
+    std::filesystem::create_directories(t / "state");
     MorvathenV4::SettingsLocation beside{t / "bin" / "settings.toml", false, true};
     EXPECT_EQ(read_only_install_note(beside, cards_in(t / "cards")), "") << "all saved where expected";
     chmod((t / "bin").c_str(), 0555);
@@ -37,6 +38,10 @@ TEST(ReadOnlyInstall, TheNoteSaysWhereTheChoicesGoAndWhichCardsCannotBeSaved) {
     EXPECT_EQ(read_only_install_note(kept, cards_in(t / "bin")),
               "The program's folder is read-only: your choices are kept in " + (t / "state" / "settings.toml").string() +
                   ". Memory cards 1 and 2 cannot be saved there: use New in a folder you can write.");
+    EXPECT_EQ(read_only_install_note(kept, cards_in(t / "state")),
+              "The program's folder is read-only: your choices and memory cards are kept in " + (t / "state").string() +
+                  ".")
+        << "cards moved to the state folder are named with the choices";
     PelmoraLauncherCSettings one = cards_in(t / "cards");
     const std::string locked = (t / "bin" / "card2.mcd").string();
     std::snprintf(one.memcard_path[1], sizeof one.memcard_path[1], "%s", locked.c_str());
