@@ -654,7 +654,7 @@ TEST_F(Window_, TheSoftwareRenderersWidePictureFillsTheWindowAt2x) {
 // composed window, read back before the swap, is the software renderer's
 // picture but for at most 1% of the pixels (the GPU's own triangle coverage
 // at the cube's edges); the frame-rate line of the on-screen display is
-// composed over it in the top-left corner.
+// composed over it in the top-right corner.
 struct CardCase {
   const char *renderer, *window_line;
   std::vector<std::string> env;
