@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
-extern "C" {
+namespace {
 
-int host_osd_scale(int H) {
+int osd_scale(int H) {
   return H < 480 ? 1 : H >= 4320 ? 8 : H / 480;
 }
 
+}  // namespace
+
+extern "C" {
+
 void host_osd_layout(int W, int H, const HostOsdShown *in, HostOsdLayout *out) {
   *out = HostOsdLayout{};
-  const int sc = host_osd_scale(H), m = 8 * sc;
+  const int sc = osd_scale(H), m = 8 * sc;
   int text_bottom = 0;
   if (in->text_w > 0 && in->text_h > 0) {
     const int tw = std::max(1, std::min(sc * in->text_w, W - 2 * m));

@@ -27,8 +27,8 @@ typedef struct HostOsdLayout {
   HostRect text, bar, strip, preview;
 } HostOsdLayout;
 
-/* The scale of the parts: 1 up to 959 rows, then one more per 480, 8 at most. */
-int host_osd_scale(int H);
+/* The parts are scaled by whole steps: 1 below 960 rows, then one more per
+   480, 8 at most. */
 void host_osd_layout(int W, int H, const HostOsdShown *shown, HostOsdLayout *out);
 
 #ifdef __cplusplus
