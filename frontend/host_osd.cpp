@@ -1,9 +1,9 @@
 #include "frontend/host_osd.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/host_osd_layout.h"
 #include "snapshots/font8x8.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_image.h"
@@ -208,33 +208,26 @@ int host_osd_present_done(void) {
 }
 
 int host_osd_overlays(int W, int H, HostOverlay *out) {
-  const int sc = H < 480 ? 1 : H >= 4320 ? 8 : H / 480;
-  const int m = 8 * sc;
+  uint32_t *text = nullptr, *bar = nullptr;
+  const u32 *strip = nullptr, *preview = nullptr, *menu = nullptr;
+  HostOsdShown shown{};
+  host_osd_image(&text, &shown.text_w, &shown.text_h);
+  host_osd_volume_image(&bar, &shown.bar_w, &shown.bar_h);
+  int pw = 0, ph = 0;
+  if (psx_rewind_overlay_image(&strip, &shown.strip_w, &shown.strip_h)) {
+    shown.slide = psx_rewind_slide();
+    shown.preview = psx_rewind_preview_image(&preview, &pw, &ph);
+  }
+  HostOsdLayout at;
+  host_osd_layout(W, H, &shown, &at);
   int n = 0;
-  uint32_t *px = nullptr;
+  if (text) out[n++] = HostOverlay{text, shown.text_w, shown.text_h, at.text, 0};
+  if (bar) out[n++] = HostOverlay{bar, shown.bar_w, shown.bar_h, at.bar, 1};
+  if (strip) {
+    if (preview && at.preview.w > 0) out[n++] = HostOverlay{preview, pw, ph, at.preview, 4};
+    out[n++] = HostOverlay{strip, shown.strip_w, shown.strip_h, at.strip, 2};
+  }
   int w = 0, h = 0;
-  if (host_osd_image(&px, &w, &h)) out[n++] = HostOverlay{px, w, h, HostRect{m, m, sc * w, sc * h}, 0};
-  if (host_osd_volume_image(&px, &w, &h)) {
-    const int bw = kBarW * sc, bh = kBarH * sc;
-    const int x = bw + m >= W ? m : W - bw - m;
-    const int y = H <= bh ? m : (H - bh) / 2;
-    out[n++] = HostOverlay{px, w, h, HostRect{x, y, bw, bh}, 1};
-  }
-  const u32 *strip = nullptr;
-  if (psx_rewind_overlay_image(&strip, &w, &h)) {
-    // Full output width, slid up from the bottom edge by the slide fraction.
-    const int sh = W * h / w;
-    const int top = H - (int)(psx_rewind_slide() * (float)sh + 0.5f);
-    // The selected record, as large as fits above the strip at 4:3, centred.
-    const u32 *preview = nullptr;
-    int pw = 0, ph = 0;
-    if (psx_rewind_preview_image(&preview, &pw, &ph) && top > 0) {
-      const int fit_h = std::min(top, W * 3 / 4), fit_w = fit_h * 4 / 3;
-      out[n++] = HostOverlay{preview, pw, ph, HostRect{(W - fit_w) / 2, (top - fit_h) / 2, fit_w, fit_h}, 4};
-    }
-    out[n++] = HostOverlay{strip, w, h, HostRect{0, top, W, sh}, 2};
-  }
-  const u32 *menu = nullptr;
   if (psx_savestate_menu_overlay_image(&menu, &w, &h)) out[n++] = HostOverlay{menu, w, h, HostRect{0, 0, W, H}, 3};
   return n;
 }

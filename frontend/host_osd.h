@@ -40,7 +40,7 @@ int host_osd_present_done(void);
 
 /* The overlays over a `ref_w` x `ref_h` output, bottom to top: text, volume
    bar, the selected rewind record above the strip, rewind strip, save-state
-   menu (HOST_OSD_OVERLAYS at most); the count. */
+   menu (HOST_OSD_OVERLAYS at most), placed by host_osd_layout; the count. */
 #define HOST_OSD_OVERLAYS 5
 int host_osd_overlays(int ref_w, int ref_h, HostOverlay *out);
 

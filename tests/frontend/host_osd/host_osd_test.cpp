@@ -29,7 +29,7 @@ struct Osd : ::testing::Test {
 
 constexpr uint32_t kBg = 0xFF202020u, kWhite = 0xFFFFFFFFu, kFrame = 0xFFE0E0E0u;
 
-TEST_F(Osd, AToastIsTheDoubledFontOnItsBackgroundPlacedByTheOutputsHeight) {
+TEST_F(Osd, AToastIsTheDoubledFontOnItsBackgroundInTheTopRightScaledByTheOutputsHeight) {
   host_osd_push("Windowed", 1500);
   uint32_t *px = nullptr;
   int w = 0, h = 0;
@@ -44,12 +44,12 @@ TEST_F(Osd, AToastIsTheDoubledFontOnItsBackgroundPlacedByTheOutputsHeight) {
   EXPECT_EQ(px[0], kBg);
   EXPECT_EQ(px[3 * w + 4], kBg);
   HostOverlay o[HOST_OSD_OVERLAYS];
-  ASSERT_EQ(overlays(640, 480, o), 1);
-  EXPECT_EQ(o[0].dst.x, 8);
+  ASSERT_EQ(overlays(640, 480, o), 1);  // the top right corner
+  EXPECT_EQ(o[0].dst.x, 640 - 8 - 136);
   EXPECT_EQ(o[0].dst.y, 8);
   EXPECT_EQ(o[0].dst.w, 136);
   ASSERT_EQ(overlays(1920, 1080, o), 1);
-  EXPECT_EQ(o[0].dst.x, 16);
+  EXPECT_EQ(o[0].dst.x, 1920 - 16 - 272);
   EXPECT_EQ(o[0].dst.w, 272);
   EXPECT_EQ(o[0].dst.h, 48);
   host_osd_push("", 100);  // an empty push leaves the toast alone

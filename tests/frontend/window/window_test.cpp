@@ -654,7 +654,7 @@ TEST_F(Window_, TheSoftwareRenderersWidePictureFillsTheWindowAt2x) {
 // composed window, read back before the swap, is the software renderer's
 // picture but for at most 1% of the pixels (the GPU's own triangle coverage
 // at the cube's edges); the frame-rate line of the on-screen display is
-// composed over it in the top-left corner.
+// composed over it in the top-right corner.
 struct CardCase {
   const char *renderer, *window_line;
   std::vector<std::string> env;
@@ -667,11 +667,12 @@ const CardCase kCardCases[] = {
      {"VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
 };
 
-// Pixels of rows [y0, y1) whose three channels are all above 0xC0 (the OSD's text).
-size_t white_in(const Picture &p, int y0, int y1) {
+// Pixels of rows [y0, y1) (and columns [x0, x1), else all) whose three
+// channels are all above 0xC0 (the OSD's text).
+size_t white_in(const Picture &p, int y0, int y1, int x0 = 0, int x1 = -1) {
   size_t n = 0;
   for (int y = y0; y < y1; y++)
-    for (int x = 0; x < p.w; x++) {
+    for (int x = x0; x < (x1 < 0 ? p.w : x1); x++) {
       const unsigned char *c = p.rgb.get() + (size_t(y) * p.w + x) * 3;
       n += c[0] > 0xC0 && c[1] > 0xC0 && c[2] > 0xC0;
     }
@@ -713,6 +714,8 @@ TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdCompose
     EXPECT_LE(differ, size_t(card.w) * card.h / 100);
     EXPECT_GT(lit, 1000u);
     EXPECT_GT(white_in(card, 0, kOsdRows), 500u);  // "Game 60 FPS ..." in white
+    // In the top right corner: the demo's HUD bar at the top left stays in view.
+    EXPECT_EQ(white_in(card, 0, kOsdRows, 0, card.w / 2 - 24), 0u);
   }
 }
 
