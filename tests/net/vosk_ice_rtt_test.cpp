@@ -153,44 +153,61 @@ TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
 
 // Relay only or with the relay beside the host path, a probe whose TURN
 // allocation is never answered and whose peer never speaks gives up: path
-// "failed", state failed, no round trip, and one line that says so.
+// "failed", state failed, no round trip, and one line that says so. Both
+// probes wait out the time-out side by side.
 TEST(IceRtt, AProbeWhoseTurnServerNeverAnswersFails) {
-  for (const int force_relay : {1, 0}) {
-    SCOPED_TRACE(force_relay);
+  struct Probe {
     SilentTurn turn;
-    ASSERT_NE(turn.port(), 0);
-    VoskIceConfig c = loopback_turn_ice_config(turn.port());
-    c.controlling = 1;
-    c.force_relay = (uint8_t)force_relay;
     Outbox out;
     VoskIceRtt *p = nullptr;
-    testing::internal::CaptureStderr();
-    const auto began = std::chrono::steady_clock::now();
-    ASSERT_EQ(vosk_ice_rtt_open(&p, &c, collect, &out), 0);
     char path[16] = "";
-    const auto guard = began + std::chrono::seconds(90);  // hang guard only
-    while (std::chrono::steady_clock::now() < guard) {
-      vosk_ice_rtt_pump(p);
-      vosk_ice_rtt_selected_path(p, path, sizeof path);
-      if (!strcmp(path, "failed")) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::chrono::steady_clock::duration took{};
+  } probes[2];
+  testing::internal::CaptureStderr();
+  const auto began = std::chrono::steady_clock::now();
+  for (int force_relay : {1, 0}) {
+    Probe &pr = probes[force_relay ? 0 : 1];
+    ASSERT_NE(pr.turn.port(), 0);
+    VoskIceConfig c = loopback_turn_ice_config(pr.turn.port());
+    c.controlling = 1;
+    c.force_relay = (uint8_t)force_relay;
+    ASSERT_EQ(vosk_ice_rtt_open(&pr.p, &c, collect, &pr.out), 0);
+  }
+  const auto guard = began + std::chrono::seconds(90);  // hang guard only
+  int failed = 0;
+  while (failed < 2 && std::chrono::steady_clock::now() < guard) {
+    for (Probe &pr : probes) {
+      if (!strcmp(pr.path, "failed")) continue;
+      vosk_ice_rtt_pump(pr.p);
+      vosk_ice_rtt_selected_path(pr.p, pr.path, sizeof pr.path);
+      if (!strcmp(pr.path, "failed")) {
+        pr.took = std::chrono::steady_clock::now() - began;
+        failed++;
+      }
     }
-    const auto took = std::chrono::steady_clock::now() - began;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(path, "failed");
-    EXPECT_EQ(vosk_ice_rtt_state(&p), VOSK_ICE_FAILED);
-    EXPECT_EQ(vosk_ice_rtt_ms(p), -1);
-    EXPECT_GE(took, std::chrono::seconds(15));  // the allocation had its time
-    EXPECT_GT(turn.dropped(), 0);               // the agent did ask the server
-    EXPECT_NE(err.find("vosk_ice_rtt: probe failed"), std::string::npos) << err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  size_t lines = 0;
+  for (size_t at = err.find("vosk_ice_rtt: probe failed"); at != std::string::npos;
+       at = err.find("vosk_ice_rtt: probe failed", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 2u) << err;
+  for (Probe &pr : probes) {
+    SCOPED_TRACE(&pr == &probes[0] ? "relay only" : "relay beside the host path");
+    EXPECT_STREQ(pr.path, "failed");
+    EXPECT_EQ(vosk_ice_rtt_state(&pr.p), VOSK_ICE_FAILED);
+    EXPECT_EQ(vosk_ice_rtt_ms(pr.p), -1);
+    EXPECT_GE(pr.took, std::chrono::seconds(15));  // the allocation had its time
+    EXPECT_GT(pr.turn.dropped(), 0);               // the agent did ask the server
     // A failed probe stays failed and takes signals without harm.
     VoskIceSignal s{};
     s.kind = VOSK_ICE_SIGNAL_REMOTE_CANDIDATE;
-    vosk_ice_rtt_push_signal(&p, &s);
-    vosk_ice_rtt_pump(p);
-    vosk_ice_rtt_selected_path(p, path, sizeof path);
-    EXPECT_STREQ(path, "failed");
-    vosk_ice_rtt_close(&p);
+    vosk_ice_rtt_push_signal(&pr.p, &s);
+    vosk_ice_rtt_pump(pr.p);
+    vosk_ice_rtt_selected_path(pr.p, pr.path, sizeof pr.path);
+    EXPECT_STREQ(pr.path, "failed");
+    vosk_ice_rtt_close(&pr.p);
   }
 }
 
