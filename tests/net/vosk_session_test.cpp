@@ -174,7 +174,8 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
 // seat on its own thread, the players paced at a frame a tick. A third of
 // the datagrams toward the spectators are lost (their receive side's link
 // simulator): they ask for what they miss, the players answer, and at the
-// end the players stay until the spectators have played every tick.
+// end the players stay until the spectators have played every tick, also
+// for one whose busy machine stops it for 2.5 s a few ticks before the end.
 TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
   constexpr uint32_t kTicks = 240;
   lobby::Relay relay(kSession, 4, 4);
@@ -223,7 +224,12 @@ TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
     });
     threads.emplace_back([&, i] {
       Seat &w = watchers[i];
+      bool paused = false;
       while (playing > 0) {
+        if (i == 1 && !paused && w.published == kTicks - 8) {
+          paused = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
         vosk_session_pump(w.s);
         if (w.published < kTicks && vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s)))
           vosk_session_advance(w.s);
