@@ -89,6 +89,14 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
   if (waiting) s->watch_asks++;
 }
 
+int vosk_session_spectator_at_start(VoskSession *s) {
+  if (!s || s->observer || s->state != 3 || s->sim_tick == 0) return 0;
+  const uint64_t now = vosk_session_now(s);
+  for (const VoskWatcher &w : s->watchers)
+    if (live(w, now) && w.need == 0) return 1;
+  return 0;
+}
+
 bool vosk_session_watchers_caught_up(VoskSession *s) {
   if (s->observer) return true;
   const uint64_t now = vosk_session_now(s);
