@@ -36,15 +36,12 @@ struct StoredPad {
 
 StoredPad stored_pad(const char *guid_text) {
   const std::string guid = lower_copy(guid_text ? guid_text : "");
-  const char *path = binds_psx_pad_path();
+  ZelPadProfile p;
   StoredPad k;
-  char g[40], name[64];
-  for (int i = 0; zel_psx_pad_binds_known_at(path, i, g, sizeof g, nullptr, 0); i++)
-    k.known = k.known || guid == g;
-  zel_psx_pad_binds_name(path, guid.c_str(), name, sizeof name);
-  k.name = name;
-  k.custom = zel_psx_pad_binds_name_is_custom(path, guid.c_str()) != 0;
-  k.deadzone = zel_psx_pad_binds_deadzone(path, guid.c_str());
+  k.known = zel_psx_pad_binds_profile(binds_psx_pad_path(), guid.c_str(), &p) != 0;
+  k.name = p.name;
+  k.custom = p.name_custom != 0;
+  k.deadzone = p.deadzone;
   return k;
 }
 

@@ -428,6 +428,18 @@ int zel_pad_binds_name_is_custom(const PadBindSpec *spec, const char *path, cons
   return k && k->name_custom ? 1 : 0;
 }
 
+int zel_pad_binds_profile(const PadBindSpec *spec, const char *path, const char *guid, ZelPadProfile *out) {
+  PadBindStore *s;
+  const KnownPad *k = pad_of(spec, path, guid, false, &s);
+  *out = ZelPadProfile{};
+  out->deadzone = spec->default_deadzone;
+  if (!k) return 0;
+  safe_copy(out->name, sizeof out->name, k->name);
+  out->name_custom = k->name_custom ? 1 : 0;
+  out->deadzone = std::clamp(k->deadzone, 0, 100);
+  return 1;
+}
+
 int zel_pad_binds_deadzone(const PadBindSpec *spec, const char *path, const char *guid) {
   PadBindStore *s;
   const KnownPad *k = pad_of(spec, path, guid, false, &s);

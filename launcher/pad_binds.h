@@ -68,6 +68,16 @@ int zel_pad_binds_known_at(const PadBindSpec *spec, const char *path, int index,
                            char *name_out, size_t name_size);
 void zel_pad_binds_name(const PadBindSpec *spec, const char *path, const char *guid, char *out, size_t size);
 int zel_pad_binds_name_is_custom(const PadBindSpec *spec, const char *path, const char *guid);
+/* What the store keeps of a pad: its name ("" when none), whether the user
+   chose it, and its dead zone (0..100). */
+typedef struct ZelPadProfile {
+  char name[64];
+  int32_t name_custom;
+  int32_t deadzone;
+} ZelPadProfile;
+/* 1 and the profile of the remembered pad `guid`; 0 for an unknown pad,
+   its profile then empty with the spec's default dead zone. */
+int zel_pad_binds_profile(const PadBindSpec *spec, const char *path, const char *guid, ZelPadProfile *out);
 /* 0..100; the spec's default for an unknown pad. */
 int zel_pad_binds_deadzone(const PadBindSpec *spec, const char *path, const char *guid);
 /* The folder of `base` (up to its last "/") followed by `file`. */

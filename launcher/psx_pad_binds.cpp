@@ -83,4 +83,8 @@ int zel_psx_pad_binds_name_is_custom(const char *path, const char *guid) {
 int zel_psx_pad_binds_deadzone(const char *path, const char *guid) {
   return zel_pad_binds_deadzone(&kPsxPadSpec, path, guid);
 }
+
+int zel_psx_pad_binds_profile(const char *path, const char *guid, ZelPadProfile *out) {
+  return zel_pad_binds_profile(&kPsxPadSpec, path, guid, out);
+}
 }  // extern "C"

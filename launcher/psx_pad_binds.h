@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 
+#include "launcher/pad_binds.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -28,6 +30,7 @@ int zel_psx_pad_binds_known_at(const char *path, int index, char *guid_out, size
 void zel_psx_pad_binds_name(const char *path, const char *guid, char *out, size_t size);
 int zel_psx_pad_binds_name_is_custom(const char *path, const char *guid);
 int zel_psx_pad_binds_deadzone(const char *path, const char *guid);
+int zel_psx_pad_binds_profile(const char *path, const char *guid, ZelPadProfile *out);
 
 #ifdef __cplusplus
 }

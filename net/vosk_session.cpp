@@ -11,7 +11,7 @@ constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
 /* How long an ending seat waits at most for spectators still catching up. */
-constexpr uint64_t kWatchLingerMs = 5000;
+constexpr uint64_t kWatchLingerMs = 10000;
 
 /* Every other occupied seat's HELLO has arrived. */
 bool heard_all(const VoskSession *s) {

@@ -185,6 +185,15 @@ void vosk_session_state_probe_finish(VoskSession *s);
    transfer follows it. */
 #define VOSK_PROBE_MISS_WAIT_MS 3000u
 int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot);
+/* The host tells spectators again of an offer the players have settled: a
+   probe every player seat is marked as having answered, so only spectators
+   take it (their answers change nothing here). -1 unless the host runs with
+   no probe or transfer of its own under way. */
+int vosk_session_state_probe_repeat_for_spectators(VoskSession *s, uint8_t kind, uint8_t slot, uint32_t size,
+                                                   uint32_t digest);
+/* 1 while a spectator heard within the last second has not played its first
+   tick and the players have: one that may have missed the start's offers. */
+int vosk_session_spectator_at_start(VoskSession *s);
 
 /* Rollback control and mod-set messages: sent at once, received into
    fixed queues the host drains between pumps. */

@@ -615,6 +615,20 @@ int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot
   return 1;
 }
 
+int vosk_session_state_probe_repeat_for_spectators(VoskSession *s, uint8_t kind, uint8_t slot, uint32_t size,
+                                                   uint32_t digest) {
+  if (!s || s->config.local_seat != 0 || s->observer || s->state != 3 || s->sender.active || any_receiver(s) ||
+      s->probe.active)
+    return -1;
+  uint32_t players = 0;
+  for (int seat = 0; seat < s->config.seats && seat < VOSK_SEATS; seat++) players |= 1u << seat;
+  uint8_t buf[64];
+  vosk_session_send_raw(s, buf,
+                        vosk_proto_encode_state_probe_ex(buf, sizeof buf, s->config.magic, s->config.session_id,
+                                                         s->wire_seat, kind, slot, size, digest, (uint8_t)players));
+  return 0;
+}
+
 void vosk_session_state_probe_finish(VoskSession *s) {
   if (!s) return;
   memset(&s->probe, 0, sizeof s->probe);

@@ -13,10 +13,15 @@ constexpr uint64_t kReportMs = 100;
 constexpr uint64_t kAskAfterMs = 20;
 constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
 constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
+/* At the end a spectator's machine may be busier than the players' (it runs
+   the same game): a player waits for one heard this recently. */
+constexpr uint64_t kEndQuietMs = 4000;
 
 uint64_t age(uint64_t now, uint64_t then) { return now > then ? now - then : 0; }
 
-bool live(const VoskWatcher &w, uint64_t now) { return w.used && age(now, w.heard) < kQuietMs; }
+bool heard_within(const VoskWatcher &w, uint64_t now, uint64_t quiet) { return w.used && age(now, w.heard) < quiet; }
+
+bool live(const VoskWatcher &w, uint64_t now) { return heard_within(w, now, kQuietMs); }
 
 /* The seat's row; with `add` a free or stale row is taken for it. Null when
    four others are live. */
@@ -84,11 +89,19 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
   if (waiting) s->watch_asks++;
 }
 
+int vosk_session_spectator_at_start(VoskSession *s) {
+  if (!s || s->observer || s->state != 3 || s->sim_tick == 0) return 0;
+  const uint64_t now = vosk_session_now(s);
+  for (const VoskWatcher &w : s->watchers)
+    if (live(w, now) && w.need == 0) return 1;
+  return 0;
+}
+
 bool vosk_session_watchers_caught_up(VoskSession *s) {
   if (s->observer) return true;
   const uint64_t now = vosk_session_now(s);
   for (const VoskWatcher &w : s->watchers)
-    if (live(w, now) && w.need < s->sim_tick) return false;
+    if (heard_within(w, now, kEndQuietMs) && w.need < s->sim_tick) return false;
   return true;
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kCardBytes = 131072;
 constexpr uint32_t kPairBytes = 4 + 2 * kCardBytes;
+constexpr uint64_t kCardOfferRepeatMs = 250;
 constexpr uint32_t kLoadWord = 0x4C4F4144u;  // "LOAD"
 constexpr uint64_t kKeyFrameOfferWaitMs = 500;  // a media key-frame offer waits this long for its episode
 
@@ -415,11 +416,25 @@ void host_offer_cards(int next_phase) {
                     ? vosk_session_state_probe(g_np.session, NP_XFER_CARDS, 0, kPairBytes, sum)
                     : vosk_session_state_begin(g_np.session, NP_XFER_CARDS, 0, blob.data(), kPairBytes);
   if (r == 0) {
+    g_np.cards_offer_sum = sum;
     set_phase(next_phase);
     return;
   }
   g_np.cards_ready = 1;  // the match goes on with the cards as they are
   set_phase(NP_PHASE_NONE);
+}
+
+// A spectator whose session came up after the players had settled the
+// cards (or that lost the offer) waits for them at its first tick: it hears
+// the offer again, and plays on once its own cards hold the same.
+void repeat_card_offer_for_spectators() {
+  const uint64_t now = psx_host_mono_ms();
+  if (!g_np.cards_offer_sum || now - g_np.cards_offer_repeated < kCardOfferRepeatMs ||
+      !vosk_session_spectator_at_start(g_np.session))
+    return;
+  if (vosk_session_state_probe_repeat_for_spectators(g_np.session, NP_XFER_CARDS, 0, kPairBytes,
+                                                     g_np.cards_offer_sum) == 0)
+    g_np.cards_offer_repeated = now;
 }
 
 void host_step() {
@@ -428,6 +443,7 @@ void host_step() {
   switch (g_np.barrier_phase) {
     case NP_PHASE_NONE:
       if (!g_np.cards_ready && g_np.guest_card_done && idle_wire()) host_offer_cards(NP_PHASE_MC_PROBE);
+      if (g_np.cards_ready && idle_wire()) repeat_card_offer_for_spectators();
       break;
     case NP_PHASE_MC_PROBE:
       if (!vosk_session_state_probe_take_reply(s, &all)) break;

@@ -1,7 +1,6 @@
 // Netplay start and shutdown, and the driver's accessors.
 #include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,13 +35,22 @@ int hook_active() {
   return np_active();
 }
 
+// Two seats on one machine each keep to a half of the CPUs this process may
+// use (the first half the host's), not of every CPU the machine has: a run
+// held to some CPUs stays on them.
 void pin_loopback_thread(bool host) {
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  const int n = CPU_COUNT(&allowed);
   if (n <= 3) return;
   cpu_set_t set;
   CPU_ZERO(&set);
-  const long half = n / 2, lo = host ? 0 : half, hi = host ? half : n;
-  for (long c = lo; c < hi && c < 1024; ++c) CPU_SET(c, &set);
+  const int lo = host ? 0 : n / 2, hi = host ? n / 2 : n;
+  for (int c = 0, k = 0; c < CPU_SETSIZE && k < hi; ++c) {
+    if (!CPU_ISSET(c, &allowed)) continue;
+    if (k >= lo) CPU_SET(c, &set);
+    k++;
+  }
   pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 

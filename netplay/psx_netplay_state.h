@@ -41,6 +41,8 @@ typedef struct PsxNetplayState {
   uint32_t save_integrity[2];
   int32_t barrier_phase, barrier_slot;
   int32_t cards_ready;
+  uint32_t cards_offer_sum;        /* checksum of the cards the host offered at the start */
+  uint64_t cards_offer_repeated;   /* when spectators were last told of them (ms) */
   int32_t guest_memcard;
   int32_t guest_card_done;
   int32_t card_upload_sent;

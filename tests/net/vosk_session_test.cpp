@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,7 +175,8 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
 // seat on its own thread, the players paced at a frame a tick. A third of
 // the datagrams toward the spectators are lost (their receive side's link
 // simulator): they ask for what they miss, the players answer, and at the
-// end the players stay until the spectators have played every tick.
+// end the players stay until the spectators have played every tick, also
+// for one whose busy machine stops it for 2.5 s a few ticks before the end.
 TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
   constexpr uint32_t kTicks = 240;
   lobby::Relay relay(kSession, 4, 4);
@@ -223,7 +225,12 @@ TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
     });
     threads.emplace_back([&, i] {
       Seat &w = watchers[i];
+      bool paused = false;
       while (playing > 0) {
+        if (i == 1 && !paused && w.published == kTicks - 8) {
+          paused = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
         vosk_session_pump(w.s);
         if (w.published < kTicks && vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s)))
           vosk_session_advance(w.s);
@@ -759,3 +766,69 @@ TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pumps every seat (admitting nothing) for about `ms` milliseconds.
+void pump_all(std::initializer_list<Seat *> seats, int ms) {
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)ms;
+  while (vosk_os_monotonic_ms() < end) {
+    for (Seat *p : seats) vosk_session_pump(p->s);
+    vosk_os_sleep_micros(1000);
+  }
+}
+
+}  // namespace
+
+// The players settle an offer before a spectator's session is up (the relay
+// let the start pass without it); while the spectator waits at its first
+// tick the host tells it again, and only it takes the repeat (the guest,
+// marked as having answered, does not).
+TEST(VoskSession, AnOfferSettledBeforeASpectatorCameIsRepeatedForItAlone) {
+  lobby::Relay relay(kSession, 4, 2);  // the players start without waiting for the spectator
+  ASSERT_TRUE(relay.open("127.0.0.1:0"));
+  const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+  Seat host, guest, watcher;
+  make(&host, 2, 0, 2);
+  make(&guest, 2, 1, 2);
+  make(&watcher, 2, 2, 2, 0, 2);
+  for (Seat *p : {&host, &guest}) ASSERT_EQ(vosk_session_start_lan(p->s, "127.0.0.1:0", at.c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread hub([&] {
+    while (!stop) {
+      relay.pump();
+      vosk_os_poll_recv(relay.fd(), 1);
+    }
+  });
+  run({&host, &guest}, 10000, 20);
+  ASSERT_EQ(host.published, 20u);
+  ASSERT_EQ(vosk_session_state_probe(host.s, 2, 0, 1000, 0xC0FFEE), 0);
+  uint8_t kind = 0, slot = 0;
+  uint32_t size = 0, sum = 0, all = 0;
+  for (int n = 0; n < 2000 && !vosk_session_state_probe_pending(guest.s, &kind, &slot, &size, &sum); n++)
+    pump_all({&host, &guest}, 1);
+  ASSERT_EQ(vosk_session_state_probe_reply(guest.s, 1), 0);
+  for (int n = 0; n < 2000 && !vosk_session_state_probe_take_reply(host.s, &all); n++) pump_all({&host, &guest}, 1);
+  ASSERT_EQ(all, 1u);
+  vosk_session_state_probe_finish(host.s);
+  EXPECT_EQ(vosk_session_spectator_at_start(host.s), 0) << "no spectator heard yet";
+
+  ASSERT_EQ(vosk_session_start_lan(watcher.s, "127.0.0.1:0", at.c_str()), 0);
+  for (int n = 0; n < 5000 && !vosk_session_spectator_at_start(host.s); n++) pump_all({&host, &guest, &watcher}, 1);
+  ASSERT_EQ(vosk_session_spectator_at_start(host.s), 1) << "the spectator's reports never reached the host";
+  EXPECT_FALSE(vosk_session_state_probe_pending(watcher.s, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_EQ(vosk_session_state_probe_repeat_for_spectators(host.s, 2, 0, 1000, 0xC0FFEE), 0);
+  bool seen = false;
+  for (int n = 0; n < 2000 && !seen; n++) {
+    pump_all({&host, &guest, &watcher}, 1);
+    seen = vosk_session_state_probe_pending(watcher.s, &kind, &slot, &size, &sum) != 0;
+  }
+  stop = true;
+  hub.join();
+  ASSERT_TRUE(seen) << "the repeat never reached the spectator";
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(size, 1000u);
+  EXPECT_EQ(sum, 0xC0FFEEu);
+  EXPECT_FALSE(vosk_session_state_probe_pending(guest.s, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(vosk_session_state_probe_reply(watcher.s, 1), 0);
+}

@@ -177,40 +177,7 @@ void key_event(Display *d, Window w, int type, KeyCode code, unsigned state) {
   XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
 }
 
-// A press and release of `keysym` inside a press of `modifier` (an X keysym
-// name, or null for none) whose state bit is `mask`.
-bool send_chord(const std::string &display, const char *title, const char *modifier, unsigned mask, const char *keysym,
-                int hold_ms) {
-  Display *d = open_display(display);
-  if (!d) return false;
-  const Window w = find_window(d, DefaultRootWindow(d), title);
-  const KeySym sym = XStringToKeysym(keysym);
-  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-  const KeyCode mod_code = modifier ? XKeysymToKeycode(d, XStringToKeysym(modifier)) : 0;
-  if (w && code) {
-    if (mod_code) key_event(d, w, KeyPress, mod_code, 0);
-    key_event(d, w, KeyPress, code, mask);
-    XFlush(d);
-    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
-    key_event(d, w, KeyRelease, code, mask);
-    if (mod_code) key_event(d, w, KeyRelease, mod_code, mask);
-    XFlush(d);
-    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
-  }
-  XCloseDisplay(d);
-  return w && code;
-}
-
 }  // namespace
-
-bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift, int hold_ms) {
-  return shift ? send_chord(display, title, "Shift_L", ShiftMask, keysym, hold_ms)
-               : send_chord(display, title, nullptr, 0, keysym, hold_ms);
-}
-
-bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym) {
-  return send_chord(display, title, "Control_L", ControlMask, keysym, 0);
-}
 
 bool send_keys_event(Display *d, unsigned long window, const std::string &keys, bool down) {
   struct Modifier {
@@ -243,6 +210,34 @@ bool send_keys_event(Display *d, unsigned long window, const std::string &keys, 
   }
   XFlush(d);
   return true;
+}
+
+namespace {
+
+// A press and release of `keys` (as send_keys_event takes them) in the window
+// named `title`, held `hold_ms` milliseconds, then as long again.
+bool send_chord(const std::string &display, const char *title, const std::string &keys, int hold_ms) {
+  Display *d = open_display(display);
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  const bool sent = w && send_keys_event(d, w, keys, true);
+  if (sent) {
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
+    send_keys_event(d, w, keys, false);
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
+  }
+  XCloseDisplay(d);
+  return sent;
+}
+
+}  // namespace
+
+bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift, int hold_ms) {
+  return send_chord(display, title, (shift ? "shift+" : "") + std::string(keysym), hold_ms);
+}
+
+bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym) {
+  return send_chord(display, title, "ctrl+" + std::string(keysym), 0);
 }
 
 bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down) {

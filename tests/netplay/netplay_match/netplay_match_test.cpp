@@ -41,7 +41,8 @@ class NetplayMatch : public ::testing::Test {
   std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env,
                       const std::string &disc = DEMO_DISC) const {
     const int mine = slot ? guest_port : host_port, theirs = slot ? host_port : guest_port;
-    std::string c = "cd " + quoted(dir.path().string()) + " && echo $$ > pid.txt && exec env PSX_NET_DIGEST_LOG=digests.txt PSX_NET_SCRIPT=script.txt";
+    std::string c = "cd " + quoted(dir.path().string()) + " && echo $$ > pid.txt && exec " + prefix +
+                    "env PSX_NET_DIGEST_LOG=digests.txt PSX_NET_SCRIPT=script.txt";
     for (const std::string &e : env) c += " " + quoted(e);
     c += " ./morvathen --headless --disc " + quoted(disc) + " --net-slot " + std::to_string(slot) +
          " --net-bind 127.0.0.1:" + std::to_string(mine) + " --net-peer 127.0.0.1:" + std::to_string(theirs) +
@@ -70,6 +71,7 @@ class NetplayMatch : public ::testing::Test {
 
   TempDir host_dir, guest_dir;
   std::string options;  // more program options for both seats
+  std::string prefix;   // a command both seats run under (ends in a space)
   HeldUdpPort host_hold, guest_hold;
   int host_port = 0, guest_port = 0;
   Seat host, guest;
@@ -1121,6 +1123,56 @@ TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
   EXPECT_TRUE(host.says("morvathen: The match ended: the other player left or stopped responding.\n")) << host.output;
   EXPECT_FALSE(host.says("demo: scene ran ")) << host.output;
   EXPECT_TRUE(guest.says("morvathen: orderly exit (")) << guest.output;
+}
+
+// The CPUs the main thread of the seat whose process id `dir` holds may use,
+// empty while the process has not started or has ended.
+std::set<int> main_thread_cpus(const TempDir &dir) {
+  const std::string pid = read_file(dir / "pid.txt");
+  if (pid.empty() || pid.back() != '\n') return {};
+  std::istringstream in(read_file(fs::path("/proc") / pid.substr(0, pid.size() - 1) / "status"));
+  std::set<int> cpus;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Cpus_allowed_list:", 0) != 0) continue;
+    std::istringstream list(line.substr(18));
+    for (std::string range; std::getline(list, range, ',');) {
+      int lo = -1, hi = -1;
+      const int n = std::sscanf(range.c_str(), "%d-%d", &lo, &hi);
+      for (int c = lo; n >= 1 && c <= (n == 2 ? hi : lo); c++) cpus.insert(c);
+    }
+  }
+  return cpus;
+}
+
+// Two seats on one machine, each run held to the same four CPUs, pin their
+// main threads to the halves of those four: the host the first two, the
+// guest the other two, never a CPU outside the four.
+TEST_F(NetplayMatch, SeatsOnOneMachineKeepToHalvesOfTheCpusTheyMayUse) {
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> cpus;
+  for (int c = CPU_SETSIZE - 1; c >= 0 && cpus.size() < 4; c--)
+    if (CPU_ISSET(c, &mine)) cpus.insert(cpus.begin(), c);
+  if (cpus.size() < 4) GTEST_SKIP() << "fewer than four CPUs";
+  prefix = "taskset -c " + std::to_string(cpus[0]) + "," + std::to_string(cpus[1]) + "," + std::to_string(cpus[2]) +
+           "," + std::to_string(cpus[3]) + " ";
+  std::atomic<bool> done{false};
+  std::set<int> pinned[2];
+  std::thread watch([&] {
+    const TempDir *dirs[2] = {&host_dir, &guest_dir};
+    while (!done) {
+      for (int i = 0; i < 2; i++)
+        if (const std::set<int> now = main_thread_cpus(*dirs[i]); !now.empty() && now.size() != 4) pinned[i] = now;
+      usleep(5000);
+    }
+  });
+  play(pad_script(300), pad_script(300), {}, {});
+  done = true;
+  watch.join();
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_EQ(pinned[0], (std::set<int>{cpus[0], cpus[1]})) << "the host's main thread";
+  EXPECT_EQ(pinned[1], (std::set<int>{cpus[2], cpus[3]})) << "the guest's main thread";
 }
 
 TEST_F(NetplayMatch, ASynchronisedSaveAndLoadLeaveBothMachinesEqual) {
