@@ -11,10 +11,10 @@
 #include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_netplay_hooks.h"
-#include "core/psx_scheduler.h"
 #include "devices/sio.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
 #include "netplay/netplay_machine_digest.h"
 #include "overlays/overlay_loader.h"
 #include "snapshots/psx_state_notify.h"
@@ -152,7 +152,7 @@ void at_safe_point(CPUState *cpu, void *) {
 }
 
 void ask_safe_point() {
-  if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
+  psx_machine_request_safe_point(at_safe_point, nullptr);
 }
 
 void arm_load() {
@@ -212,7 +212,7 @@ void do_load(CPUState *cpu, const char *via) {
         logf("selfcheck win#%u post_load PC 0x%08x vs 0x%08x", s_window, s_post_regs.pc, regs.pc);
     }
   }
-  psx_scheduler_resume_at(cpu->pc);
+  psx_machine_resume_at(cpu->pc);
 }
 
 void drive_pads(const Entry &e) {
@@ -362,7 +362,7 @@ extern "C" {
 void psx_selfcheck_init(CPUState *cpu, uint32_t bios_checksum, uint32_t entry_pc) {
   psx_selfcheck_shutdown();
   if (!psx_host_options()->rb_selfcheck) return;
-  if (!psx_hle_scheduler_enabled()) {
+  if (!psx_machine_can_load_states()) {
     logf("selfcheck disabled \xE2\x80\x94 requires the HLE scheduler (rewind longjmp)");
     return;
   }
@@ -455,7 +455,7 @@ void psx_selfcheck_finish_frame(int hold_off) {
     psx_selfcheck_shutdown();
     return;
   }
-  if (s_phase == kReplay) psx_scheduler_top_level_resume_clear();
+  if (s_phase == kReplay) psx_machine_end_load_resume();
   s_boundary++;
   switch (s_phase) {
     case kIdle:
