@@ -1,9 +1,11 @@
 #include "machine/machine_control.h"
 
 #include "core/freeze_heartbeat.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_sched_escape.h"
 #include "core/psx_scheduler.h"
 #include "core/state.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "media/cdrom.h"
 
 extern "C" void psx_machine_request_return_to_lobby(void) {
@@ -36,6 +38,14 @@ extern "C" void psx_machine_resume_at(u32 pc) {
 
 extern "C" void psx_machine_end_load_resume(void) {
   psx_scheduler_top_level_resume_clear();
+}
+
+extern "C" void psx_machine_clear_resume_latches(void) {
+  psx_irq_clear_resume_latches();
+}
+
+extern "C" void psx_machine_set_vram_row_tracking(int on) {
+  gpu_vram_dirty_set_tracking(on);
 }
 
 extern "C" void psx_machine_set_snapshot_hooks(const PsxSnapshotHooks *hooks) {

@@ -38,6 +38,13 @@ __attribute__((noreturn)) void psx_machine_resume_at(u32 pc);
 /* Ends the top-level resume a state load started. */
 void psx_machine_end_load_resume(void);
 
+/* Forgets the resume pc the last state load and interrupt check left (a
+   cold start). */
+void psx_machine_clear_resume_latches(void);
+/* While on, the VRAM rows drawn since the last state are tracked, so that
+   states copy only those rows; off, every row counts as drawn. */
+void psx_machine_set_vram_row_tracking(int on);
+
 /* Where the state writer hooks in: the boot-state capture and the disc
    token of slot names (NULL: neither). */
 void psx_machine_set_snapshot_hooks(const PsxSnapshotHooks *hooks);

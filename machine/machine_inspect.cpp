@@ -2,6 +2,7 @@
 
 #include "core/interpreter.h"
 #include "core/memory.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core/psx_video_timing.h"
 
@@ -35,4 +36,12 @@ extern "C" uint32_t psx_machine_exit_pc(void) {
 
 extern "C" uint64_t psx_machine_interpreted_insns(void) {
   return g_interp.insns_run;
+}
+
+extern "C" uint32_t psx_machine_last_irq_check_pc(void) {
+  return psx_last_irq_check_pc();
+}
+
+extern "C" uint32_t psx_machine_compiled_resume_pc(void) {
+  return psx_compiled_irq_resume_pc();
 }

@@ -6,6 +6,7 @@
 
 #include "core/device_events.h"
 #include "core/state.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "machine/machine_control.h"
 #include "machine/machine_inspect.h"
 #include "media/cdrom.h"
@@ -59,6 +60,30 @@ TEST_F(MachineSafePoint, ARequestRunsOnceAtTheNextSafePointAndIsNotQueuedTwice) 
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(psx_machine_request_safe_point(record, &seen), 1);
+}
+
+TEST_F(MachineControl, TheResumePcALoadArmsIsSeenUntilTheLatchesAreCleared) {
+  psx_machine_clear_resume_latches();
+  EXPECT_EQ(psx_machine_compiled_resume_pc(), 0u);
+  psx_irq_arm_compiled_resume_pc(0x80010000u);
+  EXPECT_EQ(psx_machine_compiled_resume_pc(), 0x80010000u);
+  EXPECT_EQ(psx_machine_last_irq_check_pc(), 0x80010000u);
+  psx_irq_arm_compiled_resume_pc(0x80010002u);  // no instruction address
+  EXPECT_EQ(psx_machine_compiled_resume_pc(), 0x80010000u);
+  psx_machine_clear_resume_latches();
+  EXPECT_EQ(psx_machine_compiled_resume_pc(), 0u);
+  EXPECT_EQ(psx_machine_last_irq_check_pc(), 0u);
+}
+
+TEST(MachineVramRows, OnlyTrackedRowsCountAsDrawnWhileTrackingIsOn) {
+  psx_machine_set_vram_row_tracking(1);
+  gpu_vram_dirty_clear();
+  EXPECT_EQ(gpu_vram_dirty_row_count(), 0u);
+  gpu_vram_dirty_mark_rows(5, 2);
+  EXPECT_EQ(gpu_vram_dirty_row_count(), 2u);
+  psx_machine_set_vram_row_tracking(0);
+  EXPECT_EQ(gpu_vram_dirty_tracking(), 0);
+  EXPECT_EQ(gpu_vram_dirty_row_count(), 512u);  // every row of the 1024 x 512 VRAM
 }
 
 u32 g_word;
