@@ -11,6 +11,7 @@
 #include "machine/machine_inspect.h"
 #include "media/cdrom.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/machine/safe_point_seen.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ TEST_F(MachineControl, AReturnToTheLobbyStaysAskedUntilTheNextStart) {
   EXPECT_EQ(psx_machine_exit_pc(), 0u);
 }
 
-struct Seen {
-  int calls = 0;
-  u32 pc = 0;
-};
-
-void record(CPUState *ctx, void *user) {
-  Seen *s = static_cast<Seen *>(user);
-  s->calls++;
-  s->pc = ctx->pc;
-}
-
 struct MachineSafePoint : CoreMachine {
   void SetUp() override {
     CoreMachine::SetUp();
@@ -50,16 +40,16 @@ struct MachineSafePoint : CoreMachine {
 };
 
 TEST_F(MachineSafePoint, ARequestRunsOnceAtTheNextSafePointAndIsNotQueuedTwice) {
-  Seen seen;
+  SafePointSeen seen;
   cpu.pc = 0x1234;
-  ASSERT_EQ(psx_machine_request_safe_point(record, &seen), 1);
-  EXPECT_EQ(psx_machine_request_safe_point(record, &seen), 0);
+  ASSERT_EQ(psx_machine_request_safe_point(safe_point_record, &seen), 1);
+  EXPECT_EQ(psx_machine_request_safe_point(safe_point_record, &seen), 0);
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.pc, 0x80010000u);
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
-  EXPECT_EQ(psx_machine_request_safe_point(record, &seen), 1);
+  EXPECT_EQ(psx_machine_request_safe_point(safe_point_record, &seen), 1);
 }
 
 TEST_F(MachineControl, TheResumePcALoadArmsIsSeenUntilTheLatchesAreCleared) {
