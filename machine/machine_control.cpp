@@ -1,6 +1,7 @@
 #include "machine/machine_control.h"
 
 #include "core/freeze_heartbeat.h"
+#include "core/interrupts.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_sched_escape.h"
 #include "core/psx_scheduler.h"
@@ -38,6 +39,10 @@ extern "C" void psx_machine_resume_at(u32 pc) {
 
 extern "C" void psx_machine_end_load_resume(void) {
   psx_scheduler_top_level_resume_clear();
+}
+
+extern "C" void psx_machine_set_cycles_since_vblank(u32 cycles) {
+  interrupts_set_cycles_since_vblank(cycles);
 }
 
 extern "C" void psx_machine_clear_resume_latches(void) {

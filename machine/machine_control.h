@@ -38,6 +38,9 @@ __attribute__((noreturn)) void psx_machine_resume_at(u32 pc);
 /* Ends the top-level resume a state load started. */
 void psx_machine_end_load_resume(void);
 
+/* After a load of a state that leaves out the VBlank clock: its phase (the
+   cycles since the last VBlank began) as it was when the state was saved. */
+void psx_machine_set_cycles_since_vblank(u32 cycles);
 /* Forgets the resume pc the last state load and interrupt check left (a
    cold start). */
 void psx_machine_clear_resume_latches(void);
