@@ -7,14 +7,13 @@
 
 #include "config/host_options.h"
 #include "core/fntrace.h"
-#include "core/interrupts.h"
-#include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
 #include "machine/machine_control.h"
+#include "machine/machine_inspect.h"
 #include "netplay/netplay_machine_digest.h"
 #include "overlays/overlay_loader.h"
 #include "snapshots/psx_state_notify.h"
@@ -112,8 +111,8 @@ void free_snap() {
 
 void take_regs(const CPUState *cpu, Regs *out) {
   std::memcpy(out->gpr, cpu->gpr, sizeof out->gpr);
-  out->cycles = psx_get_cycle_count();
-  out->csv = interrupts_get_cycles_since_vblank();
+  out->cycles = psx_machine_cycle_count();
+  out->csv = psx_machine_cycles_since_vblank();
   out->pc = cpu->pc;
 }
 
@@ -169,7 +168,7 @@ void do_load(CPUState *cpu, const char *via) {
     logf("selfcheck win#%u snap load refused: %s", s_window, why.text);
     return abort_window("snap load failed");
   }
-  interrupts_set_cycles_since_vblank(s_snap_csv);
+  psx_machine_set_cycles_since_vblank(s_snap_csv);
   psx_machine_set_frame_count(s_snap_host_frame);
   psx_state_notify_rb_loaded();
   /* A load after presentation leaves the delivery it ran in for good. */
@@ -508,7 +507,7 @@ void psx_selfcheck_poll(CPUState *cpu, uint32_t candidate) {
   free_snap();
   if (!boot_state_save_buffer_raw(&copy, s_bios, s_entry, &s_snap, &s_snap_len)) return abort_window("snap save failed");
   s_snap_frame = s_boundary;
-  s_snap_csv = interrupts_get_cycles_since_vblank();
+  s_snap_csv = psx_machine_cycles_since_vblank();
   s_snap_host_frame = psx_machine_frame_count();
   s_phase = kRecord;
   clear_staged();
