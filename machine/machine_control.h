@@ -63,7 +63,7 @@ void psx_machine_resync_cd_after_restore(void);
 
 /* The registered state sections in registry order: each one's name, the
    size of its bytes and those bytes (the length written; 0 when cap is too
-   small or index is out of range). */
+   small). An index out of range has no name (NULL) and no bytes (0). */
 u32 psx_machine_state_section_count(void);
 const char *psx_machine_state_section_name(u32 index);
 size_t psx_machine_state_section_size(u32 index);
