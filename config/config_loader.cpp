@@ -12,6 +12,7 @@
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/settings_table.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 #include "util/toml_read.h"
 
@@ -38,9 +39,11 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
     if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem)) {
       // An image the console could not start gives no layout to detect.
       std::vector<std::string> warnings;  // the console would run those
-      problem.clear();
-      if (!Morvathen::check_exe_fits_console(exe->header, Morvathen::kRetailRamBytes, problem, warnings))
-        fail(fmt::format("game.toml: [game] exe {}: {}", cfg.exe_path.string(), problem));
+      try {
+        Morvathen::check_exe_fits_console(exe->header, Morvathen::kRetailRamBytes, warnings);
+      } catch (const Error &e) {
+        fail(fmt::format("game.toml: [game] exe {}: {}", cfg.exe_path.string(), e.what()));
+      }
       for (const std::string &w : warnings)
         psx_log(PSX_LOG_WARN, "morvathen: warning: game.toml: [game] exe %s: %s\n", cfg.exe_path.c_str(), w.c_str());
       header = exe->header;

@@ -18,15 +18,14 @@ namespace Morvathen {
 inline constexpr uint32_t kRetailRamBytes = 0x200000;
 inline constexpr uint32_t kKernelRamBytes = 0x10000;
 
-// False, with one sentence naming the header field in `error`, for an image
-// that would overwrite the kernel or cannot run with `ram_bytes` of RAM (text
-// over the kernel or past the end of RAM, a text size that is no whole number
-// of words, an entry point outside the text or not word-aligned, a stack or
-// BSS outside RAM). True otherwise, with a sentence in `warnings` for each
+// Throws MorvathenV4::Error, one sentence naming the header field, for an
+// image that would overwrite the kernel or cannot run with `ram_bytes` of RAM
+// (text over the kernel or past the end of RAM, a text size that is no whole
+// number of words, an entry point outside the text or not word-aligned, a
+// stack or BSS outside RAM). Otherwise adds a sentence to `warnings` for each
 // oddity the console would still run (an uncached load address, a guard
 // record whose byte count the text cannot hold).
-bool check_exe_fits_console(const PS1ExeHeader &header, uint32_t ram_bytes, std::string &error,
-                            std::vector<std::string> &warnings);
+void check_exe_fits_console(const PS1ExeHeader &header, uint32_t ram_bytes, std::vector<std::string> &warnings);
 
 }  // namespace Morvathen
 

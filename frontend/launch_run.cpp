@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "core/freeze_heartbeat.h"
 #include "machine/machine_inspect.h"
 #include "core/psx_bios_backend.h"
 #include "devices/memcard.h"
@@ -31,6 +30,7 @@
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
 #include "netplay/psx_selfcheck.h"
 #include "snapshots/psx_rewind.h"
 
@@ -89,7 +89,7 @@ int run_plan(LaunchPlan &plan) {
      the cards are written out. */
   std::atexit(memcard_flush_all);
   std::atexit(game_options_save_now);
-  freeze_heartbeat_start("psx-runtime");
+  psx_machine_name_freeze_dumps("psx-runtime");
   const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};

@@ -18,6 +18,7 @@
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 #include "snapshots/psx_rewind.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 
 namespace {
@@ -55,27 +56,26 @@ void mod_launch_set_translation_language(const std::string &language) { text_xla
 
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
   mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);
-  std::string error;
-  if (!MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path, &error))
-    psx_log(PSX_LOG_ERROR, "morvathen: mods unavailable: %s\n", error.c_str());
+  try {
+    MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path);
+  } catch (const MorvathenV4::Error &e) {
+    psx_log(PSX_LOG_ERROR, "morvathen: mods unavailable: %s\n", e.what());
+  }
 }
 
 bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch) {
-  std::string error;
   if (netplay) {
-    if (!MorvathenV4::mod_runtime_clear_for_netplay(&error)) {
+    MorvathenV4::mod_runtime_clear_for_netplay();
+  } else {
+    try {
+      MorvathenV4::mod_runtime_commit(disc);
+    } catch (const MorvathenV4::Error &e) {
       psx_log(PSX_LOG_ERROR,
-              relaunch ? "morvathen: cannot clear mods for netplay rematch: %s\n"
-                       : "morvathen: cannot clear mods for netplay: %s\n",
-              error.c_str());
+              relaunch ? "morvathen: cannot relaunch with selected mods: %s\n"
+                       : "morvathen: cannot launch with selected mods: %s\n",
+              e.what());
       return false;
     }
-  } else if (!MorvathenV4::mod_runtime_commit(disc, &error)) {
-    psx_log(PSX_LOG_ERROR,
-            relaunch ? "morvathen: cannot relaunch with selected mods: %s\n"
-                     : "morvathen: cannot launch with selected mods: %s\n",
-            error.c_str());
-    return false;
   }
   mod_setters_reset();
   display_aspect_mod_reset();

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/crash_trace.h"
-#include "core/freeze_heartbeat.h"
 #include "core/psx_netplay_hooks.h"
 #include "util/host_clock.h"
 #include "machine/machine_control.h"
@@ -129,7 +128,7 @@ void netplay_barrier_admit(int) {
   if (!psx_netplay_active()) return;
   const uint64_t entry = psx_host_mono_ms();
   uint64_t last_line = entry, running_since = 0;
-  freeze_heartbeat_set_paused(1);
+  psx_machine_set_paused(1);
   for (bool first = true;; first = false) {
     if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
     const uint64_t now = psx_host_mono_ms();
@@ -192,7 +191,7 @@ void netplay_barrier_admit(int) {
     psx_netplay_wait_recv(1);
   }
   s_start_timeout_ms = 0;
-  freeze_heartbeat_set_paused(0);
+  psx_machine_set_paused(0);
 }
 
 void netplay_soft_exit(const char *reason) {

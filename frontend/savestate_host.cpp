@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "config/user_settings.h"
+#include "machine/machine_control.h"
 #include "machine/machine_inspect.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_mod_hooks.h"
-#include "core/psx_snapshot_hooks.h"
 #include "frontend/depth24_stage.h"
 #include "input/host_keymap.h"
 #include "frontend/host_osd.h"
@@ -17,7 +17,6 @@
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
-#include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/savestate.h"
 #include "snapshots/psx_state_notify.h"
@@ -80,9 +79,9 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
   const u32 openbios_sum = shipped && shipped->image ? shipped->image->image_wordsum : 0;
   const u32 bios = psx_machine_bios_checksum();
   // The discs of a multi-disc set keep their own slots, also after a swap.
-  savestate_set_disc_scope(cdrom_disc_roster_count() >= 2 ? cdrom_disc_selected() : 0);
+  savestate_set_disc_scope(psx_machine_state_disc_scope());
   const PsxSnapshotHooks snapshot{boot_state_trigger_capture, savestate_set_disc_scope};
-  psx_snapshot_set_hooks(&snapshot);
+  psx_machine_set_snapshot_hooks(&snapshot);
   savestate_configure(state_dir.c_str(), bios, entry_pc, open_bios ? "openbios" : "scph1001", openbios_sum);
   psx_rewind_configure(bios, entry_pc);
   PsxStateFrontendHooks hooks{};
@@ -104,7 +103,7 @@ void psx_frontend_on_savestate_loaded() {
   /* The post-load CD boost shortens the drive's delays, so the run after the
      load no longer keeps the console's timing: only with load acceleration,
      which the player opts into. */
-  if (g_turbo_loads_enabled) cdrom_accelerate_after_savestate();
+  if (g_turbo_loads_enabled) psx_machine_boost_cd_after_load();
   psx_mod_on_savestate_loaded();
   presenter_reset();
   depth24_stage_after_load();
@@ -114,7 +113,7 @@ void psx_frontend_on_savestate_loaded() {
 }
 
 void psx_frontend_on_rb_snap_loaded() {
-  cdrom_resync_deadlines_after_restore();
+  psx_machine_resync_cd_after_restore();
   if (gpu_display_is_depth24()) {
     gpu_depth24_on_savestate_loaded();
     presenter_reset();

@@ -1,7 +1,10 @@
 #include "machine/machine_inspect.h"
 
 #include "core/interpreter.h"
+#include "core/interrupts.h"
 #include "core/memory.h"
+#include "core/psx_cycles.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core/psx_video_timing.h"
 
@@ -35,4 +38,20 @@ extern "C" uint32_t psx_machine_exit_pc(void) {
 
 extern "C" uint64_t psx_machine_interpreted_insns(void) {
   return g_interp.insns_run;
+}
+
+extern "C" uint64_t psx_machine_cycle_count(void) {
+  return psx_get_cycle_count();
+}
+
+extern "C" uint32_t psx_machine_cycles_since_vblank(void) {
+  return interrupts_get_cycles_since_vblank();
+}
+
+extern "C" uint32_t psx_machine_last_irq_check_pc(void) {
+  return psx_last_irq_check_pc();
+}
+
+extern "C" uint32_t psx_machine_compiled_resume_pc(void) {
+  return psx_compiled_irq_resume_pc();
 }

@@ -23,6 +23,14 @@ uint32_t psx_machine_bios_checksum(void);
 
 /* The CPU's pc when the last run ended. */
 uint32_t psx_machine_exit_pc(void);
+/* The committed emulated cycles since power-on, and those since the last
+   VBlank began. */
+uint64_t psx_machine_cycle_count(void);
+uint32_t psx_machine_cycles_since_vblank(void);
+/* The pc the last interrupt check ran at, and the compiled code's resume pc
+   it armed (0: none since the last reset of the latches). */
+uint32_t psx_machine_last_irq_check_pc(void);
+uint32_t psx_machine_compiled_resume_pc(void);
 /* Guest instructions the interpreter ran since the machine started. */
 uint64_t psx_machine_interpreted_insns(void);
 

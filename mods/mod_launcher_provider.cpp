@@ -11,6 +11,7 @@
 
 #include "util/small_file.h"
 #include "mods/mod_runtime.h"
+#include "util/error.h"
 
 namespace fs = std::filesystem;
 using namespace MorvathenV4;
@@ -261,15 +262,17 @@ int finish(bool ok, const std::string &error) {
 }
 
 int commit(void *, const char *disc) {
-  std::string error;
-  const bool ok = mod_runtime_commit(disc ? fs::path(disc) : fs::path(), &error);
-  return finish(ok, error);
+  try {
+    mod_runtime_commit(disc ? fs::path(disc) : fs::path());
+  } catch (const Error &e) {
+    return finish(false, e.what());
+  }
+  return finish(true, {});
 }
 
 int commit_netplay(void *, const char *) {
-  std::string error;
-  const bool ok = mod_runtime_clear_for_netplay(&error);
-  return finish(ok, error);
+  mod_runtime_clear_for_netplay();
+  return finish(true, {});
 }
 
 const char *error_text(void *) { return state().status.c_str(); }

@@ -6,6 +6,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 
 namespace MorvathenV4 {
@@ -17,10 +18,10 @@ namespace {
 constexpr uint64_t kRawSector = 2352;
 constexpr uint64_t kUserSector = 2048;
 
-bool fail(RuntimeMods &mods, std::string *error, const std::string &message) {
+// The refusal of a commit: kept as the runtime's status and thrown.
+[[noreturn]] void refuse(RuntimeMods &mods, const std::string &message) {
   mods.status = message;
-  if (error) *error = message;
-  return false;
+  throw Error(message);
 }
 
 void clear_indexes(RuntimeMods &mods) {
@@ -50,7 +51,7 @@ void build_indexes(RuntimeMods &mods) {
 
 // Every disc write's guard is checked against the stock image now, so a
 // wrong disc is refused before play instead of half-patched mid-game.
-bool check_disc_guards(RuntimeMods &mods, const ModResolution &resolution, std::string *error) {
+void check_disc_guards(RuntimeMods &mods, const ModResolution &resolution) {
   PS1::ISOReader reader;
   bool opened = false;
   uint8_t sector[kRawSector];
@@ -58,37 +59,36 @@ bool check_disc_guards(RuntimeMods &mods, const ModResolution &resolution, std::
     if (w.target == ModPatchTarget::main_exe || w.guard.empty()) continue;
     const std::string who = w.package + "/" + w.feature;
     if (!opened) {
-      if (!reader.Open(mods.disc_path.string())) return fail(mods, error, "cannot open stock disc for guard checks: " + mods.disc_path.string());
+      if (!reader.Open(mods.disc_path.string()))
+        refuse(mods, "cannot open stock disc for guard checks: " + mods.disc_path.string());
       opened = true;
     }
     const bool raw = w.target == ModPatchTarget::disc_raw;
     const uint64_t size = raw ? kRawSector : kUserSector;
     const uint64_t pos = w.address % size;
     const uint32_t lba = uint32_t(w.address / size);
-    if (pos + w.guard.size() > size) return fail(mods, error, who + ": disc write crosses a sector boundary");
+    if (pos + w.guard.size() > size) refuse(mods, who + ": disc write crosses a sector boundary");
     const bool read = raw ? reader.ReadRawSector(lba, sector) : reader.ReadSector(lba, sector);
-    if (!read) return fail(mods, error, who + ": stock disc guard range cannot be read");
+    if (!read) refuse(mods, who + ": stock disc guard range cannot be read");
     for (size_t i = 0; i < w.guard.size(); ++i) {
       if (sector[pos + i] != w.guard[i]) {
         char where[64];
         std::snprintf(where, sizeof where, "LBA %u+%zu", lba, size_t(pos + i));
-        return fail(mods, error, who + ": stock disc guard failed at " + where);
+        refuse(mods, who + ": stock disc guard failed at " + where);
       }
     }
   }
-  return true;
 }
 
-bool check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution, std::string *error) {
+void check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution) {
   for (const ModResolution::Overlay &o : resolution.overlays) {
     if (o.expected_sha256.empty()) continue;
     std::string digest, message;
     if (!sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size(), digest, &message))
-      return fail(mods, error, message);
+      refuse(mods, message);
     if (digest != o.expected_sha256)
-      return fail(mods, error, o.package + "/" + o.feature + ": stock overlay range checksum failed");
+      refuse(mods, o.package + "/" + o.feature + ": stock overlay range checksum failed");
   }
-  return true;
 }
 
 // "state.toml" is written only when the selections changed; a failed save
@@ -113,8 +113,8 @@ RuntimeMods &state() {
   return mods;
 }
 
-bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_id, uint32_t entry_pc,
-                            const fs::path &exe_path, std::string *error) {
+void mod_runtime_initialize(const fs::path &mods_root, const std::string &game_id, uint32_t entry_pc,
+                            const fs::path &exe_path) {
   RuntimeMods &mods = state();
   mods_runtime_clear_function_entry_hooks();
   mods.manager = ModPackageManager();
@@ -139,10 +139,7 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   mods.manager.set_root(mods_root);
   mods.game_id = game_id;
   mods.entry_pc = entry_pc & 0x1FFFFFFF;
-  if (!mods.manager.scan(&mods.status) || !mods.manager.load_state(&mods.status)) {
-    if (error) *error = mods.status;
-    return false;
-  }
+  if (!mods.manager.scan(&mods.status) || !mods.manager.load_state(&mods.status)) throw Error(mods.status);
   for (const std::string &line : mods.manager.ignored_manifests)
     psx_log(PSX_LOG_WARN, "morvathen: mod manifest ignored: %s\n", line.c_str());
   for (const std::string &id : mods.manager.dormant_selections())
@@ -153,7 +150,6 @@ bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   }
   mods.initialized = true;
   mods_runtime_register_hooks();
-  return true;
 }
 
 // The plan already committed for this disc and these selections, not yet
@@ -164,13 +160,9 @@ bool commit_stands(const RuntimeMods &mods, const fs::path &disc_path) {
          *mods.committed_selection == mods.manager.state_text();
 }
 
-bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
+void mod_runtime_commit(const fs::path &disc_path) {
   RuntimeMods &mods = state();
-  if (!mods.initialized) return true;
-  if (commit_stands(mods, disc_path)) {
-    if (error) error->clear();
-    return true;
-  }
+  if (!mods.initialized || commit_stands(mods, disc_path)) return;
   mods.committed_selection.reset();
   if (disc_path != mods.disc_path) {
     std::string digest;
@@ -186,14 +178,12 @@ bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
   if (!resolution.ok) {
     std::string joined;
     for (const std::string &e : resolution.errors) joined += (joined.empty() ? "" : "\n") + e;
-    return fail(mods, error, joined);
+    refuse(mods, joined);
   }
-  if (!check_stock_overlays(mods, resolution, error) || !check_disc_guards(mods, resolution, error)) return false;
+  check_stock_overlays(mods, resolution);
+  check_disc_guards(mods, resolution);
   fs::path derived;
-  if (!materialize_derived_disc(mods, resolution, derived, &mods.status)) {
-    if (error) *error = mods.status;
-    return false;
-  }
+  if (!materialize_derived_disc(mods, resolution, derived, &mods.status)) throw Error(mods.status);
   save_selections_if_changed(mods);
 
   mods_runtime_clear_function_entry_hooks();
@@ -206,10 +196,9 @@ bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
   mods.disc_plan_rejected = false;
   mods.status.clear();
   mods.committed_selection = mods.manager.state_text();
-  return true;
 }
 
-bool mod_runtime_clear_for_netplay(std::string *error) {
+void mod_runtime_clear_for_netplay() {
   RuntimeMods &mods = state();
   if (mods.initialized) {
     mods_runtime_clear_function_entry_hooks();
@@ -224,12 +213,14 @@ bool mod_runtime_clear_for_netplay(std::string *error) {
     mods.status.clear();
     std::printf("morvathen: mods cleared for netplay (vanilla session)\n");
   }
-  if (error) error->clear();
-  return true;
 }
 
-const std::string &mod_runtime_fingerprint() { return state().plan.fingerprint; }
+const std::string &mod_runtime_fingerprint() {
+  return state().plan.fingerprint;
+}
 
-const fs::path &mod_runtime_effective_disc_path() { return state().effective_disc_path; }
+const fs::path &mod_runtime_effective_disc_path() {
+  return state().effective_disc_path;
+}
 
 }  // namespace MorvathenV4

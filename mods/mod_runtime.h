@@ -51,10 +51,15 @@ struct RuntimeMods {
 // The one runtime state of the process.
 RuntimeMods &state();
 
-bool mod_runtime_initialize(const std::filesystem::path &mods_root, const std::string &game_id, uint32_t entry_pc,
-                            const std::filesystem::path &exe_path, std::string *error);
-bool mod_runtime_commit(const std::filesystem::path &disc_path, std::string *error);
-bool mod_runtime_clear_for_netplay(std::string *error);
+// Reads the package catalog and the selections under `mods_root`; throws
+// Error with the reason (kept in state().status too) when either cannot be read.
+void mod_runtime_initialize(const std::filesystem::path &mods_root, const std::string &game_id, uint32_t entry_pc,
+                            const std::filesystem::path &exe_path);
+// Resolves the selections against the disc before play; throws Error with
+// the reason (kept in state().status too) when they cannot be played on it.
+void mod_runtime_commit(const std::filesystem::path &disc_path);
+// Drops the plan for a vanilla netplay session.
+void mod_runtime_clear_for_netplay();
 const std::string &mod_runtime_fingerprint();
 const std::filesystem::path &mod_runtime_effective_disc_path();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/state.h"
+#include "machine/machine_control.h"
 #include "util/crc32.h"
 
 namespace {
@@ -40,13 +40,12 @@ void netplay_machine_digest(const CPUState *cpu, NetplayMachineDigest *out) {
   }
   out->spad = netplay_spad_digest();
   uint32_t crc[6] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-  for (uint32_t i = 0; i < psx_state_section_count(); i++) {
-    const PsxStateSection *s = psx_state_section_at(i);
-    const Group g = group_of(s->name);
+  for (uint32_t i = 0; i < psx_machine_state_section_count(); i++) {
+    const Group g = group_of(psx_machine_state_section_name(i));
     if (g == kCovered) continue;
-    const size_t size = psx_state_section_size(s);
+    const size_t size = psx_machine_state_section_size(i);
     if (s_buf.size() < size) s_buf.resize(size);
-    const size_t len = psx_state_section_save(s, s_buf.data(), s_buf.size());
+    const size_t len = psx_machine_state_section_save(i, s_buf.data(), s_buf.size());
     crc[g] = crc32_update(crc[g], s_buf.data(), len);
   }
   out->av = ~crc[kAv];

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 
-#include "core/interrupts.h"
-#include "core/psx_cycles.h"
 #include "core/run_options.h"
 #include "devices/mdec.h"
 #include "devices/mdec_diag.h"
 #include "gpu/gpu.h"
+#include "machine/machine_inspect.h"
 #include "media/cdrom_diag.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_state.h"
@@ -80,7 +79,7 @@ void np_cd_bisect_tick(uint32_t sim) {
           "present_d=%d pend=%d/%d pend_cmd=%02x div=%d lba=%d rMSF=%02d:%02d:%02d mode=%02x irq_f=%02x "
           "irq_e=%02x sec_av=%d sec_pos=%d mdec_age=%llu mdec_busy=%u in=%u out=%u/%u depth24=%d xa=%d "
           "fmv_pend=%d\n",
-          sim, (unsigned long long)psx_get_cycle_count(), interrupts_get_cycles_since_vblank(), g_np.cpu->pc, cd.i_stat,
+          sim, (unsigned long long)psx_machine_cycle_count(), psx_machine_cycles_since_vblank(), g_np.cpu->pc, cd.i_stat,
           d.core.clk, d.cd, cd.read_delay, cd.reading, cd.irq_delay, cd.pending_active, cd.pending_delay, cd.pending,
           cd.disc_speed_divisor, cd.last_sector_lba, cd.read_minute, cd.read_second, cd.read_sector, cd.mode,
           cd.irq_flag, cd.irq_enable, cd.data_available, cd.read_pos, (unsigned long long)mdec_color_age_cycles(),

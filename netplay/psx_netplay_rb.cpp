@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/psx_scheduler.h"
 #include "util/host_clock.h"
-#include "core/safe_point.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
@@ -284,11 +283,11 @@ void at_safe_point(CPUState *cpu, void *) {
   g_np.admitted = 1;
   gpu_vblank_clear_deferred_present();
   psx_netplay_cd_bisect_arm(load + 1, 0);
-  psx_scheduler_resume_at(cpu->pc);
+  psx_machine_resume_at(cpu->pc);
 }
 
 void ask_safe_point() {
-  if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
+  psx_machine_request_safe_point(at_safe_point, nullptr);
 }
 
 // Loads the newest snapshot at or before `tick` at the next safe point and

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "config/host_options.h"
-#include "core/psx_irq_check.h"
 #include "devices/sio.h"
-#include "gpu/gpu_vram_dirty.h"
+#include "machine/machine_control.h"
+#include "machine/machine_inspect.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_media.h"
@@ -60,7 +60,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
   }
   g_rb.bios_id = bios_id;
   g_rb.entry_pc = entry_pc;
-  gpu_vram_dirty_set_tracking(1);  // snapshots copy only the rows drawn since the last one
+  psx_machine_set_vram_row_tracking(1);  // snapshots copy only the rows drawn since the last one
   boot_state_vram_mirror_reset();
   psx_log(PSX_LOG_INFO, "morvathen: rb snap ring ready depth=%u snap_interval=%u tip_dense=%u\n",
           zib_snap_ring_depth(g_rb.ring), psx_netplay_rb_snap_interval(), psx_netplay_rb_snap_dense());
@@ -73,7 +73,7 @@ void psx_netplay_rb_snap_end(void) {
   g_rb = PsxNetplayRbState{};
   psx_netplay_rb_pin_reset();
   psx_netplay_rb_media_reset();
-  gpu_vram_dirty_set_tracking(0);
+  psx_machine_set_vram_row_tracking(0);
   boot_state_vram_mirror_reset();
 }
 
@@ -156,7 +156,7 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
       psx_log(PSX_LOG_INFO,
               "morvathen: rb snap save DEFERRED tick=%u \xE2\x80\x94 no dispatchable PC (hint=0x%08x cpu=0x%08x "
               "irq=0x%08x check=0x%08x)\n",
-              tick, resume_pc, cpu->pc, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc());
+              tick, resume_pc, cpu->pc, psx_machine_compiled_resume_pc(), psx_machine_last_irq_check_pc());
       std::fflush(stderr);
     }
     return 0;

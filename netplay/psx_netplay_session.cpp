@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/psx_irq_check.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
+#include "machine/machine_control.h"
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
@@ -275,7 +275,7 @@ void psx_netplay_cold_reset(void) {
   np_input_cold_reset();
   np_digests_reset();
   np_starvation_clear(0);
-  psx_irq_clear_resume_latches();
+  psx_machine_clear_resume_latches();
 }
 
 void psx_netplay_bind_cpu(CPUState *cpu) {

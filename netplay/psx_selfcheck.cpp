@@ -7,14 +7,13 @@
 
 #include "config/host_options.h"
 #include "core/fntrace.h"
-#include "core/interrupts.h"
-#include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_netplay_hooks.h"
-#include "core/psx_scheduler.h"
 #include "devices/sio.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
+#include "machine/machine_control.h"
+#include "machine/machine_inspect.h"
 #include "netplay/netplay_machine_digest.h"
 #include "overlays/overlay_loader.h"
 #include "snapshots/psx_state_notify.h"
@@ -112,8 +111,8 @@ void free_snap() {
 
 void take_regs(const CPUState *cpu, Regs *out) {
   std::memcpy(out->gpr, cpu->gpr, sizeof out->gpr);
-  out->cycles = psx_get_cycle_count();
-  out->csv = interrupts_get_cycles_since_vblank();
+  out->cycles = psx_machine_cycle_count();
+  out->csv = psx_machine_cycles_since_vblank();
   out->pc = cpu->pc;
 }
 
@@ -152,7 +151,7 @@ void at_safe_point(CPUState *cpu, void *) {
 }
 
 void ask_safe_point() {
-  if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
+  psx_machine_request_safe_point(at_safe_point, nullptr);
 }
 
 void arm_load() {
@@ -169,7 +168,7 @@ void do_load(CPUState *cpu, const char *via) {
     logf("selfcheck win#%u snap load refused: %s", s_window, why.text);
     return abort_window("snap load failed");
   }
-  interrupts_set_cycles_since_vblank(s_snap_csv);
+  psx_machine_set_cycles_since_vblank(s_snap_csv);
   psx_machine_set_frame_count(s_snap_host_frame);
   psx_state_notify_rb_loaded();
   /* A load after presentation leaves the delivery it ran in for good. */
@@ -212,7 +211,7 @@ void do_load(CPUState *cpu, const char *via) {
         logf("selfcheck win#%u post_load PC 0x%08x vs 0x%08x", s_window, s_post_regs.pc, regs.pc);
     }
   }
-  psx_scheduler_resume_at(cpu->pc);
+  psx_machine_resume_at(cpu->pc);
 }
 
 void drive_pads(const Entry &e) {
@@ -362,7 +361,7 @@ extern "C" {
 void psx_selfcheck_init(CPUState *cpu, uint32_t bios_checksum, uint32_t entry_pc) {
   psx_selfcheck_shutdown();
   if (!psx_host_options()->rb_selfcheck) return;
-  if (!psx_hle_scheduler_enabled()) {
+  if (!psx_machine_can_load_states()) {
     logf("selfcheck disabled \xE2\x80\x94 requires the HLE scheduler (rewind longjmp)");
     return;
   }
@@ -455,7 +454,7 @@ void psx_selfcheck_finish_frame(int hold_off) {
     psx_selfcheck_shutdown();
     return;
   }
-  if (s_phase == kReplay) psx_scheduler_top_level_resume_clear();
+  if (s_phase == kReplay) psx_machine_end_load_resume();
   s_boundary++;
   switch (s_phase) {
     case kIdle:
@@ -508,7 +507,7 @@ void psx_selfcheck_poll(CPUState *cpu, uint32_t candidate) {
   free_snap();
   if (!boot_state_save_buffer_raw(&copy, s_bios, s_entry, &s_snap, &s_snap_len)) return abort_window("snap save failed");
   s_snap_frame = s_boundary;
-  s_snap_csv = interrupts_get_cycles_since_vblank();
+  s_snap_csv = psx_machine_cycles_since_vblank();
   s_snap_host_frame = psx_machine_frame_count();
   s_phase = kRecord;
   clear_staged();

@@ -35,10 +35,9 @@ class Provider : public ::testing::Test {
     root.add("installed", "gamma", "1.0.0", 1, "");
     root.dir.write("state.toml", "format_version = 2\n\n[[package]]\nid = \"gamma\"\nversion = \"9.9.9\"\n"
                                  "\n[[package]]\nid = \"beta\"\nversion = \"1.9.0\"\n");
-    std::string e;
-    ASSERT_TRUE(mod_runtime_initialize(root.dir.path(), "SLUS_007.43", 0x80010000u, {}, &e)) << e;
+    ASSERT_NO_THROW(mod_runtime_initialize(root.dir.path(), "SLUS_007.43", 0x80010000u, {}));
   }
-  void TearDown() override { mod_runtime_clear_for_netplay(nullptr); }
+  void TearDown() override { mod_runtime_clear_for_netplay(); }
   PelmoraLauncherCModProvider &p = *mod_runtime_launcher_provider();
   ModRoot root;
 };

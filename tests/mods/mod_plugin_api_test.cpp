@@ -63,11 +63,10 @@ class PluginApi : public ::testing::Test {
       scratch.write("mods/bundled/" + id + "/1.0.0/manifest.toml",
                     "format_version = 5\nid = \"" + id + "\"\nversion = \"1.0.0\"\nname = \"" + id +
                         "\"\n[[target]]\ngame_id = \"*\"\n" + body);
-    std::string error;
-    ASSERT_TRUE(mod_runtime_initialize(scratch / "mods", "GAME", 0x80010000, {}, &error)) << error;
+    ASSERT_NO_THROW(mod_runtime_initialize(scratch / "mods", "GAME", 0x80010000, {}));
   }
   void TearDown() override {
-    mod_runtime_clear_for_netplay(nullptr);
+    mod_runtime_clear_for_netplay();
     mod_runtime_activate_plugins();
     psx_mod_set_hooks(nullptr);
   }
@@ -82,8 +81,7 @@ class PluginApi : public ::testing::Test {
   }
   // Commits, activates and returns what the plug-ins printed.
   std::string play() {
-    std::string error;
-    EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+    EXPECT_NO_THROW(mod_runtime_commit(disc));
     testing::internal::CaptureStdout();
     mod_runtime_activate_plugins();
     return testing::internal::GetCapturedStdout();

@@ -57,7 +57,7 @@ class Runtime : public ::testing::Test {
   }
   void TearDown() override {
     mod_clear_plugins_for_tests();
-    mod_runtime_clear_for_netplay(nullptr);
+    mod_runtime_clear_for_netplay();
     psx_mod_set_hooks(nullptr);
     unsetenv("MORVATHEN_XDELTA3");
     psx_host_options_set(nullptr);
@@ -85,7 +85,7 @@ class Runtime : public ::testing::Test {
   }
   void start(const std::vector<std::string> &enabled) {
     std::string error;
-    ASSERT_TRUE(mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe, &error)) << error;
+    ASSERT_NO_THROW(mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe));
     for (const std::string &id : enabled) ASSERT_TRUE(state().manager.set_enabled(id, true, &error)) << error;
   }
   // The title patch: "CINDER" -> "EMBERS" at the start of STORY.TXT.
@@ -102,8 +102,7 @@ class Runtime : public ::testing::Test {
 TEST_F(Runtime, DiscPatchReachesUserAndRawReadsAndPluginFileReads) {
   bundle("title", title_patch());
   start({"title"});
-  std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_enable_disc_patches();
   IsoReaderHandle *h = iso_open(disc.c_str());
   ASSERT_NE(h, nullptr);
@@ -129,14 +128,13 @@ TEST_F(Runtime, WrongDiscIsRefusedAtCommitAndAnEarlierRejectionDoesNotSurvive) {
   bundle("title", title_patch());
   start({"title"});
   const fs::path other = make_disc("other", "ASHEN HOLLOW awaits the brave.");
-  std::string error;
-  EXPECT_FALSE(mod_runtime_commit(other, &error));
-  EXPECT_EQ(error, "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
-  EXPECT_EQ(state().status, error);
+  const std::string refusal = "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0";
+  EXPECT_EQ(thrown_message([&] { mod_runtime_commit(other); }), refusal);
+  EXPECT_EQ(state().status, refusal);
   EXPECT_FALSE(state().plan.ok);
   // A rejection met while reading sectors is cleared by the next good commit.
   state().disc_plan_rejected = true;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_FALSE(state().disc_plan_rejected);
   EXPECT_TRUE(state().status.empty());
 }
@@ -144,8 +142,7 @@ TEST_F(Runtime, WrongDiscIsRefusedAtCommitAndAnEarlierRejectionDoesNotSurvive) {
 TEST_F(Runtime, SectorGuardStillStopsPatchingOnAMismatchedRead) {
   bundle("title", title_patch());
   start({"title"});
-  std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_enable_disc_patches();
   uint8_t user[2048] = {'A', 'S', 'H', 'E', 'N', '!'};
   testing::internal::CaptureStderr();
@@ -170,8 +167,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   setenv("MORVATHEN_XDELTA3", "/usr/bin/xdelta3", 1);
   psx_host_options_set(nullptr);
   start({"derived"});
-  std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   const fs::path cache = mods_root() / "cache" / (state().plan.fingerprint + ".bin");
   EXPECT_EQ(mod_runtime_effective_disc_path(), cache);
   {
@@ -187,7 +183,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   // The cache is reused without the decoder...
   setenv("MORVATHEN_XDELTA3", (scratch / "missing-decoder").c_str(), 1);
   psx_host_options_set(nullptr);
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   // ...but a damaged cache of the right size is found in a new process and rebuilt.
   {
     FILE *f = std::fopen(cache.c_str(), "r+b");
@@ -199,7 +195,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   setenv("MORVATHEN_XDELTA3", "/usr/bin/xdelta3", 1);
   psx_host_options_set(nullptr);
   start({"derived"});
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_EQ(file_sha(cache), file_sha(target_bin));
 }
 
@@ -212,9 +208,7 @@ TEST_F(Runtime, FailingDecoderLeavesNoTemporaryFile) {
   setenv("MORVATHEN_XDELTA3", decoder.c_str(), 1);
   psx_host_options_set(nullptr);
   start({"derived"});
-  std::string error;
-  EXPECT_FALSE(mod_runtime_commit(disc, &error));
-  EXPECT_EQ(error, "trusted xdelta3 decoder failed");
+  EXPECT_EQ(thrown_message([&] { mod_runtime_commit(disc); }), "trusted xdelta3 decoder failed");
   EXPECT_TRUE(fs::is_empty(mods_root() / "cache"));
   EXPECT_TRUE(mod_runtime_effective_disc_path().empty());
 }
@@ -227,37 +221,38 @@ TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
   bundle("other", "");
   start({"title"});
   std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   const std::string fingerprint = mod_runtime_fingerprint();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);  // fails the guard once read
-  EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_EQ(mod_runtime_fingerprint(), fingerprint);
   // A change and its undoing leave the selections the plan was made with.
   ASSERT_TRUE(state().manager.set_enabled("title", false, &error)) << error;
   ASSERT_TRUE(state().manager.set_enabled("title", true, &error)) << error;
-  EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  EXPECT_NO_THROW(mod_runtime_commit(disc));
   // Another selection: committed again, the guard read and failed.
   ASSERT_TRUE(state().manager.set_enabled("other", true, &error)) << error;
-  EXPECT_FALSE(mod_runtime_commit(disc, &error));
-  EXPECT_EQ(error, "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
+  EXPECT_EQ(thrown_message([&] { mod_runtime_commit(disc); }),
+            "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
   // The selections as first committed, after a boot used that plan: again.
   ASSERT_EQ(make_disc("stock", kStory), disc);
   ASSERT_TRUE(state().manager.set_enabled("other", false, &error)) << error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_enable_disc_patches();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);
-  EXPECT_FALSE(mod_runtime_commit(disc, &error));
+  EXPECT_EQ(thrown_message([&] { mod_runtime_commit(disc); }),
+            "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
 }
 
 TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay) {
   bundle("title", title_patch());
   start({"title"});
   std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   const fs::path file = mods_root() / "state.toml";
   struct stat before {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   struct stat after {};
   ASSERT_EQ(stat(file.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);  // not rewritten
@@ -266,15 +261,14 @@ TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay
   fs::create_directories(file / "blocker");
   ASSERT_TRUE(state().manager.set_enabled("title", false, &error));
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("morvathen: mod selections not saved: "), std::string::npos);
 }
 
 TEST_F(Runtime, ExecutableWritesWaitForTheEntryAndRespectGuards) {
   bundle("exe", "[[patch]]\ntarget = \"main_exe\"\naddress = 0x80012340\nexpected = \"43 49 4E\"\nreplace = \"45 4D 42\"\n");
   start({"exe"});
-  std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   const uint8_t stock[3] = {'C', 'I', 'N'};
   for (int i = 0; i < 3; ++i) psx_host_write_byte(0x80012340 + i, stock[i]);
   mod_runtime_on_dispatch(0x80012000);  // not the entry
@@ -291,7 +285,7 @@ TEST_F(Runtime, ExecutableWritesWaitForTheEntryAndRespectGuards) {
   EXPECT_EQ(psx_read_byte(0x80012340), 'E');
 
   // A wrong executable: nothing is written, now or after a state load.
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   psx_host_write_byte(0x80012340, 'X');
   psx_host_write_byte(0x80012341, 'I');
   testing::internal::CaptureStderr();
@@ -326,8 +320,7 @@ TEST_F(Runtime, FunctionEntryHooksRunInPlanOrderAndAFilterTakesOver) {
                std::string(id) + ".hook\"\n",
            5);
   start({});
-  std::string error;
-  ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+  ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_activate_plugins();
   EXPECT_EQ(g_psx_mod_function_entry_hooks, 3);
   CPUState cpu{};
@@ -340,7 +333,7 @@ TEST_F(Runtime, FunctionEntryHooksRunInPlanOrderAndAFilterTakesOver) {
   EXPECT_EQ(psx_mod_function_entry(&cpu, 0x80020004), 0);
   EXPECT_EQ(psx_mod_function_entry_active(), 0);
   testing::internal::CaptureStdout();
-  mod_runtime_clear_for_netplay(&error);
+  mod_runtime_clear_for_netplay();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: mods cleared for netplay (vanilla session)\n");
   EXPECT_EQ(g_psx_mod_function_entry_hooks, 0);
 }
@@ -348,13 +341,12 @@ TEST_F(Runtime, FunctionEntryHooksRunInPlanOrderAndAFilterTakesOver) {
 TEST_F(Runtime, FailedInitialisationLeavesCommitsWithoutEffect) {
   bundle("title", title_patch());
   scratch.write("mods/state.toml", "format_version = [");
-  std::string error;
-  EXPECT_FALSE(mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe, &error));
-  EXPECT_FALSE(error.empty());
+  const std::string why = thrown_message([&] { mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe); });
+  EXPECT_NE(why, "<no exception>");
+  EXPECT_FALSE(why.empty());
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(mod_runtime_clear_for_netplay(&error));
-  EXPECT_TRUE(error.empty());
-  EXPECT_TRUE(mod_runtime_commit(disc, &error));
+  mod_runtime_clear_for_netplay();
+  EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(state().plan.ok);
 }

@@ -2,6 +2,7 @@
 
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
+#include "util/error.h"
 
 namespace runner {
 
@@ -9,12 +10,16 @@ bool mods_commit(const Options &options, const std::filesystem::path &disc, std:
   if (!options.xlate_dir.empty()) text_xlate_init(options.xlate_dir.c_str(), options.lang.c_str());
   if (options.mods_root.empty()) return true;
   const std::filesystem::path root = std::filesystem::absolute(options.mods_root);
-  if (!MorvathenV4::mod_runtime_initialize(root, options.mod_game, options.mod_entry, {}, &error)) {
-    error = "mods unavailable: " + error;
+  try {
+    MorvathenV4::mod_runtime_initialize(root, options.mod_game, options.mod_entry, {});
+  } catch (const MorvathenV4::Error &e) {
+    error = std::string("mods unavailable: ") + e.what();
     return false;
   }
-  if (!MorvathenV4::mod_runtime_commit(disc, &error)) {
-    error = "cannot launch with selected mods: " + error;
+  try {
+    MorvathenV4::mod_runtime_commit(disc);
+  } catch (const MorvathenV4::Error &e) {
+    error = std::string("cannot launch with selected mods: ") + e.what();
     return false;
   }
   mod_runtime_activate_plugins();

@@ -38,6 +38,7 @@
 #include "tools/runner/runner_options.h"
 #include "tools/runner/runner_outputs.h"
 #include "util/atomic_file.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 
 namespace runner {
@@ -205,10 +206,12 @@ int check_bios(const fs::path &path) {
 /* The image against the machine that runs it: refused when it would
    overwrite the kernel or cannot run, warned about when it still would. */
 int check_exe_fit(const fs::path &path, const Morvathen::PS1ExeHeader &header) {
-  std::string error;
   std::vector<std::string> warnings;
-  if (!Morvathen::check_exe_fits_console(header, memory_get_ram_bytes(), error, warnings))
-    return bad_input("PS-X EXE " + path.string() + ": " + error);
+  try {
+    Morvathen::check_exe_fits_console(header, memory_get_ram_bytes(), warnings);
+  } catch (const MorvathenV4::Error &e) {
+    return bad_input("PS-X EXE " + path.string() + ": " + e.what());
+  }
   for (const std::string &w : warnings) psx_log(PSX_LOG_WARN, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
   return 0;
 }

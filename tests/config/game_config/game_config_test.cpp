@@ -181,6 +181,15 @@ TEST(GameConfig, UndetectableLayout) {
   EXPECT_EQ(g.load(kGameTable + kRecompilerTable).exe_path, g.root() / "GAME.EXE");
 }
 
+TEST(GameConfig, AnExeTheConsoleCannotStartIsRefusedNamingItsHeaderField) {
+  GameToml g;
+  g.dir.write("proj/KERNEL.EXE", exe_bytes(0x80000000, 0x800, 0x80000000, 0));
+  EXPECT_EQ(g.error(game_without_layout("KERNEL.EXE")),
+            "game.toml: [game] exe " + (g.root() / "KERNEL.EXE").string() +
+                ": PS-X EXE header field load_address 0x80000000: the text would overwrite the kernel's RAM "
+                "0x80000000-0x8000FFFF");
+}
+
 TEST(GameConfig, RelativeExeResolvesAgainstTheProjectRoot) {
   GameToml g;
   g.dir.write("proj/GAME.EXE", exe_bytes(0x80010000, 0x800, 0x80010000, 0));

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "tests/config/temp_files.h"
+
 using Morvathen::PS1ExeHeader;
 
 namespace {
@@ -28,10 +30,8 @@ PS1ExeHeader header(uint32_t load, uint32_t size, uint32_t entry, uint32_t stack
 }
 
 std::string refusal(const PS1ExeHeader &h, uint32_t ram = k2MiB) {
-  std::string error;
   std::vector<std::string> warnings;
-  EXPECT_FALSE(Morvathen::check_exe_fits_console(h, ram, error, warnings));
-  return error;
+  return thrown_message([&] { Morvathen::check_exe_fits_console(h, ram, warnings); });
 }
 
 }  // namespace
@@ -73,20 +73,19 @@ TEST(PsxExeFit, RefusesWhatWouldOverwriteTheKernelOrCannotRun) {
 }
 
 TEST(PsxExeFit, AcceptsWhatTheConsoleRuns) {
-  std::string error;
   std::vector<std::string> warnings;
   // Text and BSS up to the last byte of RAM, the stack at its end, no stack at all.
   for (const PS1ExeHeader &h :
        {header(0x80010000, 0x1F0000, 0x801FFFFC, 0x80200000), header(0x80010000, 4, 0x80010000, 0),
         header(0x80010000, 0x1000, 0x80010000, 0x801FFFF0, 0x80011000, 0x1EF000)}) {
-    EXPECT_TRUE(Morvathen::check_exe_fits_console(h, k2MiB, error, warnings)) << error;
+    EXPECT_NO_THROW(Morvathen::check_exe_fits_console(h, k2MiB, warnings));
   }
   EXPECT_TRUE(warnings.empty());
   // With 8 MiB of RAM the large text fits.
-  EXPECT_TRUE(Morvathen::check_exe_fits_console(header(0x80010000, 0x7F0000, 0x80010000), 0x800000, error, warnings));
+  EXPECT_NO_THROW(Morvathen::check_exe_fits_console(header(0x80010000, 0x7F0000, 0x80010000), 0x800000, warnings));
   // Uncached, but it runs.
-  EXPECT_TRUE(
-      Morvathen::check_exe_fits_console(header(0xA0010000, 0x1000, 0xA0010000, 0xA01FFFF0), k2MiB, error, warnings));
+  EXPECT_NO_THROW(
+      Morvathen::check_exe_fits_console(header(0xA0010000, 0x1000, 0xA0010000, 0xA01FFFF0), k2MiB, warnings));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "PS-X EXE header field load_address 0xA0010000 is in KSEG1: the console runs the program uncached");
@@ -104,9 +103,8 @@ TEST(PsxExeFit, AGuardRecordTheTextCannotHoldIsWarnedAboutAndIgnored) {
     PS1ExeHeader h = header(0x80010000, c.text_size, 0x80010000);
     std::memcpy(h.bytes.data() + 0x7E0, "MORVGRD1", 8);
     h.set_word(0x7E8, c.count);
-    std::string error;
     std::vector<std::string> warnings;
-    EXPECT_TRUE(Morvathen::check_exe_fits_console(h, k2MiB, error, warnings)) << error;
+    EXPECT_NO_THROW(Morvathen::check_exe_fits_console(h, k2MiB, warnings));
     ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.count;
     if (c.warned) {
       EXPECT_EQ(warnings[0], fmt::format("PS-X EXE header field guard_bytes {} (0x{:X}) of the \"MORVGRD1\" record is "

@@ -16,22 +16,12 @@
 #include "core/state.h"
 #include "core/state_cpu.h"
 #include "tests/core/machine/run_options_scope.h"
+#include "tests/core/machine/safe_point_seen.h"
 
 namespace {
 
-struct Seen {
-  int calls = 0;
-  u32 pc = 0;
-};
-
-void record(CPUState *ctx, void *user) {
-  Seen *s = static_cast<Seen *>(user);
-  s->calls++;
-  s->pc = ctx->pc;
-}
-
 struct SafePoint : CoreMachine {
-  Seen seen;
+  SafePointSeen seen;
   void SetUp() override {
     psx_state_clear_registry();
     CoreMachine::SetUp();
@@ -48,8 +38,8 @@ struct SafePoint : CoreMachine {
 
 TEST_F(SafePoint, RequestRunsOnceAtTheNextCheckWithThePcAtTheResumeAddress) {
   cpu.pc = 0x1234;
-  ASSERT_EQ(psx_state_request(record, &seen), 1);
-  EXPECT_EQ(psx_state_request(record, &seen), 0);  // one waits already
+  ASSERT_EQ(psx_state_request(safe_point_record, &seen), 1);
+  EXPECT_EQ(psx_state_request(safe_point_record, &seen), 0);  // one waits already
   EXPECT_EQ(psx_check_interrupts_quiet(&cpu), 0);   // the inline front sends the check to the runtime
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
@@ -62,7 +52,7 @@ TEST_F(SafePoint, RequestRunsOnceAtTheNextCheckWithThePcAtTheResumeAddress) {
 }
 
 TEST_F(SafePoint, WaitsForACheckWithACompleteCpuRecord) {
-  ASSERT_EQ(psx_state_request(record, &seen), 1);
+  ASSERT_EQ(psx_state_request(safe_point_record, &seen), 1);
   psx_check_interrupts(&cpu);  // no resume pc known
   psx_check_interrupts_at(&cpu, 0x80010002u);  // not a code address
   g_irq_resume.dirty_safe_pc = 0x80020000u;    // the interpreter's own resume latch is set

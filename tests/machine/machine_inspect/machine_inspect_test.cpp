@@ -1,9 +1,10 @@
 // The machine's inspection face: guest memory as its bus reads it in every
-// segment, the BIOS checksum, and the guest's video standard.
+// segment, the BIOS checksum, the guest's video standard and the clocks.
 #include <cstdio>
 #include <string>
 
 #include "core/psx_video_timing.h"
+#include "machine/machine_control.h"
 #include "machine/machine_inspect.h"
 #include "tests/core/core_fixture.h"
 
@@ -57,4 +58,12 @@ TEST_F(MachineInspect, VideoStandardAndItsGenerationFollowTheGuest) {
   psx_video_timing_set_pal(0);
   EXPECT_EQ(psx_machine_video_pal(), 0);
   EXPECT_EQ(psx_machine_video_generation(), before + 2);
+}
+
+TEST_F(MachineInspect, TheClocksFollowTheCyclesTheMachineRuns) {
+  psx_machine_set_cycles_since_vblank(1000);
+  const uint64_t before = psx_machine_cycle_count();
+  psx_advance_cycles_slow(200);
+  EXPECT_EQ(psx_machine_cycle_count(), before + 200);
+  EXPECT_EQ(psx_machine_cycles_since_vblank(), 1200u);
 }
