@@ -4,8 +4,10 @@
 // malformed and over-long output, back-off, the degraded reason and the
 // SIGTERM-then-SIGKILL shut-down.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -135,7 +137,9 @@ TEST_F(Autocompile, ChildGetsItsVectorEnvironmentNicenessGroupAndNullInput) {
   EXPECT_EQ(env.find("PSX_OVERLAY_FLAVOR=7"), std::string::npos);
   EXPECT_EQ(read_file(rec.string() + ".cwd"), fs::canonical(work).string() + "\n");
   const std::string pid = read_file(rec.string() + ".pid");
-  EXPECT_EQ(read_file(rec.string() + ".stat"), pid.substr(0, pid.size() - 1) + " 10\n"); /* group leader, nice 10 */
+  /* Group leader, 10 nicer than this process (19 at most): */
+  const int nicer = std::min(getpriority(PRIO_PROCESS, 0) + 10, 19);
+  EXPECT_EQ(read_file(rec.string() + ".stat"), pid.substr(0, pid.size() - 1) + " " + std::to_string(nicer) + "\n");
   EXPECT_EQ(read_file(rec.string() + ".stdin"), "/dev/null\n");
   const std::string s = status();
   EXPECT_EQ(field(s, "state"), "\"idle\"");
