@@ -473,6 +473,18 @@ TEST_F(VoskSched, RealDelayPlaysTheWireTickOfTheSimulationTick) {
   EXPECT_EQ(vosk_sched_on_remote_miss(1, 5, 5, nullptr, 8, nullptr), 1);  // no statistics: stall
 }
 
+// Seat 0's binding in a case's own process: delay 2, prediction 8.
+struct SeatZero {
+  int32_t delay = 2, prediction = 8;
+  uint32_t slot = 0;
+  VoskSchedBinding b{};
+  SeatZero() {
+    b.input_delay = &delay;
+    b.prediction = &prediction;
+    b.local_slot = &slot;
+  }
+};
+
 // Two seats of a running session on loopback; the host's is returned.
 VoskSession *running_host(VoskSession **guest) {
   static const VoskSessionCallbacks cb{[](uint32_t, VoskInputSlot *out, void *) { out->length = 0; },
@@ -507,15 +519,10 @@ uint32_t s_clock = 1000;
 void auto_delay_at_a_pace(uint32_t pace_ms) {
   VoskSession *guest = nullptr;
   VoskSession *host = running_host(&guest);
-  int32_t d = 2, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.session = &host;
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  b.now_ms = [](void *) { return s_clock; };
-  vosk_sched_bind(&b);
+  SeatZero z;
+  z.b.session = &host;
+  z.b.now_ms = [](void *) { return s_clock; };
+  vosk_sched_bind(&z.b);
   for (uint32_t tick = 0; tick < 400; tick++, s_clock += pace_ms) {
     VoskSessionStats st{};
     st.sim_tick = tick;
@@ -544,13 +551,8 @@ TEST(VoskSchedEnv, AutoDelayTunesASlowMachineOnce120TicksAreSampled) {
 // The environment is read once per process: the case runs in a fresh one.
 void flat_gap_one_cap_of_zero() {
   setenv("ZIB_RB_GAP1_GRACE_MS", "0", 1);
-  int32_t d = 2, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  vosk_sched_bind(&b);
+  SeatZero z;
+  vosk_sched_bind(&z.b);
   int invented = 0;
   for (uint32_t w = 40; w < 44; w++) {
     VoskSessionStats st{};
@@ -574,14 +576,9 @@ TEST(VoskSchedEnv, AFlatGapOneCapOfZeroInventsEveryGapOneMissAtOnce) {
 uint32_t s_now = 5000, s_rtt = 0;
 void flat_cap_shrinks_with_a_trusted_round_trip() {
   setenv("ZIB_RB_GAP1_GRACE_MS", "15", 1);
-  int32_t d = 2, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  b.now_ms = [](void *) { return s_now; };
-  b.rtt_ms = [](void *) { return s_rtt; };
+  SeatZero z;
+  z.b.now_ms = [](void *) { return s_now; };
+  z.b.rtt_ms = [](void *) { return s_rtt; };
   uint32_t w = 100;
   // Milliseconds the next gap-one miss waits before it invents.
   auto wait = [&] {
@@ -600,7 +597,7 @@ void flat_cap_shrinks_with_a_trusted_round_trip() {
     uint32_t rtt, first_waits, after_ten;
   } cases[] = {{40, 15, 6}, {2, 12, 12}};  // RTT 2: the budget is 1.5 x the 8 ms floor
   for (const auto &c : cases) {
-    vosk_sched_bind(&b);
+    vosk_sched_bind(&z.b);
     s_rtt = c.rtt;
     s_now += 5000;
     for (int i = 0; i < 10; i++)
@@ -621,24 +618,19 @@ TEST(VoskSchedEnv, AFlatGapOneCapShrinksAfterRepeatedExpiriesOnlyWithATrustedRou
 // to the rollback floor and auto delay stays off.
 void zero_delay_wire_ticks() {
   setenv("ZIB_RB_ZERO_DELAY", "1", 1);
-  int32_t d = 3, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  vosk_sched_bind(&b);
+  SeatZero z;
+  vosk_sched_bind(&z.b);
   if (vosk_sched_real_delay_enabled() != 0) std::exit(1);
   const struct {
     int32_t delay;
     uint32_t tick, wire;
   } cases[] = {{3, 10, 13}, {0, 10, 10}, {-1, 10, 10}, {300, 10, 265}, {2, 0, 2}};
   for (const auto &c : cases) {
-    d = c.delay;
+    z.delay = c.delay;
     if (vosk_sched_wire_for_sim(c.tick) != c.wire) std::exit(2);
   }
-  b.input_delay = nullptr;
-  vosk_sched_bind(&b);
+  z.b.input_delay = nullptr;
+  vosk_sched_bind(&z.b);
   if (vosk_sched_wire_for_sim(10) != 10) std::exit(3);
   std::exit(0);
 }
