@@ -629,20 +629,16 @@ long admit_stat(const Seat &s, const std::string &name) {
   return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
-// The delay of the seat's last "zib: auto delay" or "zib: adaptive delay
-// bump" proposal; -1 without one.
-long last_proposed_delay(const Seat &s) {
-  long delay = -1;
-  size_t latest = 0;
-  for (const char *mark : {"zib: auto delay ", "zib: adaptive delay bump "}) {
-    for (size_t at = s.output.find(mark); at != std::string::npos; at = s.output.find(mark, at + 1)) {
-      const size_t arrow = s.output.find("\xE2\x86\x92 ", at);
-      if (arrow == std::string::npos || arrow > s.output.find('\n', at) || at < latest) continue;
-      latest = at;
-      delay = std::strtol(s.output.c_str() + arrow + 4, nullptr, 10);
-    }
+// The delay a seat's last line with `mark` changes to (the number after its
+// arrow); -1 without one.
+long last_delay(const Seat &s, const std::string &mark) {
+  for (size_t at = s.output.rfind(mark); at != std::string::npos;) {
+    const size_t arrow = s.output.find("\xE2\x86\x92 ", at);
+    if (arrow != std::string::npos && arrow < s.output.find('\n', at))
+      return std::strtol(s.output.c_str() + arrow + 4, nullptr, 10);
+    at = at ? s.output.rfind(mark, at - 1) : std::string::npos;
   }
-  return delay;
+  return -1;
 }
 
 TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBothSeatsStayEqual) {
@@ -668,8 +664,9 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
-  EXPECT_EQ(last_proposed_delay(guest), -1) << guest.output;  // only seat 0 proposes
-  EXPECT_GE(last_proposed_delay(host), 5) << host.output;
+  // Only seat 0 proposes.
+  EXPECT_EQ(last_delay(guest, "zib: auto delay "), -1) << guest.output;
+  EXPECT_EQ(last_delay(guest, "zib: adaptive delay bump "), -1) << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
     EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
@@ -687,10 +684,11 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
     // the inputs there in time. Rewinds are the rollback match tests' part.
     // A slow machine's arrivals at five ticks may still be late: 30 s after
     // the first change the host may raise it again, on both seats.
-    EXPECT_EQ(admit_stat(*s, "D"), last_proposed_delay(host)) << s->output;
+    EXPECT_EQ(admit_stat(*s, "D"), last_delay(*s, "zib: delay committed ")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
+  EXPECT_EQ(last_delay(host, "zib: delay committed "), last_delay(guest, "zib: delay committed "));
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
 }
 
