@@ -191,7 +191,8 @@ void netplay_barrier_admit(int) {
     // a hold of the seat's own (a pacing or rollback hold) too.
     if (left) {
       if (!left_since) left_since = now;
-      if (!psx_netplay_peer_inputs_held() || now - left_since > kLeftHoldMs) netplay_soft_exit("netplay_peer_disconnect");
+      if (!psx_netplay_peer_inputs_held() || now - left_since > kLeftHoldMs)
+        netplay_soft_exit("netplay_peer_disconnect");
     }
     if (!g_headless) drain_wait_events();
     if (psx_machine_return_to_lobby_requested()) break;
