@@ -37,6 +37,7 @@ constexpr uint64_t kLinkTimeoutMs = 89999;
 constexpr uint64_t kAdmitTimeoutMs = 19999;
 constexpr uint64_t kProgressMs = 2000;
 constexpr uint64_t kBootMismatchMs = 3000;
+constexpr uint64_t kLeftHoldMs = 5000;  // a hold after the peer left, its inputs there
 
 void wait_line(const char *what, const char *tail) {
   char stall[96];
@@ -127,7 +128,7 @@ void netplay_capture_local(void) {
 void netplay_barrier_admit(int) {
   if (!psx_netplay_active()) return;
   const uint64_t entry = psx_host_mono_ms();
-  uint64_t last_line = entry, running_since = 0;
+  uint64_t last_line = entry, running_since = 0, left_since = 0;
   psx_machine_set_paused(1);
   for (bool first = true;; first = false) {
     if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
@@ -185,7 +186,13 @@ void netplay_barrier_admit(int) {
       s_desync_printed = false;
       break;
     }
-    if (left) netplay_soft_exit("netplay_peer_disconnect");
+    // Ticks whose inputs the peer sent before it left are still played, past
+    // a hold of the seat's own (a pacing or rollback hold) too.
+    if (left) {
+      if (!left_since) left_since = now;
+      if (!psx_netplay_peer_inputs_held() || now - left_since > kLeftHoldMs)
+        netplay_soft_exit("netplay_peer_disconnect");
+    }
     if (!g_headless) drain_wait_events();
     if (psx_machine_return_to_lobby_requested()) break;
     psx_netplay_wait_recv(1);

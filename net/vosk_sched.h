@@ -111,6 +111,10 @@ typedef struct VoskSchedArrivals {
 } VoskSchedArrivals;
 int32_t vosk_sched_auto_delay_target(int32_t delay, const VoskSchedArrivals *a, uint32_t tick_ema_ms,
                                      uint32_t relay_forced);
+/* 1 when an auto-delay window `age_ms` old with `ticks` samples is
+   evaluated: at 5 s, or later on a machine too slow to sample 120 ticks in
+   that time (the window stays open until it has them). */
+int vosk_sched_auto_delay_window_due(uint32_t age_ms, uint32_t ticks);
 /* The hysteresis of delay changes: 1 when the change to `target` is to be
    requested now. */
 typedef struct VoskSchedDelayHyst {

@@ -198,17 +198,18 @@ void auto_delay_step() {
     g_p.eval_ms = t;
     return;
   }
-  if (since(t, g_p.eval_ms) < 5000) return;
+  const int32_t age = since(t, g_p.eval_ms);
+  if (age < 5000) return;
+  // A movie's window is dropped; any other stays open until it holds enough
+  // samples.
+  const bool movie = media_active();
+  if (!movie && !vosk_sched_auto_delay_window_due(uint32_t(age), g_s.arr.ticks)) return;
   g_p.eval_ms = t;
   const VoskSchedArrivals a = g_s.arr;
   const uint32_t late_max = g_s.late_max;
   g_s.arr = VoskSchedArrivals{};
   g_s.late_max = 0;
-  if (media_active()) return;
-  if (a.ticks < 120) {
-    g_p.hyst.streak = 0;
-    return;
-  }
+  if (movie) return;
   const int32_t d = delay();
   const int32_t y16 = int32_t(16ll * a.lead_sum / int32_t(a.ticks));
   int32_t x = 16 * (d - 1) - y16;

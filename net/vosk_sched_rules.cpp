@@ -81,6 +81,10 @@ int32_t vosk_sched_auto_delay_target(int32_t delay, const VoskSchedArrivals *a, 
   return std::max(std::min(u, 16), relay_forced ? 6 : 5);
 }
 
+int vosk_sched_auto_delay_window_due(uint32_t age_ms, uint32_t ticks) {
+  return age_ms >= 5000 && ticks >= 120;
+}
+
 int vosk_sched_delay_hyst_step(VoskSchedDelayHyst *h, int32_t delay, int32_t target, uint32_t now_ms,
                                int32_t freeze_seen, uint32_t last_freeze_ms) {
   if (target == delay) {

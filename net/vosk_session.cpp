@@ -12,6 +12,8 @@ constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
 /* How long an ending seat waits at most for spectators still catching up. */
 constexpr uint64_t kWatchLingerMs = 10000;
+/* An ending seat stops waiting for its peers' acks once they are this long silent. */
+constexpr uint64_t kLingerSilenceMs = 1000;
 
 /* Every other occupied seat's HELLO has arrived. */
 bool heard_all(const VoskSession *s) {
@@ -360,12 +362,13 @@ int vosk_session_linger(VoskSession *s, int32_t timeout_ms) {
   if (!s) return 1;
   const uint64_t start = vosk_os_monotonic_ms();
   const uint64_t wait = (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
-  const uint64_t end = start + wait, watch_end = start + (wait > kWatchLingerMs ? wait : kWatchLingerMs);
+  const uint64_t end = start + wait, watch_end = start + kWatchLingerMs;
   for (;;) {
     const uint64_t now = vosk_os_monotonic_ms();
     const bool delivered = vosk_session_inputs_delivered(s), watched = vosk_session_watchers_caught_up(s);
     if (delivered && watched) return 1;
-    if ((delivered || s->bye_received || now >= end) && (watched || now >= watch_end)) return 0;
+    const bool silent = vosk_session_peer_disconnected(s, kLingerSilenceMs);
+    if ((delivered || silent || now >= end) && (watched || now >= watch_end)) return 0;
     vosk_session_pump(s);
     vosk_session_wait_recv(s, 5);
   }

@@ -133,11 +133,12 @@ uint32_t vosk_session_is_observer(VoskSession *s);
 uint32_t vosk_session_id(VoskSession *s);
 uint16_t vosk_session_local_port(VoskSession *s);
 /* Pumps the session until every other seat holds this seat's inputs
-   through the last one sampled (their acks say so), a BYE arrives or
-   `timeout_ms` pass: a seat that ends first leaves none of its last inputs
-   to a lossy link. Spectators heard within the last second that have not
-   played every tick this seat played keep it longer (5 s at most in all),
-   answering what they ask for. 1 when every seat holds them all. */
+   through the last one sampled (their acks say so), a BYE arrives, the
+   players are 1 s silent or `timeout_ms` pass: a seat that ends first
+   leaves none of its last inputs to a lossy link or a slowed peer.
+   Spectators heard within the last second that have not played every tick
+   this seat played keep it up to 5 s from the start, answering what they
+   ask for. 1 when every seat holds them all. */
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms);
 int vosk_session_send_bye(VoskSession *s);
 void vosk_session_hard_resync(VoskSession *s);

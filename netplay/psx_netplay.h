@@ -58,6 +58,8 @@ uint64_t psx_netplay_rb_boot_dig0_mismatch_since_ms(void);
 
 /* Per-VBlank admission. */
 int psx_netplay_poll_admit(void);
+/* 1 when every other seat's input of the tick to admit is held. */
+int psx_netplay_peer_inputs_held(void);
 void psx_netplay_finish_frame(void);
 int psx_netplay_catchup_budget(void);
 void psx_netplay_catchup_consume_frame(void);

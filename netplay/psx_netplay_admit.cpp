@@ -188,6 +188,16 @@ int psx_netplay_poll_admit(void) {
   return admit_lockstep(tick);
 }
 
+int psx_netplay_peer_inputs_held(void) {
+  if (!g_np.session) return 0;
+  const uint32_t tick = sim_tick();
+  if (psx_netplay_rb_running()) return psx_netplay_rb_peer_input_held(tick);
+  VoskInputSlot slot;
+  for (int seat = 0; seat < g_np.slot_count; seat++)
+    if (seat != g_np.local_slot && !vosk_session_peek_remote_input(g_np.session, seat, tick, &slot)) return 0;
+  return 1;
+}
+
 void psx_netplay_finish_frame(void) {
   if (!g_np.session) return;
   if (g_np.admitted) np_cd_bisect_tick(sim_tick());

@@ -601,6 +601,11 @@ uint32_t psx_netplay_rb_confirmed_frontier(uint32_t start) {
   return through;
 }
 
+int psx_netplay_rb_peer_input_held(uint32_t tick) {
+  PsxNetPad pad;
+  return g_np.session && real_input(1 - g_np.local_slot, tick, &pad) ? 1 : 0;
+}
+
 int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
   if (!s.on || !g_np.session || !s.ran_any || psx_netplay_rb_is_resimulating()) return 0;
   uint32_t load = 0;

@@ -71,6 +71,8 @@ void psx_netplay_rb_finish_frame(void);
    tick from `start` through T (at most 127 past it); start - 1 (0 for 0)
    when `start` itself is not confirmed. */
 uint32_t psx_netplay_rb_confirmed_frontier(uint32_t start);
+/* 1 when the peer's real input of `tick` is held. */
+int psx_netplay_rb_peer_input_held(uint32_t tick);
 /* Opens an episode of this seat at `mismatch` (corrected seat `seat`) and
    rewinds to its load tick: the newest snapshot before the mismatch (below
    the fork cap; an ownership chain's tip). 1 when opened or extended; 0

@@ -248,7 +248,7 @@ void psx_netplay_shutdown(void) {
   psx_netplay_rb_shutdown();
   psx_netplay_diag_close();
   if (g_np.session) {
-    vosk_session_linger(g_np.session, 1000);
+    vosk_session_linger(g_np.session, 10000);
     VoskSessionStats st;
     vosk_session_get_stats(g_np.session, &st);
     if (st.watch_asks || st.watch_answers)

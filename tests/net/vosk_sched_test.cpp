@@ -3,6 +3,8 @@
 // sets.
 #include "net/vosk_sched.h"
 
+#include "net/vosk_session.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -111,6 +113,18 @@ TEST(VoskSchedRules, AutoDelayTarget) {
   for (const auto &c : cases)
     EXPECT_EQ(vosk_sched_auto_delay_target(c.delay, &c.a, c.ema, c.relay), c.target)
         << "D=" << c.delay << " misses=" << c.a.misses << " lead_sum=" << c.a.lead_sum;
+}
+
+TEST(VoskSchedRules, AnAutoDelayWindowIsEvaluatedAtFiveSecondsOnceItHolds120Ticks) {
+  const struct {
+    uint32_t age_ms, ticks;
+    int due;
+  } cases[] = {
+      {4999, 300, 0}, {5000, 300, 1}, {5000, 120, 1}, {5000, 119, 0},  // a machine at speed: every 5 s
+      {12000, 119, 0}, {12000, 120, 1}, {60000, 0, 0},                 // a slow one: once it holds 120 ticks
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(vosk_sched_auto_delay_window_due(c.age_ms, c.ticks), c.due) << c.age_ms << " ms, " << c.ticks << " ticks";
 }
 
 TEST(VoskSchedRules, DelayChangesNeedAgreeingEvaluationsAndQuietTime) {
@@ -459,16 +473,86 @@ TEST_F(VoskSched, RealDelayPlaysTheWireTickOfTheSimulationTick) {
   EXPECT_EQ(vosk_sched_on_remote_miss(1, 5, 5, nullptr, 8, nullptr), 1);  // no statistics: stall
 }
 
+// Seat 0's binding in a case's own process: delay 2, prediction 8.
+struct SeatZero {
+  int32_t delay = 2, prediction = 8;
+  uint32_t slot = 0;
+  VoskSchedBinding b{};
+  SeatZero() {
+    b.input_delay = &delay;
+    b.prediction = &prediction;
+    b.local_slot = &slot;
+  }
+};
+
+// Two seats of a running session on loopback; the host's is returned.
+VoskSession *running_host(VoskSession **guest) {
+  static const VoskSessionCallbacks cb{[](uint32_t, VoskInputSlot *out, void *) { out->length = 0; },
+                                       [](uint32_t, const VoskInputSlot *, uint32_t, void *) {}, nullptr, nullptr,
+                                       nullptr};
+  VoskSessionConfig cfg{};
+  cfg.seats = 2;
+  cfg.input_delay = 2;
+  cfg.rollback = 1;
+  cfg.redundancy = 3;
+  cfg.session_id = 0x5C4ED;
+  cfg.magic = VOSK_PROTO_MAGIC;
+  VoskSession *host = vosk_session_create(&cfg, &cb);
+  cfg.local_seat = 1;
+  *guest = vosk_session_create(&cfg, &cb);
+  if (!host || !*guest || vosk_session_start_lan(host, "127.0.0.1:0", nullptr) != 0) std::exit(2);
+  const std::string at = "127.0.0.1:" + std::to_string(vosk_session_local_port(host));
+  if (vosk_session_start_lan(*guest, "127.0.0.1:0", at.c_str()) != 0) std::exit(2);
+  for (int i = 0; i < 20000 && !(vosk_session_is_running(host) && vosk_session_is_running(*guest)); i++) {
+    vosk_session_pump(host);
+    vosk_session_pump(*guest);
+    vosk_session_wait_recv(host, 1);
+  }
+  if (!vosk_session_is_running(host)) std::exit(3);
+  return host;
+}
+
+// The host of a running session admits a tick every `pace_ms` with its
+// peer's inputs two ticks ahead: auto delay raises the delay of 2 to the
+// floor of 5 at the first evaluation, whatever the machine's speed.
+uint32_t s_clock = 1000;
+void auto_delay_at_a_pace(uint32_t pace_ms) {
+  VoskSession *guest = nullptr;
+  VoskSession *host = running_host(&guest);
+  SeatZero z;
+  z.b.session = &host;
+  z.b.now_ms = [](void *) { return s_clock; };
+  vosk_sched_bind(&z.b);
+  for (uint32_t tick = 0; tick < 400; tick++, s_clock += pace_ms) {
+    VoskSessionStats st{};
+    st.sim_tick = tick;
+    st.remote_wire = tick + 2;
+    st.remote_lead = 2;
+    if (vosk_sched_pre_admit(tick, tick, &st)) std::exit(4);
+  }
+  std::exit(0);
+}
+
+TEST(VoskSchedEnv, AutoDelayTunesASlowMachineOnce120TicksAreSampled) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The first call opens the window; the call of tick k has sampled ticks
+  // 0..k-1. At 17 ms a tick the window is due at 5 s (tick 295, 295 > 5000 / 17
+  // samples); at 100 ms and at 1 s a tick once it holds 120.
+  const struct {
+    uint32_t pace_ms;
+    const char *line;
+  } cases[] = {{17, "miss=0/295 "}, {100, "miss=0/120 "}, {1000, "miss=0/120 "}};
+  for (const auto &c : cases)
+    EXPECT_EXIT(auto_delay_at_a_pace(c.pace_ms), ::testing::ExitedWithCode(0),
+                std::string("zib: auto delay 2 \xE2\x86\x92 5 \\(arrival: ") + c.line)
+        << c.pace_ms << " ms a tick";
+}
+
 // The environment is read once per process: the case runs in a fresh one.
 void flat_gap_one_cap_of_zero() {
   setenv("ZIB_RB_GAP1_GRACE_MS", "0", 1);
-  int32_t d = 2, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  vosk_sched_bind(&b);
+  SeatZero z;
+  vosk_sched_bind(&z.b);
   int invented = 0;
   for (uint32_t w = 40; w < 44; w++) {
     VoskSessionStats st{};
@@ -492,14 +576,9 @@ TEST(VoskSchedEnv, AFlatGapOneCapOfZeroInventsEveryGapOneMissAtOnce) {
 uint32_t s_now = 5000, s_rtt = 0;
 void flat_cap_shrinks_with_a_trusted_round_trip() {
   setenv("ZIB_RB_GAP1_GRACE_MS", "15", 1);
-  int32_t d = 2, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  b.now_ms = [](void *) { return s_now; };
-  b.rtt_ms = [](void *) { return s_rtt; };
+  SeatZero z;
+  z.b.now_ms = [](void *) { return s_now; };
+  z.b.rtt_ms = [](void *) { return s_rtt; };
   uint32_t w = 100;
   // Milliseconds the next gap-one miss waits before it invents.
   auto wait = [&] {
@@ -518,7 +597,7 @@ void flat_cap_shrinks_with_a_trusted_round_trip() {
     uint32_t rtt, first_waits, after_ten;
   } cases[] = {{40, 15, 6}, {2, 12, 12}};  // RTT 2: the budget is 1.5 x the 8 ms floor
   for (const auto &c : cases) {
-    vosk_sched_bind(&b);
+    vosk_sched_bind(&z.b);
     s_rtt = c.rtt;
     s_now += 5000;
     for (int i = 0; i < 10; i++)
@@ -539,24 +618,19 @@ TEST(VoskSchedEnv, AFlatGapOneCapShrinksAfterRepeatedExpiriesOnlyWithATrustedRou
 // to the rollback floor and auto delay stays off.
 void zero_delay_wire_ticks() {
   setenv("ZIB_RB_ZERO_DELAY", "1", 1);
-  int32_t d = 3, p = 8;
-  uint32_t slot = 0;
-  VoskSchedBinding b{};
-  b.input_delay = &d;
-  b.prediction = &p;
-  b.local_slot = &slot;
-  vosk_sched_bind(&b);
+  SeatZero z;
+  vosk_sched_bind(&z.b);
   if (vosk_sched_real_delay_enabled() != 0) std::exit(1);
   const struct {
     int32_t delay;
     uint32_t tick, wire;
   } cases[] = {{3, 10, 13}, {0, 10, 10}, {-1, 10, 10}, {300, 10, 265}, {2, 0, 2}};
   for (const auto &c : cases) {
-    d = c.delay;
+    z.delay = c.delay;
     if (vosk_sched_wire_for_sim(c.tick) != c.wire) std::exit(2);
   }
-  b.input_delay = nullptr;
-  vosk_sched_bind(&b);
+  z.b.input_delay = nullptr;
+  vosk_sched_bind(&z.b);
   if (vosk_sched_wire_for_sim(10) != 10) std::exit(3);
   std::exit(0);
 }

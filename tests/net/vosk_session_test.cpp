@@ -171,6 +171,24 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
   EXPECT_EQ(last.payload[0], 0);
 }
 
+TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(host.published, 30u);
+  // The guest vanishes without a goodbye; the host samples one more tick,
+  // which nobody acknowledges.
+  vosk_session_destroy(guest.s);
+  guest.s = nullptr;
+  vosk_session_try_admit(host.s, vosk_session_sim_tick(host.s));
+  const uint64_t start = vosk_os_monotonic_ms();
+  EXPECT_EQ(vosk_session_linger(host.s, 30000), 0);
+  EXPECT_LT(vosk_os_monotonic_ms() - start, 20000u) << "a second of silence ends the wait, not the time-out";
+}
+
 // Two players and two spectators through the server's input relay, each
 // seat on its own thread, the players paced at a frame a tick. A third of
 // the datagrams toward the spectators are lost (their receive side's link

@@ -631,6 +631,18 @@ long admit_stat(const Seat &s, const std::string &name) {
   return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
+// The delay a seat's last line with `mark` changes to (the number after its
+// arrow); -1 without one.
+long last_delay(const Seat &s, const std::string &mark) {
+  for (size_t at = s.output.rfind(mark); at != std::string::npos;) {
+    const size_t arrow = s.output.find("\xE2\x86\x92 ", at);
+    if (arrow != std::string::npos && arrow < s.output.find('\n', at))
+      return std::strtol(s.output.c_str() + arrow + 4, nullptr, 10);
+    at = at ? s.output.rfind(mark, at - 1) : std::string::npos;
+  }
+  return -1;
+}
+
 TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBothSeatsStayEqual) {
   // Two ticks of input delay against 30 +/- 5 ms each way. The scheduler
   // waits for late inputs or predicts them, every episode makes the seats
@@ -654,7 +666,9 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
-  EXPECT_FALSE(guest.says("zib: auto delay 2 ")) << guest.output;  // only seat 0 proposes
+  // Only seat 0 proposes.
+  EXPECT_EQ(last_delay(guest, "zib: auto delay "), -1) << guest.output;
+  EXPECT_EQ(last_delay(guest, "zib: adaptive delay bump "), -1) << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
     EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
@@ -670,10 +684,13 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
     // Whether an invented input turns out wrong (a mispredict and a rewind)
     // depends on the machine's speed against the link: a slow machine finds
     // the inputs there in time. Rewinds are the rollback match tests' part.
-    EXPECT_EQ(admit_stat(*s, "D"), 5) << s->output;
+    // A slow machine's arrivals at five ticks may still be late: 30 s after
+    // the first change the host may raise it again, on both seats.
+    EXPECT_EQ(admit_stat(*s, "D"), last_delay(*s, "zib: delay committed ")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
+  EXPECT_EQ(last_delay(host, "zib: delay committed "), last_delay(guest, "zib: delay committed "));
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
 }
 
