@@ -56,6 +56,7 @@ const EnvVariable<PsxRunOptions> kRunVariables[] = {
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.recursion_limit = (int)clamp(std::strtol(v, nullptr, 10), 32l, 1000000l);
      }},
+    {env_key("PSX_DIRTY_ENTRY_POLL"), [](PsxRunOptions &o, const char *v) { o.dirty_entry_poll = on_unless_zero(v); }},
     {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
     {env_key("PSX_XPROBE_WATCH"),

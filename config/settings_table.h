@@ -286,6 +286,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_FIBER_STACK_KB", SETTING_INT, "256..1048576", "1024", SETTING_FIELD(PsxRunOptions, fiber_stack_kb), "core/psx_scheduler.cpp"),
     setting_env("PSX_FAIL_FAST_UNKNOWN_DISPATCH", SETTING_BOOL, "0|1", "1", SETTING_FIELD(PsxRunOptions, fail_fast_unknown_dispatch), "core/traps.cpp"),
     setting_env("PSX_RECURSION_LIMIT", SETTING_INT, "32..1000000", "256", SETTING_FIELD(PsxRunOptions, recursion_limit), "core/dirty_ram_dispatch.cpp"),
+    setting_env("PSX_DIRTY_ENTRY_POLL", SETTING_BOOL, "off when it starts with 0", "on", SETTING_FIELD(PsxRunOptions, dirty_entry_poll), "core/dirty_ram_dispatch.cpp"),
     setting_env("PSX_FNTRACE_ALL", SETTING_BOOL, "0|1", "0", SETTING_FIELD(PsxRunOptions, fntrace_all), "core/fntrace.cpp"),
     setting_env("PSX_RUN_DIGEST", SETTING_BOOL, "0|1", "0", SETTING_FIELD(PsxRunOptions, run_digest), "core/psx_run_digest.cpp"),
     setting_env("PSX_XPROBE_WATCH", SETTING_TEXT, "guest addresses", "none", SETTING_FIELD(PsxRunOptions, xprobe_watch), "core/dirty_ram_xprobe.cpp"),

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/callret.h"
+#include "core/cpu_exception.h"
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
@@ -11,9 +12,9 @@
 #include "core/fntrace.h"
 #include "core/frame_counter.h"
 #include "core/insn_log.h"
+#include "core/interrupts.h"
 #include "core/interpreter.h"
 #include "core/memory.h"
-#include "core/psx_bail_ledger.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
@@ -21,8 +22,9 @@
 #include "core/psx_lockstep.h"
 #include "core/run_options.h"
 
-/* transient: s_chain_target, the mixed depth.
-   run-time latch: s_limit; s_guard_tripped ends the run.
+/* transient: s_chain_target, the mixed depth, s_entry_polls (0 after a
+   restore).
+   run-time latch: s_limit, s_entry_poll; s_guard_tripped ends the run.
    diagnostics: the per-pc dispatch table s_pc_table, the counters, the block
    log and the mixed depth in g_dirty_dispatch_diag
    (core/dirty_ram_dispatch_diag.h); the instruction and flow logs and the
@@ -35,6 +37,8 @@ namespace {
 PsxDirtyPcEntry s_pc_table[PSX_DIRTY_PC_TABLE];
 u32 s_chain_target; /* where the last interpreter run ended: a dispatch there continues it */
 int s_limit = -1;
+int s_entry_poll = -1; /* run option dirty_entry_poll, latched */
+u32 s_entry_polls;     /* entries without a deliverable interrupt */
 bool s_guard_tripped;
 
 u32 phys_of(u32 a) {
@@ -114,13 +118,42 @@ void end_pump(CPUState *ctx, u64 gap) {
   if (ctx->pc == 0) ctx->pc = pc;
 }
 
+/* Interrupts at an interpreter entry outside handlers: checked whenever
+   the check has work for the guest (an interrupt pending, a thread switch
+   waiting, a software interrupt raised: what sends a block edge's check to
+   the runtime) and this cycle has not been checked at the target, else on
+   every 64th entry, for the host's own polls. The entries are no machine
+   state (a restored machine enters its code from another host stack), so
+   the count gates nothing the guest sees: it waits while a match's deferred
+   VBlank work is due, which the guest's own checks run. true when the check
+   took the flow elsewhere (a handler or a thread switch); ctx->pc is then
+   where it goes. */
+bool entry_poll_took_flow(CPUState *ctx, u32 target) {
+  if (s_entry_poll < 0) s_entry_poll = psx_run_options()->dirty_entry_poll;
+  if (!s_entry_poll || g_psx_exc.in_exception) return false;
+  const bool guest_work = (g_psx_irq_pending | g_psx_irq_front.slow) || (ctx->cop0[PSX_COP0_CAUSE] & 0x300u);
+  if (guest_work) {
+    if (psx_interrupts_checked_at_current_cycle(target)) return false;
+  } else if (g_psx_devices.gpu_vblank_present_pending() || ++s_entry_polls % 64u != 0) {
+    return false;
+  }
+  ctx->pc = target;
+  psx_check_interrupts_at(ctx, target);
+  if (ctx->pc == 0 || ((ctx->pc ^ target) & 0x1FFFFFFFu) == 0) return false;
+  return true;
+}
+
 int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   u32 first = 0;
   if (!psx_interp_fetch(target, &first) || psx_interp_word_invalid(first)) return 0;
   note_dispatch(ctx, target, e);
   s_chain_target = 0;
-  /* Entry check, as a dispatch into compiled code has it. */
-  psx_check_interrupts_dispatch_entry(ctx, target);
+  if (entry_poll_took_flow(ctx, target)) {
+    g_dirty_dispatch_diag.blocks_run++;
+    s_chain_target = ctx->pc;
+    dirty_ram_ld_delay_flush(ctx->gpr);
+    return 1;
+  }
   const u32 *g = ctx->gpr;
   g_dirty_dispatch_diag.block_last = PsxDirtyBlockRecord{
       g_dirty_dispatch_diag.block_seq++, target, g[31], g[4], g[5], g[6], g[7], g[29], g[8], g[9], g[10],
@@ -189,6 +222,8 @@ extern "C" int dirty_ram_recursion_limit(void) {
 
 extern "C" void dirty_ram_dispatch_reset(void) {
   s_limit = -1;
+  s_entry_poll = -1;
+  s_entry_polls = 0;
   s_guard_tripped = false;
   dirty_ram_xprobe_reset();
 }
@@ -206,74 +241,8 @@ extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   return r;
 }
 
-extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
-  const PsxGameDispatchEntry *ge = psx_game_native_entry(target);
-  if (!ge) return 0;
-  const int saved_phase = g_cpu_where.exec_phase;
-  g_dirty_dispatch_diag.mixed_depth++;
-  g_cpu_where.exec_phase = 3;
-  const int r = psx_game_run_entry(ctx, ge, target);
-  g_cpu_where.exec_phase = saved_phase;
-  g_dirty_dispatch_diag.mixed_depth--;
-  return (u32)r;
-}
-
-extern "C" int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp) {
-  if (!g_psx_dispatch.call_bail) {
-    if (ctx->gpr[29] == expected_sp && ctx->gpr[31] == expected_ra) return 0;
-    g_psx_dispatch.bail_first++;
-    g_psx_dispatch.call_bail = 1;
-    psx_bail_record(expected_ra, expected_sp, ctx->gpr[31], ctx->gpr[29]);
-    ctx->pc = ctx->gpr[31];
-    return 1;
-  }
-  if (ctx->pc == expected_ra && ctx->gpr[29] == expected_sp) {
-    g_psx_dispatch.bail_resolved++;
-    g_psx_dispatch.call_bail = 0;
-    ctx->pc = 0;
-    return 0;
-  }
-  return 1;
-}
-
-extern "C" int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site) {
-  if (!psx_interrupts_checked_at_current_cycle(resume_pc)) {
-    const u32 saved_site = g_irq_resume.pump_site;
-    g_irq_resume.pump_site = (u32)site;
-    g_irq_resume.dirty_safe_pc = resume_pc;
-    ctx->pc = resume_pc;
-    psx_check_interrupts(ctx);
-    g_irq_resume.dirty_safe_pc = 0;
-    g_irq_resume.pump_site = saved_site;
-  }
-  if (g_psx_dispatch.call_bail) return 1;
-  if (ctx->pc == 0 || ((ctx->pc ^ resume_pc) & 0x1FFFFFFFu) == 0) {
-    if (ctx->pc == 0 && resume_pc) g_irq_check_diag.async_rfe_fire++;
-    ctx->pc = resume_pc;
-    return 0;
-  }
-  return 1;
-}
-
-extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc) {
-  ctx->pc = 0;
-  const int saved_phase = g_cpu_where.exec_phase;
-  g_cpu_where.exec_phase = 3;
-  psx_dispatch_call(ctx, target, return_pc);
-  g_cpu_where.exec_phase = saved_phase;
-  if (g_psx_dispatch.call_bail) {
-    return 1;
-  }
-  if (ctx->pc != 0) {
-    return 1;
-  }
-  if (dirty_ram_pump_boundary(ctx, return_pc, 5)) return 1;
-  ctx->pc = 0;
-  if (next_pc) *next_pc = return_pc;
-  return 0;
-}
-
 extern "C" void dirty_ram_irq_ambient_resync_after_restore(void) {
+  s_entry_polls = 0;
   g_dirty_dispatch_diag.pump_max_gap_insns = 0;
 }
 

@@ -27,15 +27,12 @@ typedef struct PsxDirtyPcEntry {
 } PsxDirtyPcEntry;
 
 int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc);
-u32 interp_enter_compiled(CPUState *ctx, u32 target);
-int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp);
-int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc);
-int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site);
+/* After a state restore: the entry poll counts its 64 entries afresh. */
 void dirty_ram_irq_ambient_resync_after_restore(void);
 /* The recursion limit of nested dispatches (run option recursion_limit, latched). */
 int dirty_ram_recursion_limit(void);
-/* Drops the latched limit, the tripped recursion guard and the mixed-depth
-   probe. */
+/* Drops the latched limit and entry-poll switch, the tripped recursion
+   guard and the mixed-depth probe. */
 void dirty_ram_dispatch_reset(void);
 const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical);
 /* The whole per-pc table (PSX_DIRTY_PC_TABLE entries, free ones 0). */

@@ -28,10 +28,6 @@ inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, PsxGameEntryS
 }
 }  // namespace
 
-extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
-  return run_entry(ctx, e, psx_game_entry_state(e), a);
-}
-
 extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
   PsxGameEntryState *st;
   const PsxGameDispatchEntry *e = psx_game_entry(a, &st);

@@ -114,10 +114,6 @@ extern "C" const PsxGameDispatchEntry *psx_game_entry(u32 a, PsxGameEntryState *
   return e;
 }
 
-extern "C" PsxGameEntryState *psx_game_entry_state(const PsxGameDispatchEntry *e) {
-  return state_of(e);
-}
-
 extern "C" int psx_game_is_function_entry(u32 a) {
   return lookup(a) != nullptr;
 }

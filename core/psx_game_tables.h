@@ -34,8 +34,6 @@ typedef struct PsxGameEntryState {
 /* The dispatch entry whose address is exactly a (same segment) with its
    state in *state, or null. */
 const PsxGameDispatchEntry *psx_game_entry(u32 a, PsxGameEntryState **state);
-/* The state of e, an entry of the tables in use. */
-PsxGameEntryState *psx_game_entry_state(const PsxGameDispatchEntry *e);
 /* e (with its state st) has code ranges that still match the reference
    image; the verdict is kept, so asking again with no store in between
    costs nothing. */

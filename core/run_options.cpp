@@ -15,6 +15,7 @@ void psx_run_options_defaults(PsxRunOptions *options) {
   o.fiber_stack_kb = 1024;
   o.fail_fast_unknown_dispatch = 1;
   o.recursion_limit = 256;
+  o.dirty_entry_poll = 1;
   o.trap_callback_table = 0x800DFEE0u;
   o.trap_callback_count = 11;
   o.trap_callback_mask = 0x800DFF0Cu;

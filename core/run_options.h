@@ -37,6 +37,7 @@ typedef struct PsxRunOptions {
   /* Dispatch and traps (traps, dirty_ram_dispatch, fntrace, psx_run_digest) */
   int fail_fast_unknown_dispatch; /* PSX_FAIL_FAST_UNKNOWN_DISPATCH; 1 */
   int recursion_limit;            /* PSX_RECURSION_LIMIT: dispatch nesting, 32..1000000; 256 */
+  int dirty_entry_poll;           /* PSX_DIRTY_ENTRY_POLL: interrupt poll at interpreter entries; 1 */
   int fntrace_all;                /* PSX_FNTRACE_ALL: record every dispatch; 0 */
   int run_digest;                 /* PSX_RUN_DIGEST: end-of-run digest on stdout; 0 */
   /* Mixed-depth probe (dirty_ram_xprobe) */

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
@@ -45,6 +46,7 @@ extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blob
   psx_poll_skip_forget();
   psx_idle_exact_forget();
   dirty_ram_ld_delay_discard();
+  dirty_ram_irq_ambient_resync_after_restore();
   psx_state_cpu_resync_timing(ctx);
   interrupts_resync_after_restore();
   for (u32 i = 0; i < count; i++)
