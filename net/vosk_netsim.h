@@ -4,12 +4,12 @@
    VOSK_SIM_HOLD_TICKS=FIRST-LAST holds, once, the peer's input datagrams
    whose newest tick lies in FIRST..LAST until one newer than LAST arrives,
    then delivers them: the inputs of those ticks come late by ticks, not by
-   time. A receiver that will not predict past them would wait for them
-   for ever: they go once the newest held tick has not grown for
-   VOSK_NETSIM_HOLD_VALVE_MS (the peer runs no further either), inside the
-   silence after which a peer counts as gone; a peer still advancing, if
-   slowly, keeps them held. 256 held datagrams at most; one
-   allocation at creation. */
+   time. They go at the latest VOSK_NETSIM_HOLD_VALVE_MS after the first of
+   them was held: a receiver that will not predict past them would wait for
+   them for ever, and while a peer runs slowly its held inputs are all the
+   receiver would hear of it, a silence that must stay inside the one after
+   which a peer counts as gone. 256 held datagrams at most; one allocation
+   at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
 
@@ -45,8 +45,7 @@ typedef struct VoskNetsim {
   uint32_t hold_last;
   int32_t hold_armed;
   uint32_t hold_count;  /* datagrams held for the window */
-  uint32_t hold_newest; /* the newest tick among them */
-  uint64_t hold_grew_ms; /* when that tick last grew */
+  uint64_t hold_began_ms; /* when the first of them was held */
   uint64_t next_report;
   uint64_t held;
   uint64_t overflow;
