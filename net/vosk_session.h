@@ -136,8 +136,8 @@ uint16_t vosk_session_local_port(VoskSession *s);
    through the last one sampled (their acks say so), a BYE arrives, the
    players are 1 s silent or `timeout_ms` pass: a seat that ends first
    leaves none of its last inputs to a lossy link or a slowed peer.
-   Spectators heard within the last second that have not played every tick
-   this seat played keep it up to 5 s from the start, answering what they
+   Spectators heard within the last 4 s that have not played every tick
+   this seat played keep it up to 10 s from the start, answering what they
    ask for. 1 when every seat holds them all. */
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms);
 int vosk_session_send_bye(VoskSession *s);
