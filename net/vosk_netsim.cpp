@@ -102,7 +102,11 @@ int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSoc
       sim->queue--;
     }
     take(sim, s, data, length, from, VOSK_NETSIM_BY_TICK);
-    if (sim->hold_count++ == 0) sim->hold_began_ms = vosk_os_monotonic_ms();
+    sim->notice = *s;
+    if (sim->hold_count++ == 0 || tick > sim->hold_newest) {
+      sim->hold_newest = tick;
+      sim->hold_grew_ms = vosk_os_monotonic_ms();
+    }
     return 1;
   }
   deliver_held(sim, vosk_os_monotonic_ms());
@@ -221,11 +225,11 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
   if (!sim) return 0;
   const uint64_t now = vosk_os_monotonic_ms();
-  if (sim->hold_armed && sim->hold_count && now - sim->hold_began_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
+  if (sim->hold_armed && sim->hold_count && now - sim->hold_grew_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
     deliver_held(sim, now);
     psx_log(PSX_LOG_INFO,
-            "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (held %u ms: longer would "
-            "pass for a lost peer)\n",
+            "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (no newer tick for %u ms: "
+            "the receiver ran no further without them)\n",
             (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, VOSK_NETSIM_HOLD_VALVE_MS);
     fflush(stderr);
   }
@@ -246,6 +250,16 @@ size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *fro
   }
   memcpy(buf, best->data, len);
   if (from) *from = best->from;
+  return len;
+}
+
+size_t vosk_netsim_held_notice(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
+  if (!sim || !sim->notice.used) return 0;
+  sim->notice.used = 0;
+  const size_t len = (size_t)sim->notice.length;
+  if (!buf || len > cap) return 0;
+  memcpy(buf, sim->notice.data, len);
+  if (from) *from = sim->notice.from;
   return len;
 }
 

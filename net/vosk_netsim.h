@@ -4,12 +4,14 @@
    VOSK_SIM_HOLD_TICKS=FIRST-LAST holds, once, the peer's input datagrams
    whose newest tick lies in FIRST..LAST until one newer than LAST arrives,
    then delivers them: the inputs of those ticks come late by ticks, not by
-   time. They go at the latest VOSK_NETSIM_HOLD_VALVE_MS after the first of
-   them was held: a receiver that will not predict past them would wait for
-   them for ever, and while a peer runs slowly its held inputs are all the
-   receiver would hear of it, a silence that must stay inside the one after
-   which a peer counts as gone. 256 held datagrams at most; one allocation
-   at creation. */
+   time. A receiver that will not predict past them would wait for them
+   for ever: they go once the newest held tick has not grown for
+   VOSK_NETSIM_HOLD_VALVE_MS (the peer runs no further either), inside the
+   silence after which a peer counts as gone; a peer still advancing, if
+   slowly, keeps them held. While held they still show their sender alive:
+   vosk_netsim_held_notice hands the newest of them out once, for the
+   receiver's liveness alone. 256 held datagrams at most; one
+   allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
 
@@ -45,7 +47,9 @@ typedef struct VoskNetsim {
   uint32_t hold_last;
   int32_t hold_armed;
   uint32_t hold_count;  /* datagrams held for the window */
-  uint64_t hold_began_ms; /* when the first of them was held */
+  uint32_t hold_newest; /* the newest tick among them */
+  uint64_t hold_grew_ms; /* when that tick last grew */
+  VoskNetsimSlot notice; /* the newest datagram held for the window, until handed out */
   uint64_t next_report;
   uint64_t held;
   uint64_t overflow;
@@ -62,6 +66,9 @@ void vosk_netsim_destroy(VoskNetsim *sim);
 int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from);
 /* Length of the earliest held datagram that is due, or 0. */
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from);
+/* Length of a copy of the newest datagram held for the tick window since
+   the last call, or 0: proof of its sender's liveness, not to dispatch. */
+size_t vosk_netsim_held_notice(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from);
 void vosk_netsim_heartbeat(VoskNetsim *sim);
 
 #ifdef __cplusplus

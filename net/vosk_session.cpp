@@ -208,6 +208,28 @@ void handshake_timers(VoskSession *s, uint64_t now) {
   }
 }
 
+void mark_heard(VoskSession *s, int seat) {
+  const uint64_t now = vosk_session_now(s);
+  s->last_rx = now ? now : 1;
+  if (seat >= 0 && seat < VOSK_SEATS && seat != s->wire_seat) s->seat_last_rx[seat] = now ? now : 1;
+}
+
+/* An input datagram the link simulator holds back still shows its player
+   alive; it is dispatched when the simulator delivers it. */
+void note_held_datagram(VoskSession *s) {
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  VoskSockAddr from;
+  const int n = vosk_transport_held_notice(&s->transport, buf, sizeof buf, &from);
+  VoskMessage &m = s->rx;
+  if (n <= 0 || vosk_proto_decode(buf, (size_t)n, s->config.magic, &m) != 0 ||
+      m.session_id != s->config.session_id || vosk_session_from_watcher(s, &m))
+    return;
+  const int seat = source_seat(&m);
+  if (seat < 0 || seat == s->wire_seat || seat >= s->config.seats || seat >= VOSK_SEATS) return;
+  if (hears_one_peer(s) || (s->seat_pinned[seat] && vosk_os_sockaddr_equal(&s->seat_addr[seat], &from)))
+    mark_heard(s, seat);
+}
+
 }  // namespace
 
 extern "C" {
@@ -312,13 +334,11 @@ void vosk_session_receive(VoskSession *s) {
     if (!admit_sender(s, &m, &from)) continue;
     vosk_transport_accept_pending_peer(&s->transport);
     vosk_transport_hub_forward(&s->transport, buf, (size_t)n, &from);
-    const uint64_t now = vosk_session_now(s);
-    s->last_rx = now ? now : 1;
-    const int seat = source_seat(&m);
-    if (seat >= 0 && seat < VOSK_SEATS && seat != s->wire_seat) s->seat_last_rx[seat] = now ? now : 1;
+    mark_heard(s, source_seat(&m));
     s->pkts_rx++;
     dispatch(s, &m);
   }
+  note_held_datagram(s);
 }
 
 void vosk_session_pump(VoskSession *s) {

@@ -173,6 +173,15 @@ int vosk_transport_recv(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *f
   return n == -1 ? -1 : 0;
 }
 
+int vosk_transport_held_notice(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from) {
+  if (!t || !t->sim) return 0;
+  VoskSockAddr sender;
+  const size_t n = vosk_netsim_held_notice(t->sim, buf, cap, &sender);
+  if (!n || (t->peer_known && !t->hub && !vosk_os_sockaddr_equal(&sender, &t->peer))) return 0;
+  if (from) *from = sender;
+  return (int)n;
+}
+
 void vosk_transport_accept_pending_peer(VoskTransport *t) {
   if (!t || t->hub || !t->learn_peer || t->peer_known || !t->pending) return;
   t->peer = t->pending_peer;

@@ -51,6 +51,10 @@ int vosk_transport_send(VoskTransport *t, const void *data, size_t length);
 /* Length of one datagram, 0 when none is waiting, -1 on failure; the
    sender's address goes to from when given. */
 int vosk_transport_recv(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from);
+/* Length of a datagram the link simulator holds back for its tick window,
+   0 when none came since the last call: it shows only that its sender is
+   alive (vosk_netsim_held_notice). */
+int vosk_transport_held_notice(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from);
 void vosk_transport_accept_pending_peer(VoskTransport *t);
 /* Hub: records seat's address when it has none; 1 when the seat is (now)
    pinned to from, 0 when it is pinned to another address or out of range. */

@@ -155,6 +155,12 @@ TEST(VoskNetsim, HoldTicksHoldsTheWindowsInputsUntilANewerOneComes) {
   EXPECT_EQ(due_now(sim), std::vector<uint32_t>{19});  // no latency: due at once
   ASSERT_EQ(hold(inputs_through(15, 20)), 1);
   ASSERT_EQ(hold(inputs_through(15, 22)), 1);
+  uint8_t notice[VOSK_PROTO_MAX_DATAGRAM];
+  const size_t shown = vosk_netsim_held_notice(sim, notice, sizeof notice, nullptr);
+  VoskMessage m;
+  ASSERT_EQ(vosk_proto_decode(notice, shown, 0x1234u, &m), 0);
+  EXPECT_EQ(m.inputs[m.input_count - 1].tick, 22u);  // the newest held, once
+  EXPECT_EQ(vosk_netsim_held_notice(sim, notice, sizeof notice, nullptr), 0u);
   uint8_t other[64];
   const int bye = vosk_proto_encode_bye(other, sizeof other, 0x1234u, 77, 1);
   ASSERT_GT(bye, 0);
@@ -185,28 +191,25 @@ TEST(VoskNetsim, HoldTicksLetsTheWindowGoWhenTheReceiverRunsNoFurther) {
   vosk_netsim_destroy(sim);
 }
 
-TEST(VoskNetsim, HoldTicksLetsTheWindowGoAfterTheValveTimeWhileThePeerStillAdvances) {
-  // A slow peer: its newest tick grows every 0.3 valve times; the window
-  // goes one valve time after its first datagram, before the receiver's
-  // silence would make the peer count as gone.
+TEST(VoskNetsim, HoldTicksKeepsTheWindowWhileThePeerStillAdvances) {
+  // A slow peer: its newest tick grows every 0.6 valve times, so the window
+  // stays held past one valve time from its first datagram.
   EnvGuard env;
   setenv("VOSK_SIM_HOLD_TICKS", "20-40", 1);
   VoskNetsim *sim = vosk_netsim_create();
   ASSERT_NE(sim, nullptr);
-  const uint64_t first = vosk_os_monotonic_ms();
   for (uint32_t t = 21; t <= 23; t++) {
     const std::vector<uint8_t> d = inputs_through(t - 5, t);
     ASSERT_EQ(vosk_netsim_hold(sim, d.data(), d.size(), nullptr), 1) << t;
-    if (vosk_os_monotonic_ms() - first < VOSK_NETSIM_HOLD_VALVE_MS) {
-      EXPECT_TRUE(due_now(sim).empty()) << t;
-    }
-    if (t < 23) usleep(VOSK_NETSIM_HOLD_VALVE_MS * 300);
+    EXPECT_TRUE(due_now(sim).empty()) << t;
+    if (t < 23) usleep(VOSK_NETSIM_HOLD_VALVE_MS * 600);
   }
-  const uint64_t held = vosk_os_monotonic_ms() - first;
-  if (held < VOSK_NETSIM_HOLD_VALVE_MS) usleep(useconds_t(VOSK_NETSIM_HOLD_VALVE_MS - held + 20) * 1000);
+  const std::vector<uint8_t> again = inputs_through(18, 23);  // a resend: no newer tick
+  ASSERT_EQ(vosk_netsim_hold(sim, again.data(), again.size(), nullptr), 1);
+  usleep((VOSK_NETSIM_HOLD_VALVE_MS + 20) * 1000);
   std::vector<uint32_t> released = due_now(sim);
   std::sort(released.begin(), released.end());
-  EXPECT_EQ(released, (std::vector<uint32_t>{21, 22, 23}));
+  EXPECT_EQ(released, (std::vector<uint32_t>{21, 22, 23, 23}));
   EXPECT_EQ(sim->hold_armed, 0);
   vosk_netsim_destroy(sim);
 }

@@ -189,6 +189,42 @@ TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
   EXPECT_LT(vosk_os_monotonic_ms() - start, 20000u) << "a second of silence ends the wait, not the time-out";
 }
 
+// The link simulator holds a player's inputs of a tick window while the
+// player goes on sending, slowly, for longer than the silence after which
+// a peer counts as gone: the held datagrams still show it alive. Once it
+// falls silent, the window goes and the silence counts.
+TEST(VoskSession, APlayerWhoseInputsTheLinkSimulatorHoldsIsStillHeard) {
+  Seat host;
+  make(&host, 2, 0);
+  RawSocket guest(nullptr);
+  setenv("VOSK_SIM_HOLD_TICKS", "5-1000", 1);
+  run_toward_raw(host, guest);
+  unsetenv("VOSK_SIM_HOLD_TICKS");
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  const auto pump_for = [&](uint64_t ms) {
+    const uint64_t end = vosk_os_monotonic_ms() + ms;
+    while (vosk_os_monotonic_ms() < end) {
+      vosk_session_pump(host.s);
+      vosk_session_wait_recv(host.s, 5);
+    }
+  };
+  const uint64_t start = vosk_os_monotonic_ms();
+  for (uint32_t tick = 5; vosk_os_monotonic_ms() - start < 2500; tick++) {
+    VoskInputSlot e{};
+    e.tick = tick;
+    e.length = 1;
+    e.valid = 1;
+    guest.send(buf, vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1, 0, 0, &e, 1));
+    pump_for(300);
+    ASSERT_FALSE(vosk_session_peer_disconnected(host.s, 1500)) << "tick " << tick;
+  }
+  VoskInputSlot got;
+  EXPECT_EQ(vosk_session_peek_input(host.s, 1, 5, &got), 0) << "held, not dispatched";
+  for (int i = 0; i < 120 && !vosk_session_peer_disconnected(host.s, 1500); i++) pump_for(50);
+  EXPECT_TRUE(vosk_session_peer_disconnected(host.s, 1500));
+  EXPECT_EQ(vosk_session_peek_input(host.s, 1, 5, &got), 1) << "delivered once the window went";
+}
+
 // Two players and two spectators through the server's input relay, each
 // seat on its own thread, the players paced at a frame a tick. A third of
 // the datagrams toward the spectators are lost (their receive side's link

@@ -774,8 +774,9 @@ TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasure
 TEST_F(NetplayMatch, AtOneTickOfDelayTheDemoPlaysToItsEndWithEqualDigests) {
   // 12 ms each way against one tick of delay: the peer's input of a tick
   // comes after its start, the remote lead sits at -1 and 0, and after each
-  // episode the input cushion is rebuilt at that lead; the seats go on
-  // predicting.
+  // episode the input cushion is rebuilt at that lead. (Whether a seat
+  // predicts again after it depends on the machine: an input that comes
+  // within the grace wait needs no prediction.)
   options = " --net-delay 1";
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "VOSK_SIM_LATENCY_MS=12", "ZIB_RB_AUTO_DELAY=0",
                                        "ZIB_RB_ADAPT_DELAY=0"};
@@ -786,12 +787,11 @@ TEST_F(NetplayMatch, AtOneTickOfDelayTheDemoPlaysToItsEndWithEqualDigests) {
     EXPECT_TRUE(s->says("morvathen: netplay rollback prediction=4 delay=1\n")) << s->output;
     EXPECT_TRUE(s->says("demo: done")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
-    // The cushion rebuild after the seat's first episode ends: the seat
-    // predicts again.
+    // The cushion rebuild after the seat's first episode ends.
     size_t episode = s->output.find("morvathen: rb episode open ");
     episode = std::min(episode, s->output.find("morvathen: rb follow epoch="));
     if (episode != std::string::npos) {
-      EXPECT_NE(s->output.find("zib: invent sim=", episode), std::string::npos) << s->output;
+      EXPECT_NE(s->output.find("zib: cushion rebuilt ", episode), std::string::npos) << s->output;
     }
   }
   EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
