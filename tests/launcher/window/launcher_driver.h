@@ -24,7 +24,8 @@ std::string xdotool(const std::string &program, const std::string &display, cons
 // holds them until the window has been drawn three times since, or drawn and
 // then quiet for a second, then releases them: the launcher reads held keys
 // once a frame, so a press and release between two of its frames would go
-// unseen. Released, failing the test, after a minute without frames.
+// unseen. Released after a minute without frames, with a note: the case's
+// own checks then tell whether the press was taken.
 void hold_keys(const std::string &display, const std::string &window, const std::string &keys);
 // How often `text` occurs in what `program` has written so far.
 size_t output_count(const Child &program, const std::string &text);
