@@ -101,9 +101,11 @@ void save_selections_if_changed(RuntimeMods &mods) {
   if (fs::exists(file, ec) ? read_file(file, current, nullptr) && std::string(current.begin(), current.end()) == text
                            : mods.manager.selections.empty())
     return;
-  std::string message;
-  if (!mods.manager.save_state(&message))
-    psx_log(PSX_LOG_WARN, "morvathen: mod selections not saved: %s\n", message.c_str());
+  try {
+    mods.manager.save_state();
+  } catch (const Error &e) {
+    psx_log(PSX_LOG_WARN, "morvathen: mod selections not saved: %s\n", e.what());
+  }
 }
 
 }  // namespace
@@ -139,7 +141,13 @@ void mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   mods.manager.set_root(mods_root);
   mods.game_id = game_id;
   mods.entry_pc = entry_pc & 0x1FFFFFFF;
-  if (!mods.manager.scan(&mods.status) || !mods.manager.load_state(&mods.status)) throw Error(mods.status);
+  try {
+    mods.manager.scan();
+    mods.manager.load_state();
+  } catch (const Error &e) {
+    mods.status = e.what();
+    throw;
+  }
   for (const std::string &line : mods.manager.ignored_manifests)
     psx_log(PSX_LOG_WARN, "morvathen: mod manifest ignored: %s\n", line.c_str());
   for (const std::string &id : mods.manager.dormant_selections())

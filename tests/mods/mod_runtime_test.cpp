@@ -84,9 +84,8 @@ class Runtime : public ::testing::Test {
                       "\"\n[[target]]\ngame_id = \"GAME\"\n" + body);
   }
   void start(const std::vector<std::string> &enabled) {
-    std::string error;
     ASSERT_NO_THROW(mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe));
-    for (const std::string &id : enabled) ASSERT_TRUE(state().manager.set_enabled(id, true, &error)) << error;
+    for (const std::string &id : enabled) ASSERT_NO_THROW(state().manager.set_enabled(id, true));
   }
   // The title patch: "CINDER" -> "EMBERS" at the start of STORY.TXT.
   std::string title_patch() {
@@ -220,23 +219,22 @@ TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
   bundle("title", title_patch());
   bundle("other", "");
   start({"title"});
-  std::string error;
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   const std::string fingerprint = mod_runtime_fingerprint();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);  // fails the guard once read
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_EQ(mod_runtime_fingerprint(), fingerprint);
   // A change and its undoing leave the selections the plan was made with.
-  ASSERT_TRUE(state().manager.set_enabled("title", false, &error)) << error;
-  ASSERT_TRUE(state().manager.set_enabled("title", true, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("title", false));
+  ASSERT_NO_THROW(state().manager.set_enabled("title", true));
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   // Another selection: committed again, the guard read and failed.
-  ASSERT_TRUE(state().manager.set_enabled("other", true, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("other", true));
   EXPECT_EQ(thrown_message([&] { mod_runtime_commit(disc); }),
             "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
   // The selections as first committed, after a boot used that plan: again.
   ASSERT_EQ(make_disc("stock", kStory), disc);
-  ASSERT_TRUE(state().manager.set_enabled("other", false, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("other", false));
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_enable_disc_patches();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);
@@ -247,7 +245,6 @@ TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
 TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay) {
   bundle("title", title_patch());
   start({"title"});
-  std::string error;
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   const fs::path file = mods_root() / "state.toml";
   struct stat before {};
@@ -259,7 +256,7 @@ TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay
   // state.toml that cannot be replaced: the change is kept in memory, play goes on.
   fs::remove(file);
   fs::create_directories(file / "blocker");
-  ASSERT_TRUE(state().manager.set_enabled("title", false, &error));
+  ASSERT_NO_THROW(state().manager.set_enabled("title", false));
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("morvathen: mod selections not saved: "), std::string::npos);
