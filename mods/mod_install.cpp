@@ -65,9 +65,9 @@ ModPackage publish(const fs::path &staging, const fs::path &installed_root) {
 ModPackageVersion ModPackageManager::install_archive(const fs::path &archive_path) {
   ModBytes archive;
   std::vector<ZipEntry> entries;
+  read_file(archive_path, archive);
   std::string message;
-  if (!read_file(archive_path, archive, &message) || !zip_read_directory(archive, entries, &message))
-    throw Error(message);
+  if (!zip_read_directory(archive, entries, &message)) throw Error(message);
   bool has_manifest = false;
   for (const ZipEntry &entry : entries) has_manifest |= !entry.is_directory && entry.name == "manifest.toml";
   if (!has_manifest) throw Error("archive root does not contain manifest.toml");

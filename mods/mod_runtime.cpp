@@ -91,16 +91,24 @@ void check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution) {
   }
 }
 
+// Whether `file` reads and holds exactly `text`.
+bool file_holds(const fs::path &file, const std::string &text) {
+  ModBytes current;
+  try {
+    read_file(file, current);
+  } catch (const Error &) {
+    return false;
+  }
+  return std::string(current.begin(), current.end()) == text;
+}
+
 // "state.toml" is written only when the selections changed; a failed save
 // (a read-only install) is a warning, never a reason to refuse play.
 void save_selections_if_changed(RuntimeMods &mods) {
   const fs::path file = mods.manager.root / "state.toml";
   const std::string text = mods.manager.state_text();
-  ModBytes current;
   std::error_code ec;
-  if (fs::exists(file, ec) ? read_file(file, current, nullptr) && std::string(current.begin(), current.end()) == text
-                           : mods.manager.selections.empty())
-    return;
+  if (fs::exists(file, ec) ? file_holds(file, text) : mods.manager.selections.empty()) return;
   try {
     mods.manager.save_state();
   } catch (const Error &e) {

@@ -197,7 +197,7 @@ TEST_F(Install, BadPayloadsRemoveTheStagingDirectory) {
 TEST_F(Install, LeftoverStagingDirectoryIsNamedAndKept) {
   const ModBytes archive = [&] {
     ModBytes bytes;
-    EXPECT_TRUE(MorvathenV4::read_file(archives() / "good.zip", bytes, nullptr));
+    EXPECT_NO_THROW(MorvathenV4::read_file(archives() / "good.zip", bytes));
     return bytes;
   }();
   const fs::path leftover = root() / ".staging" / ("install-" + std::to_string(crc32_compute(archive.data(), archive.size())));
