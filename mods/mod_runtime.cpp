@@ -83,9 +83,12 @@ void check_disc_guards(RuntimeMods &mods, const ModResolution &resolution) {
 void check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution) {
   for (const ModResolution::Overlay &o : resolution.overlays) {
     if (o.expected_sha256.empty()) continue;
-    std::string digest, message;
-    if (!sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size(), digest, &message))
-      refuse(mods, message);
+    std::string digest;
+    try {
+      digest = sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size());
+    } catch (const Error &e) {
+      refuse(mods, e.what());
+    }
     if (digest != o.expected_sha256)
       refuse(mods, o.package + "/" + o.feature + ": stock overlay range checksum failed");
   }
@@ -160,10 +163,7 @@ void mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
     psx_log(PSX_LOG_WARN, "morvathen: mod manifest ignored: %s\n", line.c_str());
   for (const std::string &id : mods.manager.dormant_selections())
     std::printf("morvathen: mod selection kept but inactive: %s is not in this build's mod catalog\n", id.c_str());
-  if (!sha256_file(exe_path, mods.exe_sha256, &mods.status)) {
-    mods.exe_sha256.clear();
-    mods.status.clear();
-  }
+  mods.exe_sha256 = sha256_file(exe_path);
   mods.initialized = true;
   mods_runtime_register_hooks();
 }
@@ -181,10 +181,8 @@ void mod_runtime_commit(const fs::path &disc_path) {
   if (!mods.initialized || commit_stands(mods, disc_path)) return;
   mods.committed_selection.reset();
   if (disc_path != mods.disc_path) {
-    std::string digest;
-    if (!sha256_file(disc_path, digest, nullptr)) digest.clear();
     mods.disc_path = disc_path;
-    mods.disc_sha256 = digest;
+    mods.disc_sha256 = sha256_file(disc_path);
   }
   ModResolution resolution = mods.manager.resolve(mods.game_id, mods.exe_sha256, mods.disc_sha256);
   mods.last_resolution = resolution;
@@ -199,7 +197,11 @@ void mod_runtime_commit(const fs::path &disc_path) {
   check_stock_overlays(mods, resolution);
   check_disc_guards(mods, resolution);
   fs::path derived;
-  if (!materialize_derived_disc(mods, resolution, derived, &mods.status)) throw Error(mods.status);
+  try {
+    derived = materialize_derived_disc(mods, resolution);
+  } catch (const Error &e) {
+    refuse(mods, e.what());
+  }
   save_selections_if_changed(mods);
 
   mods_runtime_clear_function_entry_hooks();

@@ -156,7 +156,7 @@ TEST_F(Runtime, SectorGuardStillStopsPatchingOnAMismatchedRead) {
 
 TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   const fs::path target = make_disc("target", "EMBERS HOLLOW awaits the brave, and more.");
-  const fs::path stock_bin = raw_image_path(disc, nullptr), target_bin = raw_image_path(target, nullptr);
+  const fs::path stock_bin = raw_image_path(disc), target_bin = raw_image_path(target);
   const fs::path patch = mods_root() / "bundled/derived/1.0.0/disc.vcdiff";
   fs::create_directories(patch.parent_path());
   ASSERT_EQ(run("xdelta3 -e -f -s " + q(stock_bin) + " " + q(target_bin) + " " + q(patch)), 0);
@@ -357,18 +357,15 @@ TEST(ModFingerprints, FilesRangesAndCueSheets) {
     std::fputs("user data of sector one", f);
     std::fclose(f);
   }
-  std::string digest;
-  ASSERT_TRUE(sha256_file(bin, digest, nullptr));
-  EXPECT_EQ(digest, file_sha(bin));
-  ASSERT_TRUE(sha256_disc_range(bin, ModPatchTarget::disc_raw, 0, 0, digest, nullptr));
-  EXPECT_EQ(digest, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_file(bin), file_sha(bin));
+  EXPECT_EQ(sha256_file(dir / "absent.bin"), "");
+  EXPECT_EQ(sha256_disc_range(bin, ModPatchTarget::disc_raw, 0, 0),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   // disc_user offsets map into the user data of a raw image.
   const fs::path expect = dir.write("expect", "user data of sector one");
-  ASSERT_TRUE(sha256_disc_range(bin, ModPatchTarget::disc_user, 2048, 23, digest, nullptr));
-  EXPECT_EQ(digest, file_sha(expect));
-  std::string error;
-  EXPECT_FALSE(sha256_disc_range(bin, ModPatchTarget::disc_raw, 2352 * 3 - 1, 2, digest, &error));
-  EXPECT_EQ(error, "overlay expected range exceeds stock image");
+  EXPECT_EQ(sha256_disc_range(bin, ModPatchTarget::disc_user, 2048, 23), file_sha(expect));
+  EXPECT_EQ(thrown_message([&] { sha256_disc_range(bin, ModPatchTarget::disc_raw, 2352 * 3 - 1, 2); }),
+            "overlay expected range exceeds stock image");
 
   struct Case {
     const char *sheet;
@@ -384,10 +381,10 @@ TEST(ModFingerprints, FilesRangesAndCueSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sheet);
     const fs::path cue = dir.write("disc.CUE", c.sheet);
-    error.clear();
-    const fs::path got = raw_image_path(cue, &error);
+    fs::path got;
+    const std::string refusal = *c.error ? std::string(c.error) + cue.string() : "<no exception>";
+    EXPECT_EQ(thrown_message([&] { got = raw_image_path(cue); }), refusal);
     EXPECT_EQ(got, *c.result ? (dir.path() / c.result) : fs::path());
-    EXPECT_EQ(error, *c.error ? std::string(c.error) + cue.string() : "");
   }
 }
 
