@@ -113,12 +113,6 @@ void run_decoder(const fs::path &decoder, const fs::path &source, const fs::path
   if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("trusted xdelta3 decoder failed");
 }
 
-// The derived image's sheet beside it.
-void write_sheet(const RuntimeMods &mods, const fs::path &image) {
-  std::string message;
-  if (!write_derived_disc_sheet(mods.disc_path, image, &message)) throw Error(message);
-}
-
 }  // namespace
 
 fs::path materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution) {
@@ -133,7 +127,7 @@ fs::path materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolu
     // A cache of the right size is trusted only after one digest check per process.
     if (mods.verified_cache_files.count(cache)) return cache;
     if (sha256_file(cache) == disc.output_sha256) {
-      write_sheet(mods, cache);
+      write_derived_disc_sheet(mods.disc_path, cache);
       mods.verified_cache_files.insert(cache);
       return cache;
     }
@@ -167,7 +161,7 @@ fs::path materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolu
     fs::remove(temp, ignored);
     throw;
   }
-  write_sheet(mods, cache);
+  write_derived_disc_sheet(mods.disc_path, cache);
   mods.verified_cache_files.insert(cache);
   std::printf("morvathen: cached derived disc %s\n", cache.c_str());
   return cache;
