@@ -73,8 +73,7 @@ void ModPackageManager::set_feature_enabled(const std::string &id, const std::st
   ModSelection candidate = selection_or_empty(selections, id);
   if (enabled) {
     std::set<std::string> visited;
-    std::string message;
-    if (!apply_feature_requirements(*p, candidate, feature, visited, &message)) throw Error(message);
+    apply_feature_requirements(*p, candidate, feature, visited);
     ModFeatureSelection &fs = candidate.features[feature];
     fs.enabled = true;
     fs.enabled_set = true;
@@ -199,10 +198,13 @@ ModSelections ModPackageManager::effective_selections(std::vector<ModResolution:
           fs.enabled = true;
           fs.enabled_set = true;
           std::set<std::string> visited;
-          if (apply_feature_requirements(*qs, copy, g, visited, &reason)) {
+          try {
+            apply_feature_requirements(*qs, copy, g, visited);
             result[q] = std::move(copy);
             if (implicit) implicit->push_back({q, g, pid, r.feature});
             changed = true;
+          } catch (const Error &e) {
+            reason = e.what();
           }
         }
         if (reason.empty()) continue;

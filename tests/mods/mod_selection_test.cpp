@@ -197,3 +197,27 @@ TEST_F(SelectionModel, StaleValueIsReturnedAsStored) {
   m().selections["old"].values["fov"] = "5000";
   EXPECT_EQ(m().feature_option_value("old", "legacy", "fov"), "5000");
 }
+
+// A feature that requires one only developers get (stripped from this build)
+// cannot be switched on, neither by the user nor by another package's
+// requirement; the refusal names the feature.
+TEST(SelectionRequirements, ARequiredFeatureThisBuildDropsRefusesTheFeature) {
+  ModRoot r;
+  r.bundle("dev", "1.0.0", 6,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n[[feature]]\nid = \"d\"\nname = \"D\"\nchannel = \"developer\"\n"
+           "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"d\"\n");
+  r.bundle("user", "1.0.0", 7,
+           "[[feature]]\nid = \"u\"\nname = \"U\"\ndefault_enabled = true\n"
+           "[[requirement]]\nfeature = \"u\"\npackage = \"dev\"\nrequires_feature = \"f\"\n");
+  r.scan();
+  ModPackageManager &m = r.manager;
+  ASSERT_EQ(m.selected_feature("dev", "d"), nullptr);
+  EXPECT_EQ(thrown_message([&] { m.set_feature_enabled("dev", "f", true); }), "f: has an invalid feature requirement");
+  EXPECT_FALSE(m.feature_enabled("dev", "f"));
+  EXPECT_FALSE(m.selections.count("dev"));
+  std::vector<ModResolution::ImplicitFeature> implicit;
+  std::vector<std::string> errors;
+  m.effective_selections(&implicit, nullptr, &errors);
+  EXPECT_TRUE(implicit.empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"user/u requires dev/f, but f: has an invalid feature requirement"});
+}
