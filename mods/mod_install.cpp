@@ -26,7 +26,6 @@ bool write_whole(const fs::path &path, const ModBytes &bytes) {
 
 void extract_all(const ModBytes &archive, const std::vector<ZipEntry> &entries, const fs::path &staging) {
   ModBytes bytes;
-  std::string message;
   for (const ZipEntry &entry : entries) {
     const fs::path target = staging / entry.name;
     std::error_code ec;
@@ -35,7 +34,7 @@ void extract_all(const ModBytes &archive, const std::vector<ZipEntry> &entries, 
       if (ec) throw Error("cannot create archive directory: " + ec.message());
       continue;
     }
-    if (!zip_extract_entry(archive, entry, bytes, &message)) throw Error(message);
+    zip_extract_entry(archive, entry, bytes);
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw Error("cannot create archive parent directory: " + ec.message());
     if (!write_whole(target, bytes)) throw Error("cannot extract archive entry: " + entry.name);
@@ -64,10 +63,8 @@ ModPackage publish(const fs::path &staging, const fs::path &installed_root) {
 
 ModPackageVersion ModPackageManager::install_archive(const fs::path &archive_path) {
   ModBytes archive;
-  std::vector<ZipEntry> entries;
   read_file(archive_path, archive);
-  std::string message;
-  if (!zip_read_directory(archive, entries, &message)) throw Error(message);
+  const std::vector<ZipEntry> entries = zip_read_directory(archive);
   bool has_manifest = false;
   for (const ZipEntry &entry : entries) has_manifest |= !entry.is_directory && entry.name == "manifest.toml";
   if (!has_manifest) throw Error("archive root does not contain manifest.toml");
