@@ -5,15 +5,11 @@
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 namespace fs = std::filesystem;
 namespace {
-
-bool fail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
 
 // A directory entry, also through a symbolic link or an unknown type.
 bool entry_is_directory(const fs::directory_entry &entry) {
@@ -42,19 +38,19 @@ void ModPackageManager::set_root(const fs::path &new_root) {
   selections.clear();
 }
 
-bool ModPackageManager::scan(std::string *error) {
+void ModPackageManager::scan() {
   catalog.clear();
   ignored_manifests.clear();
   migrate_legacy_root();
-  if (!scan_root(root / "bundled", ModPackageOrigin::bundled, error)) return false;
-  return scan_root(root / "installed", ModPackageOrigin::installed, error);
+  scan_root(root / "bundled", ModPackageOrigin::bundled);
+  scan_root(root / "installed", ModPackageOrigin::installed);
 }
 
-bool ModPackageManager::scan_root(const fs::path &directory, ModPackageOrigin origin, std::string *error) {
+void ModPackageManager::scan_root(const fs::path &directory, ModPackageOrigin origin) {
   std::error_code ec;
-  if (!fs::exists(directory, ec) || ec) return true;
+  if (!fs::exists(directory, ec) || ec) return;
   const std::vector<fs::path> package_dirs = subdirectories(directory, ec);
-  if (ec) return fail(error, "cannot scan packages: " + ec.message());
+  if (ec) throw Error("cannot scan packages: " + ec.message());
   for (const fs::path &package_dir : package_dirs) {
     std::error_code pec;
     const std::vector<fs::path> version_dirs = subdirectories(package_dir, pec);
@@ -68,9 +64,10 @@ bool ModPackageManager::scan_root(const fs::path &directory, ModPackageOrigin or
       std::error_code mec;
       if (!fs::exists(manifest, mec)) continue;
       ModPackage package;
-      std::string message;
-      if (!read_manifest(manifest, package, &message)) {
-        ignored_manifests.push_back(message);
+      try {
+        package = read_manifest(manifest);
+      } catch (const Error &e) {
+        ignored_manifests.push_back(e.what());
         continue;
       }
       if (package_dir.filename().string() != package.id || version_dir.filename().string() != package.version) {
@@ -89,7 +86,6 @@ bool ModPackageManager::scan_root(const fs::path &directory, ModPackageOrigin or
       catalog[id][version] = std::move(package);
     }
   }
-  return true;
 }
 
 void ModPackageManager::migrate_legacy_root() {
@@ -154,7 +150,7 @@ bool ModPackageManager::strip_developer_features(ModPackage &package) {
   return !package.features.empty();
 }
 
-bool ModPackageManager::remove_version(const std::string &id, const std::string &version, std::string *error) {
+void ModPackageManager::remove_version(const std::string &id, const std::string &version) {
   std::vector<ModResolution::ImplicitFeature> implicit;
   const ModSelections effective = effective_selections(&implicit, nullptr, nullptr);
   static const ModSelection kEmpty;
@@ -166,8 +162,8 @@ bool ModPackageManager::remove_version(const std::string &id, const std::string 
   if (selected && selected->version == version && has_enabled_feature(*selected, selection_of(id))) {
     for (const auto &i : implicit)
       if (i.package == id)
-        return fail(error, "cannot remove a version required by " + i.required_by_package + "/" + i.required_by_feature);
-    return fail(error, "cannot remove an active package version");
+        throw Error("cannot remove a version required by {}/{}", i.required_by_package, i.required_by_feature);
+    throw Error("cannot remove an active package version");
   }
   for (const auto &[pid, versions] : catalog) {
     if (pid == id) continue;
@@ -175,21 +171,20 @@ bool ModPackageManager::remove_version(const std::string &id, const std::string 
     if (!p || !has_enabled_feature(*p, selection_of(pid))) continue;
     for (const ModRequirement &d : p->dependencies)
       if (d.id == id && version_satisfies(version, d.version))
-        return fail(error, "cannot remove a version required by " + pid);
+        throw Error("cannot remove a version required by " + pid);
   }
   const auto entry = catalog.find(id);
   // Both names must stay one path component below the catalog.
   if (!valid_id(id) || !single_path_component(version) || entry == catalog.end() || !entry->second.count(version))
-    return fail(error, "package version is not installed");
+    throw Error("package version is not installed");
   const ModPackage &package = entry->second.at(version);
   if (package.origin == ModPackageOrigin::bundled)
-    return fail(error, "cannot remove a bundled package; it ships with the game");
+    throw Error("cannot remove a bundled package; it ships with the game");
   std::error_code ec;
   fs::remove_all(package.directory, ec);
-  if (ec) return fail(error, "cannot remove package version: " + ec.message());
+  if (ec) throw Error("cannot remove package version: " + ec.message());
   entry->second.erase(version);
   if (entry->second.empty()) catalog.erase(entry);
-  return true;
 }
 
 }  // namespace MorvathenV4

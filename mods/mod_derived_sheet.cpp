@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
-#include "util/atomic_file.h"
 #include "media/cue_sheet.h"
+#include "util/atomic_file.h"
+#include "util/error.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +24,12 @@ bool is_file_line(const std::string &line) {
 
 }  // namespace
 
-bool write_derived_disc_sheet(const fs::path &stock, const fs::path &image, std::string *error) {
-  if (!path_has_extension_ci(stock, ".cue")) return true;
+void write_derived_disc_sheet(const fs::path &stock, const fs::path &image) {
+  if (!path_has_extension_ci(stock, ".cue")) return;
   const CueSheet sheet = parse_cue_sheet(stock);
-  if (!sheet.ok || sheet.files.size() != 1) return true;
+  if (!sheet.ok || sheet.files.size() != 1) return;
   std::ifstream in(stock);
-  if (!in) {
-    if (error) *error = "cannot open disc CUE: " + stock.string();
-    return false;
-  }
+  if (!in) throw Error("cannot open disc CUE: " + stock.string());
   std::ostringstream text;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -38,7 +37,8 @@ bool write_derived_disc_sheet(const fs::path &stock, const fs::path &image, std:
   }
   fs::path cue = image;
   cue.replace_extension(".cue");
-  return write_file_atomically(cue, text.str(), error);
+  std::string message;
+  if (!write_file_atomically(cue, text.str(), &message)) throw Error(message);
 }
 
 }  // namespace MorvathenV4

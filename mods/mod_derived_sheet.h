@@ -5,14 +5,12 @@
 #define MORV_MODS_MOD_DERIVED_SHEET_H
 
 #include <filesystem>
-#include <string>
 
 namespace MorvathenV4 {
 
 // Writes "<image stem>.cue" beside `image` when `stock` is a CUE sheet with
-// exactly one FILE; true when there is nothing to write or it was written.
-bool write_derived_disc_sheet(const std::filesystem::path &stock, const std::filesystem::path &image,
-                              std::string *error);
+// exactly one FILE (else nothing); throws Error when it cannot.
+void write_derived_disc_sheet(const std::filesystem::path &stock, const std::filesystem::path &image);
 
 }  // namespace MorvathenV4
 

@@ -14,6 +14,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_derived_sheet.h"
 #include "mods/mod_runtime_hooks.h"
+#include "util/error.h"
 #include "util/psx_log.h"
 
 namespace MorvathenV4 {
@@ -25,11 +26,6 @@ namespace {
 constexpr uint32_t kRawSector = 2352;
 constexpr uint32_t kUserSector = 2048;
 constexpr uint32_t kMaxDiscFile = 0x4000000;
-
-bool fail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
 
 // One view of one sector: guards, writes, then overlays.
 void patch_view(RuntimeMods &mods, uint32_t lba, bool raw, uint8_t *data, uint32_t len) {
@@ -98,13 +94,12 @@ bool read_patched_sector(PS1::ISOReader &reader, uint32_t lba, uint8_t *user) {
   return true;
 }
 
-// Runs the decoder with an argument vector (no shell); its exit status.
-bool run_decoder(const fs::path &decoder, const fs::path &source, const fs::path &patch, const fs::path &output,
-                 std::string *error) {
+// Runs the decoder with an argument vector (no shell); throws when it fails.
+void run_decoder(const fs::path &decoder, const fs::path &source, const fs::path &patch, const fs::path &output) {
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t child = fork();
-  if (child < 0) return fail(error, "cannot start trusted xdelta3 decoder");
+  if (child < 0) throw Error("cannot start trusted xdelta3 decoder");
   if (child == 0) {
     execl(decoder.c_str(), decoder.c_str(), "-f", "-n", "-d", "-s", source.c_str(), patch.c_str(), output.c_str(),
           static_cast<char *>(nullptr));
@@ -115,73 +110,61 @@ bool run_decoder(const fs::path &decoder, const fs::path &source, const fs::path
   do {
     waited = waitpid(child, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return fail(error, "trusted xdelta3 decoder failed");
-  return true;
+  if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Error("trusted xdelta3 decoder failed");
 }
 
 }  // namespace
 
-bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution, fs::path &out, std::string *error) {
-  out.clear();
-  if (resolution.derived_discs.empty()) return true;
+fs::path materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution) {
+  if (resolution.derived_discs.empty()) return {};
   const ModResolution::DerivedDisc &disc = resolution.derived_discs.front();
-  std::string digest;
-  if (!sha256_file(disc.patch, digest, nullptr) || digest != disc.patch_sha256)
-    return fail(error, disc.provider + ": derived-disc patch checksum failed");
+  if (sha256_file(disc.patch) != disc.patch_sha256) throw Error(disc.provider + ": derived-disc patch checksum failed");
 
   const fs::path cache_dir = mods.manager.root / "cache";
   const fs::path cache = cache_dir / (resolution.fingerprint + ".bin");
   std::error_code ec;
   if (fs::is_regular_file(cache, ec) && fs::file_size(cache, ec) == disc.output_size && !ec) {
     // A cache of the right size is trusted only after one digest check per process.
-    if (mods.verified_cache_files.count(cache)) {
-      out = cache;
-      return true;
-    }
-    if (sha256_file(cache, digest, nullptr) && digest == disc.output_sha256) {
-      if (!write_derived_disc_sheet(mods.disc_path, cache, error)) return false;
+    if (mods.verified_cache_files.count(cache)) return cache;
+    if (sha256_file(cache) == disc.output_sha256) {
+      write_derived_disc_sheet(mods.disc_path, cache);
       mods.verified_cache_files.insert(cache);
-      out = cache;
-      return true;
+      return cache;
     }
     psx_log(PSX_LOG_INFO, "morvathen: derived disc cache %s is damaged; rebuilding it\n", cache.c_str());
   }
   fs::create_directories(cache_dir, ec);
-  if (ec) return fail(error, "cannot create derived-disc cache: " + ec.message());
+  if (ec) throw Error("cannot create derived-disc cache: " + ec.message());
   const char *given = psx_host_options()->xdelta3;
   const fs::path decoder = *given ? fs::path(given) : mods.manager.root.parent_path() / "xdelta3";
   if (!fs::is_regular_file(decoder, ec))
-    return fail(error, "this mod needs the trusted xdelta3 decoder, but it is missing: " + decoder.string());
-  const fs::path source = raw_image_path(mods.disc_path, error);
-  if (source.empty()) return false;
+    throw Error("this mod needs the trusted xdelta3 decoder, but it is missing: " + decoder.string());
+  const fs::path source = raw_image_path(mods.disc_path);
   const fs::path temp = cache_dir / (resolution.fingerprint + ".tmp." + std::to_string(getpid()));
   fs::remove(temp, ec);
   std::printf("morvathen: building derived disc for %s...\n", disc.provider.c_str());
-  auto discard = [&](const std::string &message) {
+  try {
+    run_decoder(decoder, source, disc.patch, temp);
+    if (!fs::is_regular_file(temp, ec) || fs::file_size(temp, ec) != disc.output_size || ec)
+      throw Error(disc.provider + ": derived disc has the wrong output size");
+    if (sha256_file(temp) != disc.output_sha256) throw Error(disc.provider + ": derived disc checksum failed");
+    fs::rename(temp, cache, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove(cache, ignored);
+      ec.clear();
+      fs::rename(temp, cache, ec);
+      if (ec) throw Error("cannot publish derived-disc cache: " + ec.message());
+    }
+  } catch (...) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return fail(error, message);
-  };
-  std::string message;
-  if (!run_decoder(decoder, source, disc.patch, temp, &message)) return discard(message);
-  if (!fs::is_regular_file(temp, ec) || fs::file_size(temp, ec) != disc.output_size || ec)
-    return discard(disc.provider + ": derived disc has the wrong output size");
-  if (!sha256_file(temp, digest, nullptr) || digest != disc.output_sha256)
-    return discard(disc.provider + ": derived disc checksum failed");
-  fs::rename(temp, cache, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(cache, ignored);
-    ec.clear();
-    fs::rename(temp, cache, ec);
-    if (ec) return discard("cannot publish derived-disc cache: " + ec.message());
+    throw;
   }
-  if (!write_derived_disc_sheet(mods.disc_path, cache, error)) return false;
+  write_derived_disc_sheet(mods.disc_path, cache);
   mods.verified_cache_files.insert(cache);
   std::printf("morvathen: cached derived disc %s\n", cache.c_str());
-  out = cache;
-  return true;
+  return cache;
 }
 
 }  // namespace MorvathenV4

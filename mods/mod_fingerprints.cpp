@@ -8,6 +8,7 @@
 #include "media/iso_reader.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
 #include "util/psx_sha256.h"
 
 namespace MorvathenV4 {
@@ -18,11 +19,6 @@ namespace {
 
 constexpr uint64_t kRawSector = 2352;
 constexpr uint64_t kUserSector = 2048;
-
-bool fail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
 
 std::string lower_extension(const fs::path &path) {
   std::string ext = path.extension().string();
@@ -43,41 +39,35 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
-bool sha256_file(const fs::path &path, std::string &out, std::string *error) {
-  out.clear();
-  if (path.empty()) return true;
+std::string sha256_file(const fs::path &path) {
+  if (path.empty()) return {};
   const fs::path data = resolve_disc_path(path).data_track_path;
   const fs::path file = data.empty() ? path : data;
   PsxSha256Ctx ctx;
   psx_sha256_init(&ctx);
   if (lower_extension(file) == ".chd") {
     PS1::ISOReader reader;
-    if (!reader.Open(file.string())) return fail(error, "cannot decode image fingerprint: " + file.string());
+    if (!reader.Open(file.string())) return {};
     uint8_t sector[kRawSector];
     for (uint32_t lba = 0; lba < reader.GetSectorCount(); ++lba) {
-      if (!reader.ReadRawSector(lba, sector))
-        return fail(error, "cannot finish decoding image fingerprint: " + file.string());
+      if (!reader.ReadRawSector(lba, sector)) return {};
       psx_sha256_update(&ctx, sector, sizeof sector);
     }
   } else {
     File f(std::fopen(file.c_str(), "rb"));
-    if (!f) return fail(error, "cannot fingerprint image: " + file.string());
+    if (!f) return {};
     std::vector<uint8_t> chunk(1u << 20);
     size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), f.get())) > 0) psx_sha256_update(&ctx, chunk.data(), got);
-    if (std::ferror(f.get())) return fail(error, "cannot finish fingerprinting image: " + file.string());
+    if (std::ferror(f.get())) return {};
   }
-  out = hex_digest(ctx);
-  return true;
+  return hex_digest(ctx);
 }
 
-fs::path raw_image_path(const fs::path &image, std::string *error) {
+fs::path raw_image_path(const fs::path &image) {
   if (lower_extension(image) != ".cue") return image;
   std::ifstream in(image);
-  if (!in) {
-    fail(error, "cannot open disc CUE: " + image.string());
-    return {};
-  }
+  if (!in) throw Error("cannot open disc CUE: " + image.string());
   std::string line;
   while (std::getline(in, line)) {
     size_t at = line.find_first_not_of(" \t");
@@ -99,41 +89,36 @@ fs::path raw_image_path(const fs::path &image, std::string *error) {
     if (name.empty()) continue;
     return (image.parent_path() / name).lexically_normal();
   }
-  fail(error, "disc CUE has no source file: " + image.string());
-  return {};
+  throw Error("disc CUE has no source file: " + image.string());
 }
 
-bool sha256_disc_range(const fs::path &image, ModPatchTarget target, uint64_t offset, uint64_t length,
-                       std::string &out, std::string *error) {
-  out.clear();
+std::string sha256_disc_range(const fs::path &image, ModPatchTarget target, uint64_t offset, uint64_t length) {
   PsxSha256Ctx ctx;
   psx_sha256_init(&ctx);
   if (lower_extension(image) == ".chd") {
     PS1::ISOReader reader;
-    if (!reader.Open(image.string())) return fail(error, "cannot open stock CHD range: " + image.string());
+    if (!reader.Open(image.string())) throw Error("cannot open stock CHD range: " + image.string());
     const bool raw = target == ModPatchTarget::disc_raw;
     const uint64_t size = raw ? kRawSector : kUserSector;
     uint8_t sector[kRawSector];
     while (length) {
       const uint64_t lba = offset / size, pos = offset % size;
-      if (lba >= reader.GetSectorCount()) return fail(error, "overlay expected range exceeds stock CHD");
+      if (lba >= reader.GetSectorCount()) throw Error("overlay expected range exceeds stock CHD");
       if (!(raw ? reader.ReadRawSector(uint32_t(lba), sector) : reader.ReadSector(uint32_t(lba), sector)))
-        return fail(error, "cannot decode stock CHD overlay range");
+        throw Error("cannot decode stock CHD overlay range");
       const uint64_t piece = std::min(length, size - pos);
       psx_sha256_update(&ctx, sector + pos, size_t(piece));
       offset += piece;
       length -= piece;
     }
-    out = hex_digest(ctx);
-    return true;
+    return hex_digest(ctx);
   }
-  const fs::path source = raw_image_path(image, error);
-  if (source.empty()) return false;
+  const fs::path source = raw_image_path(image);
   File f(std::fopen(source.c_str(), "rb"));
-  if (!f) return fail(error, "cannot open stock image range: " + source.string());
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return fail(error, "cannot size stock image: " + source.string());
+  if (!f) throw Error("cannot open stock image range: " + source.string());
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) throw Error("cannot size stock image: " + source.string());
   const long end = std::ftell(f.get());
-  if (end < 0) return fail(error, "cannot size stock image: " + source.string());
+  if (end < 0) throw Error("cannot size stock image: " + source.string());
   const uint64_t file_size = uint64_t(end);
   const bool user_in_raw = target == ModPatchTarget::disc_user && file_size % kRawSector == 0;
   uint8_t piece_bytes[kUserSector];
@@ -143,15 +128,14 @@ bool sha256_disc_range(const fs::path &image, ModPatchTarget target, uint64_t of
       position = (offset / kUserSector) * kRawSector + 24 + offset % kUserSector;
       piece = std::min(length, kUserSector - offset % kUserSector);
     }
-    if (position + piece > file_size) return fail(error, "overlay expected range exceeds stock image");
+    if (position + piece > file_size) throw Error("overlay expected range exceeds stock image");
     if (std::fseek(f.get(), long(position), SEEK_SET) != 0 || std::fread(piece_bytes, 1, piece, f.get()) != piece)
-      return fail(error, "cannot read stock image overlay range");
+      throw Error("cannot read stock image overlay range");
     psx_sha256_update(&ctx, piece_bytes, size_t(piece));
     offset += piece;
     length -= piece;
   }
-  out = hex_digest(ctx);
-  return true;
+  return hex_digest(ctx);
 }
 
 }  // namespace MorvathenV4

@@ -127,13 +127,15 @@ bool is_legacy(const std::string &package, const std::string &feature) {
   return f && f->legacy;
 }
 
-// Runs one manager operation; on success refreshes the shown resolution.
-int mutate(const std::function<bool(std::string *)> &operation) {
+// Runs one manager operation; on success refreshes the shown resolution,
+// on a refusal keeps its message for the launcher.
+int mutate(const std::function<void()> &operation) {
   RuntimeMods &mods = state();
   mods.committed_selection.reset();  // the catalog may have changed under the same selections
-  std::string error;
-  if (!operation(&error)) {
-    mods.status = error;
+  try {
+    operation();
+  } catch (const Error &e) {
+    mods.status = e.what();
     return 0;
   }
   mods.last_resolution = mods.disc_path.empty()
@@ -222,38 +224,40 @@ std::string install_failure(const fs::path &archive, const std::string &why) {
 int install(void *, const char *archive) {
   if (!archive) return 0;
   const fs::path path = archive;
-  return mutate([&](std::string *e) {
-    std::string id, version;
-    if (!manager().install_archive(path, &id, &version, e)) {
-      *e = install_failure(path, *e);
-      return false;
+  return mutate([&] {
+    ModPackageVersion installed;
+    try {
+      installed = manager().install_archive(path);
+    } catch (const Error &e) {
+      throw Error(install_failure(path, e.what()));
     }
-    return manager().scan(e) && manager().select_version(id, version, e);
+    manager().scan();
+    manager().select_version(installed.id, installed.version);
   });
 }
 
 int remove_version(void *, const char *package, const char *version) {
   if (!package || !version) return 0;
   const std::string id = package, v = version;
-  return mutate([&](std::string *e) { return manager().remove_version(id, v, e); });
+  return mutate([&] { manager().remove_version(id, v); });
 }
 
 int enable(void *, const char *package, int enabled) {
   if (!package) return 0;
   const std::string id = package;
-  return mutate([&](std::string *e) { return manager().set_enabled(id, enabled != 0, e); });
+  return mutate([&] { manager().set_enabled(id, enabled != 0); });
 }
 
 int select_version(void *, const char *package, const char *version) {
   if (!package || !version) return 0;
   const std::string id = package, v = version;
-  return mutate([&](std::string *e) { return manager().select_version(id, v, e); });
+  return mutate([&] { manager().select_version(id, v); });
 }
 
 int set_option(void *, const char *package, const char *option, const char *value) {
   if (!package || !option || !value) return 0;
   const std::string id = package, o = option, v = value;
-  return mutate([&](std::string *e) { return manager().set_option(id, o, v, e); });
+  return mutate([&] { manager().set_option(id, o, v); });
 }
 
 int finish(bool ok, const std::string &error) {
@@ -335,18 +339,15 @@ int feature_choice_get(void *, const char *package, const char *feature, const c
 int feature_enable(void *, const char *package, const char *feature, int enabled) {
   if (!package || !feature) return 0;
   const std::string id = package, f = feature;
-  return mutate([&](std::string *e) {
-    return is_legacy(id, f) ? manager().set_enabled(id, enabled != 0, e)
-                            : manager().set_feature_enabled(id, f, enabled != 0, e);
+  return mutate([&] {
+    is_legacy(id, f) ? manager().set_enabled(id, enabled != 0) : manager().set_feature_enabled(id, f, enabled != 0);
   });
 }
 
 int feature_set_option(void *, const char *package, const char *feature, const char *option, const char *value) {
   if (!package || !feature || !option || !value) return 0;
   const std::string id = package, f = feature, o = option, v = value;
-  return mutate([&](std::string *e) {
-    return is_legacy(id, f) ? manager().set_option(id, o, v, e) : manager().set_feature_option(id, f, o, v, e);
-  });
+  return mutate([&] { is_legacy(id, f) ? manager().set_option(id, o, v) : manager().set_feature_option(id, f, o, v); });
 }
 
 int diagnostic_count(void *, const char *package, const char *feature) {
@@ -415,7 +416,7 @@ int feature_resource_set_path(void *, const char *package, const char *feature, 
   if (!package || !feature || !resource || !path) return 0;
   const std::string id = package, f = feature, r = resource;
   const fs::path p = path;
-  return mutate([&](std::string *e) { return manager().set_feature_resource_path(id, f, r, p, e); });
+  return mutate([&] { manager().set_feature_resource_path(id, f, r, p); });
 }
 
 PelmoraLauncherCModProvider s_provider = {

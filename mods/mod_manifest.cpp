@@ -3,12 +3,13 @@
 #include <map>
 #include <set>
 
-#include "util/toml_read.h"
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_toml.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace manifest_read {
@@ -347,9 +348,8 @@ void read_plugins(const toml::value &doc, ModPackage &p, bool legacy) {
 
 }  // namespace
 
-bool ModPackageManager::read_manifest(const std::filesystem::path &manifest, ModPackage &package,
-                                      std::string *error) {
-  std::string reason;
+ModPackage ModPackageManager::read_manifest(const std::filesystem::path &manifest) {
+  ModPackage package;
   try {
     mod_read_toml_file(manifest, [&](const toml::value &doc) {
       package = ModPackage();
@@ -368,12 +368,10 @@ bool ModPackageManager::read_manifest(const std::filesystem::path &manifest, Mod
       read_plugins(doc, package, legacy);
       read_derived_discs(doc, package, legacy);
     });
-    return true;
   } catch (const std::exception &e) {
-    reason = e.what();
+    throw Error("{}: {}", manifest.string(), e.what());
   }
-  if (error) *error = manifest.string() + ": " + reason;
-  return false;
+  return package;
 }
 
 }  // namespace MorvathenV4

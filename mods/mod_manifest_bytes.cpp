@@ -226,8 +226,7 @@ ModOverlay read_overlay(const toml::value &t, const ModPackage &p, int64_t posit
     reject("overlay hashes must be lowercase SHA-256");
   overlay.file = p.directory / file;
   ModBytes payload;
-  std::string error;
-  if (!read_file(overlay.file, payload, &error)) reject(error);
+  read_file(overlay.file, payload);
   if (payload.empty()) reject("overlay payload is empty");
   if (fingerprint_text(payload) != overlay.sha256) reject("overlay payload checksum failed");
   overlay.size = payload.size();

@@ -12,40 +12,45 @@
 
 namespace MorvathenV4 {
 
+// The package version an install published.
+struct ModPackageVersion {
+  std::string id, version;
+};
+
 class ModPackageManager {
  public:
   ModPackageManager() = default;
   explicit ModPackageManager(std::filesystem::path root) : root(std::move(root)) {}
 
-  // Catalog and selections file.
+  // Catalog and selections file. A failure throws Error with the message
+  // the user is shown.
   void set_root(const std::filesystem::path &new_root);
   std::filesystem::path installed_root() const { return root / "installed"; }
-  bool scan(std::string *error = nullptr);
-  bool scan_root(const std::filesystem::path &directory, ModPackageOrigin origin, std::string *error = nullptr);
+  void scan();
+  void scan_root(const std::filesystem::path &directory, ModPackageOrigin origin);
   void migrate_legacy_root();
-  bool load_state(std::string *error = nullptr);
-  bool save_state(std::string *error = nullptr) const;
+  // A bad "state.toml" is moved aside to "state.toml.bad" before the throw.
+  void load_state();
+  void save_state() const;
   // The text save_state writes for the current selections.
   std::string state_text() const;
-  bool remove_version(const std::string &id, const std::string &version, std::string *error = nullptr);
+  void remove_version(const std::string &id, const std::string &version);
   static bool strip_developer_features(ModPackage &package);
   static std::string quote_toml(const std::string &text);
-  static bool read_manifest(const std::filesystem::path &manifest, ModPackage &package, std::string *error);
+  // The message of a rejected manifest starts with its path and ": ".
+  static ModPackage read_manifest(const std::filesystem::path &manifest);
   // Installs the package version a ZIP archive holds under "installed".
-  bool install_archive(const std::filesystem::path &archive, std::string *installed_id,
-                       std::string *installed_version, std::string *error = nullptr);
+  ModPackageVersion install_archive(const std::filesystem::path &archive);
 
-  // Selection setters.
-  bool set_enabled(const std::string &id, bool enabled, std::string *error = nullptr);
-  bool select_version(const std::string &id, const std::string &version, std::string *error = nullptr);
-  bool set_option(const std::string &id, const std::string &option, const std::string &value,
-                  std::string *error = nullptr);
-  bool set_feature_enabled(const std::string &id, const std::string &feature, bool enabled,
-                           std::string *error = nullptr);
-  bool set_feature_option(const std::string &id, const std::string &feature, const std::string &option,
-                          const std::string &value, std::string *error = nullptr);
-  bool set_feature_resource_path(const std::string &id, const std::string &feature, const std::string &resource,
-                                 const std::filesystem::path &path, std::string *error = nullptr);
+  // Selection setters: a refused choice throws and changes nothing.
+  void set_enabled(const std::string &id, bool enabled);
+  void select_version(const std::string &id, const std::string &version);
+  void set_option(const std::string &id, const std::string &option, const std::string &value);
+  void set_feature_enabled(const std::string &id, const std::string &feature, bool enabled);
+  void set_feature_option(const std::string &id, const std::string &feature, const std::string &option,
+                          const std::string &value);
+  void set_feature_resource_path(const std::string &id, const std::string &feature, const std::string &resource,
+                                 const std::filesystem::path &path);
 
   // Selection queries.
   const ModPackage *selected_package(const std::string &id) const;

@@ -7,6 +7,7 @@
 #include "mods/mod_registry.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 namespace {
@@ -109,9 +110,10 @@ void assemble_overlays(const ModPackage &p, const ModSelection &sel, const Activ
   for (const ModOverlay *o : by_order(chosen)) {
     const std::string who = p.id + "/" + o->feature + ": ";
     ModBytes payload;
-    std::string error;
-    if (!read_file(o->file, payload, &error)) {
-      plan.errors.push_back(who + error);
+    try {
+      read_file(o->file, payload);
+    } catch (const Error &e) {
+      plan.errors.push_back(who + e.what());
       continue;
     }
     if (payload.size() != o->size || fingerprint_text(payload) != o->sha256) {

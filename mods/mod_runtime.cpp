@@ -83,12 +83,26 @@ void check_disc_guards(RuntimeMods &mods, const ModResolution &resolution) {
 void check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution) {
   for (const ModResolution::Overlay &o : resolution.overlays) {
     if (o.expected_sha256.empty()) continue;
-    std::string digest, message;
-    if (!sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size(), digest, &message))
-      refuse(mods, message);
+    std::string digest;
+    try {
+      digest = sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size());
+    } catch (const Error &e) {
+      refuse(mods, e.what());
+    }
     if (digest != o.expected_sha256)
       refuse(mods, o.package + "/" + o.feature + ": stock overlay range checksum failed");
   }
+}
+
+// Whether `file` reads and holds exactly `text`.
+bool file_holds(const fs::path &file, const std::string &text) {
+  ModBytes current;
+  try {
+    read_file(file, current);
+  } catch (const Error &) {
+    return false;
+  }
+  return std::string(current.begin(), current.end()) == text;
 }
 
 // "state.toml" is written only when the selections changed; a failed save
@@ -96,14 +110,13 @@ void check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution) {
 void save_selections_if_changed(RuntimeMods &mods) {
   const fs::path file = mods.manager.root / "state.toml";
   const std::string text = mods.manager.state_text();
-  ModBytes current;
   std::error_code ec;
-  if (fs::exists(file, ec) ? read_file(file, current, nullptr) && std::string(current.begin(), current.end()) == text
-                           : mods.manager.selections.empty())
-    return;
-  std::string message;
-  if (!mods.manager.save_state(&message))
-    psx_log(PSX_LOG_WARN, "morvathen: mod selections not saved: %s\n", message.c_str());
+  if (fs::exists(file, ec) ? file_holds(file, text) : mods.manager.selections.empty()) return;
+  try {
+    mods.manager.save_state();
+  } catch (const Error &e) {
+    psx_log(PSX_LOG_WARN, "morvathen: mod selections not saved: %s\n", e.what());
+  }
 }
 
 }  // namespace
@@ -139,15 +152,18 @@ void mod_runtime_initialize(const fs::path &mods_root, const std::string &game_i
   mods.manager.set_root(mods_root);
   mods.game_id = game_id;
   mods.entry_pc = entry_pc & 0x1FFFFFFF;
-  if (!mods.manager.scan(&mods.status) || !mods.manager.load_state(&mods.status)) throw Error(mods.status);
+  try {
+    mods.manager.scan();
+    mods.manager.load_state();
+  } catch (const Error &e) {
+    mods.status = e.what();
+    throw;
+  }
   for (const std::string &line : mods.manager.ignored_manifests)
     psx_log(PSX_LOG_WARN, "morvathen: mod manifest ignored: %s\n", line.c_str());
   for (const std::string &id : mods.manager.dormant_selections())
     std::printf("morvathen: mod selection kept but inactive: %s is not in this build's mod catalog\n", id.c_str());
-  if (!sha256_file(exe_path, mods.exe_sha256, &mods.status)) {
-    mods.exe_sha256.clear();
-    mods.status.clear();
-  }
+  mods.exe_sha256 = sha256_file(exe_path);
   mods.initialized = true;
   mods_runtime_register_hooks();
 }
@@ -165,10 +181,8 @@ void mod_runtime_commit(const fs::path &disc_path) {
   if (!mods.initialized || commit_stands(mods, disc_path)) return;
   mods.committed_selection.reset();
   if (disc_path != mods.disc_path) {
-    std::string digest;
-    if (!sha256_file(disc_path, digest, nullptr)) digest.clear();
     mods.disc_path = disc_path;
-    mods.disc_sha256 = digest;
+    mods.disc_sha256 = sha256_file(disc_path);
   }
   ModResolution resolution = mods.manager.resolve(mods.game_id, mods.exe_sha256, mods.disc_sha256);
   mods.last_resolution = resolution;
@@ -183,7 +197,11 @@ void mod_runtime_commit(const fs::path &disc_path) {
   check_stock_overlays(mods, resolution);
   check_disc_guards(mods, resolution);
   fs::path derived;
-  if (!materialize_derived_disc(mods, resolution, derived, &mods.status)) throw Error(mods.status);
+  try {
+    derived = materialize_derived_disc(mods, resolution);
+  } catch (const Error &e) {
+    refuse(mods, e.what());
+  }
   save_selections_if_changed(mods);
 
   mods_runtime_clear_function_entry_hooks();

@@ -63,16 +63,19 @@ void mod_runtime_clear_for_netplay();
 const std::string &mod_runtime_fingerprint();
 const std::filesystem::path &mod_runtime_effective_disc_path();
 
-// Image fingerprints (lower-case hex SHA-256).
-bool sha256_file(const std::filesystem::path &path, std::string &out, std::string *error);
-bool sha256_disc_range(const std::filesystem::path &image, ModPatchTarget target, uint64_t offset, uint64_t length,
-                       std::string &out, std::string *error);
-// The data file of an image: the first FILE of a CUE sheet, else the image.
-std::filesystem::path raw_image_path(const std::filesystem::path &image, std::string *error);
+// Image fingerprints (lower-case hex SHA-256). A whole image's is empty for
+// an empty path or an image that cannot be read; a range that cannot be
+// read throws Error.
+std::string sha256_file(const std::filesystem::path &path);
+std::string sha256_disc_range(const std::filesystem::path &image, ModPatchTarget target, uint64_t offset,
+                              uint64_t length);
+// The data file of an image: the first FILE of a CUE sheet, else the image;
+// a sheet that names none throws Error.
+std::filesystem::path raw_image_path(const std::filesystem::path &image);
 
-// Builds or reuses the plan's derived disc; `out` stays empty without one.
-bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution, std::filesystem::path &out,
-                              std::string *error);
+// Builds or reuses the plan's derived disc (empty without one); throws Error
+// when it cannot.
+std::filesystem::path materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution);
 
 }  // namespace MorvathenV4
 

@@ -6,14 +6,10 @@
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_values.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 namespace {
-
-bool fail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
 
 const ModSelection &selection_or_empty(const ModSelections &selections, const std::string &id) {
   static const ModSelection kEmpty;
@@ -29,11 +25,11 @@ const ModPackage *feature_package(const ModPackageManager &m, const std::string 
   return f && !f->legacy ? p : nullptr;
 }
 
-bool check_constraints(const ModPackage &package, const ModSelection &candidate, const std::string &id,
-                       const std::string &feature, std::string *error) {
+void check_constraints(const ModPackage &package, const ModSelection &candidate, const std::string &id,
+                       const std::string &feature) {
   std::string failing, message;
-  if (package_constraints_satisfied(package, candidate, failing, message)) return true;
-  return fail(error, id + "/" + (failing.empty() ? feature : failing) + ": " + message);
+  if (!package_constraints_satisfied(package, candidate, failing, message))
+    throw Error("{}/{}: {}", id, failing.empty() ? feature : failing, message);
 }
 
 }  // namespace
@@ -47,42 +43,37 @@ const ModFeature *ModPackageManager::selected_feature(const std::string &id, con
   return p ? find_feature(*p, feature) : nullptr;
 }
 
-bool ModPackageManager::set_enabled(const std::string &id, bool enabled, std::string *error) {
-  if (!catalog.count(id)) return fail(error, "package is not installed");
+void ModPackageManager::set_enabled(const std::string &id, bool enabled) {
+  if (!catalog.count(id)) throw Error("package is not installed");
   const ModPackage *p = selected_package(id);
-  if (!p) return fail(error, "package/version is not installed");
-  if (!is_legacy_package(*p)) return fail(error, "feature-style packages must be enabled per feature");
+  if (!p) throw Error("package/version is not installed");
+  if (!is_legacy_package(*p)) throw Error("feature-style packages must be enabled per feature");
   selections[id].enabled = enabled;
-  return true;
 }
 
-bool ModPackageManager::select_version(const std::string &id, const std::string &version, std::string *error) {
+void ModPackageManager::select_version(const std::string &id, const std::string &version) {
   const auto it = catalog.find(id);
-  if (it == catalog.end() || !it->second.count(version)) return fail(error, "package version is not installed");
+  if (it == catalog.end() || !it->second.count(version)) throw Error("package version is not installed");
   selections[id].version = version;
-  return true;
 }
 
-bool ModPackageManager::set_option(const std::string &id, const std::string &option, const std::string &value,
-                                   std::string *error) {
+void ModPackageManager::set_option(const std::string &id, const std::string &option, const std::string &value) {
   const ModPackage *p = selected_package(id);
-  if (!p) return fail(error, "package/version is not installed");
-  if (!is_legacy_package(*p)) return fail(error, "feature-style package options must name a feature");
+  if (!p) throw Error("package/version is not installed");
+  if (!is_legacy_package(*p)) throw Error("feature-style package options must name a feature");
   const ModOption *o = find_option(*p, "legacy", option);
-  if (!o) return fail(error, "unknown package option");
-  if (!valid_option_value(*o, value)) return fail(error, "invalid option value");
+  if (!o) throw Error("unknown package option");
+  if (!valid_option_value(*o, value)) throw Error("invalid option value");
   selections[id].values[option] = value;
-  return true;
 }
 
-bool ModPackageManager::set_feature_enabled(const std::string &id, const std::string &feature, bool enabled,
-                                            std::string *error) {
+void ModPackageManager::set_feature_enabled(const std::string &id, const std::string &feature, bool enabled) {
   const ModPackage *p = feature_package(*this, id, feature);
-  if (!p) return fail(error, "unknown package feature");
+  if (!p) throw Error("unknown package feature");
   ModSelection candidate = selection_or_empty(selections, id);
   if (enabled) {
     std::set<std::string> visited;
-    if (!apply_feature_requirements(*p, candidate, feature, visited, error)) return false;
+    apply_feature_requirements(*p, candidate, feature, visited);
     ModFeatureSelection &fs = candidate.features[feature];
     fs.enabled = true;
     fs.enabled_set = true;
@@ -92,29 +83,25 @@ bool ModPackageManager::set_feature_enabled(const std::string &id, const std::st
     fs.enabled_set = true;
     cascade_unsatisfied_feature_requirements(*p, candidate);
   }
-  if (!check_constraints(*p, candidate, id, feature, error)) return false;
+  check_constraints(*p, candidate, id, feature);
   selections[id] = std::move(candidate);
-  return true;
 }
 
-bool ModPackageManager::set_feature_option(const std::string &id, const std::string &feature,
-                                           const std::string &option, const std::string &value,
-                                           std::string *error) {
+void ModPackageManager::set_feature_option(const std::string &id, const std::string &feature, const std::string &option,
+                                           const std::string &value) {
   const ModPackage *p = feature_package(*this, id, feature);
   const ModOption *o = p ? find_option(*p, feature, option) : nullptr;
-  if (!o) return fail(error, "unknown feature option");
-  if (!valid_option_value(*o, value)) return fail(error, "invalid feature option value");
+  if (!o) throw Error("unknown feature option");
+  if (!valid_option_value(*o, value)) throw Error("invalid feature option value");
   ModSelection candidate = selection_or_empty(selections, id);
   candidate.features[feature].values[option] = value;
   cascade_unsatisfied_feature_requirements(*p, candidate);
-  if (!check_constraints(*p, candidate, id, feature, error)) return false;
+  check_constraints(*p, candidate, id, feature);
   selections[id] = std::move(candidate);
-  return true;
 }
 
-bool ModPackageManager::set_feature_resource_path(const std::string &id, const std::string &feature,
-                                                  const std::string &resource, const std::filesystem::path &path,
-                                                  std::string *error) {
+void ModPackageManager::set_feature_resource_path(const std::string &id, const std::string &feature,
+                                                  const std::string &resource, const std::filesystem::path &path) {
   const ModPackage *p = feature_package(*this, id, feature);
   const ModResource *r = nullptr;
   if (p)
@@ -123,16 +110,15 @@ bool ModPackageManager::set_feature_resource_path(const std::string &id, const s
         r = &candidate;
         break;
       }
-  if (!r) return fail(error, "unknown feature resource");
-  if (path.empty()) return fail(error, "resource path is empty");
+  if (!r) throw Error("unknown feature resource");
+  if (path.empty()) throw Error("resource path is empty");
   std::error_code ec;
   if (r->format == "directory" || r->format == "folder") {
-    if (!std::filesystem::is_directory(path, ec) || ec) return fail(error, "selected resource path is not a directory");
+    if (!std::filesystem::is_directory(path, ec) || ec) throw Error("selected resource path is not a directory");
   } else if (!std::filesystem::is_regular_file(path, ec) || ec) {
-    return fail(error, "selected resource path is not a file");
+    throw Error("selected resource path is not a file");
   }
   selections[id].features[feature].resources[resource] = path.string();
-  return true;
 }
 
 bool ModPackageManager::feature_enabled(const std::string &id, const std::string &feature) const {
@@ -212,10 +198,13 @@ ModSelections ModPackageManager::effective_selections(std::vector<ModResolution:
           fs.enabled = true;
           fs.enabled_set = true;
           std::set<std::string> visited;
-          if (apply_feature_requirements(*qs, copy, g, visited, &reason)) {
+          try {
+            apply_feature_requirements(*qs, copy, g, visited);
             result[q] = std::move(copy);
             if (implicit) implicit->push_back({q, g, pid, r.feature});
             changed = true;
+          } catch (const Error &e) {
+            reason = e.what();
           }
         }
         if (reason.empty()) continue;

@@ -1,6 +1,7 @@
 #include "mods/mod_selection_rules.h"
 
 #include "mods/mod_values.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 
@@ -156,29 +157,20 @@ bool package_constraints_satisfied(const ModPackage &package, const ModSelection
   return true;
 }
 
-bool apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
-                                std::set<std::string> &visited, std::string *error) {
-  if (!visited.insert(feature).second) return true;
-  bool ok = true;
+void apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
+                                std::set<std::string> &visited) {
+  if (!visited.insert(feature).second) return;
   for (const ModConstraint &c : package.constraints) {
     if (c.kind != ModConstraintKind::requires_feature || c.feature != feature) continue;
     const ModFeature *r = find_feature(package, c.requires_feature);
-    if (!r || r->legacy) {
-      if (error) *error = feature + ": has an invalid feature requirement";
-      ok = false;
-      break;
-    }
+    if (!r || r->legacy) throw Error(feature + ": has an invalid feature requirement");
     ModFeatureSelection &fs = selection.features[r->id];
     fs.enabled = true;
     fs.enabled_set = true;
     if (!c.requires_option.empty()) fs.values[c.requires_option] = c.requires_value;
-    if (!apply_feature_requirements(package, selection, r->id, visited, error)) {
-      ok = false;
-      break;
-    }
+    apply_feature_requirements(package, selection, r->id, visited);
   }
   visited.erase(feature);
-  return ok;
 }
 
 void cascade_unsatisfied_feature_requirements(const ModPackage &package, ModSelection &selection) {

@@ -36,8 +36,11 @@ bool runtime_constraint_satisfied(const ModPackage &package, const ModSelection 
                                   const ModConstraint &constraint, std::string &message);
 bool package_constraints_satisfied(const ModPackage &package, const ModSelection &selection, std::string &feature,
                                    std::string &message);
-bool apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
-                                std::set<std::string> &visited, std::string *error);
+// Switches on, in `selection`, the features `feature` requires, and theirs;
+// a requirement on no feature of the package (one only developers get)
+// throws Error.
+void apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
+                                std::set<std::string> &visited);
 void cascade_unsatisfied_feature_requirements(const ModPackage &package, ModSelection &selection);
 
 }  // namespace MorvathenV4

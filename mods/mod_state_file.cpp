@@ -95,18 +95,18 @@ std::string ModPackageManager::quote_toml(const std::string &text) {
   return out + "\"";
 }
 
-bool ModPackageManager::load_state(std::string *error) {
+void ModPackageManager::load_state() {
   selections.clear();
   const fs::path state = root / "state.toml";
   std::error_code ec;
-  if (!fs::exists(state, ec)) return true;
+  if (!fs::exists(state, ec)) return;
   std::string reason;
   try {
     mod_read_toml_file(state, [&](const toml::value &doc) {
       selections.clear();
       read_state(doc, selections);
     });
-    return true;
+    return;
   } catch (const std::exception &e) {
     reason = e.what();
   }
@@ -115,10 +115,8 @@ bool ModPackageManager::load_state(std::string *error) {
   fs::path aside = state;
   aside += ".bad";
   fs::rename(state, aside, ec);
-  if (error)
-    *error = state.string() + ": " + reason +
-             (ec ? "; it could not be moved aside: " + ec.message() : "; moved aside to " + aside.string());
-  return false;
+  throw Error("{}: {}{}", state.string(), reason,
+              ec ? "; it could not be moved aside: " + ec.message() : "; moved aside to " + aside.string());
 }
 
 std::string ModPackageManager::state_text() const {
@@ -147,14 +145,12 @@ std::string ModPackageManager::state_text() const {
   return out;
 }
 
-bool ModPackageManager::save_state(std::string *error) const {
+void ModPackageManager::save_state() const {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) {
-    if (error) *error = "cannot create mods directory: " + ec.message();
-    return false;
-  }
-  return write_file_atomically(root / "state.toml", state_text(), error);
+  if (ec) throw Error("cannot create mods directory: " + ec.message());
+  std::string message;
+  if (!write_file_atomically(root / "state.toml", state_text(), &message)) throw Error(message);
 }
 
 }  // namespace MorvathenV4

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "util/error.h"
 #include "util/psx_sha256.h"
 
 namespace MorvathenV4 {
@@ -248,25 +249,20 @@ std::string fingerprint_text(const ModBytes &bytes) {
   return hex_bytes(ModBytes(digest, digest + 32));
 }
 
-bool read_file(const std::filesystem::path &path, ModBytes &out, std::string *error) {
-  auto fail = [&](const std::string &message) {
-    if (error) *error = message;
-    return false;
-  };
+void read_file(const std::filesystem::path &path, ModBytes &out) {
   FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return fail("cannot open " + path.string());
+  if (!f) throw Error("cannot open " + path.string());
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
   if (size < 0 || uint64_t(size) > kModMaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0) {
     std::fclose(f);
-    return fail("archive is too large");
+    throw Error("archive is too large");
   }
   out.resize(size_t(size));
   const size_t got = size ? std::fread(out.data(), 1, out.size(), f) : 0;
   const bool bad = got != out.size() || std::ferror(f);
   std::fclose(f);
-  if (bad) return fail("cannot read " + path.string());
-  return true;
+  if (bad) throw Error("cannot read " + path.string());
 }
 
 bool safe_archive_name(const std::string &name) {

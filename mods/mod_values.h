@@ -47,7 +47,8 @@ bool version_satisfies(const std::string &version, const std::string &requiremen
 std::string hex_bytes(const ModBytes &bytes);
 std::string fingerprint_text(const ModBytes &bytes);
 std::string fingerprint_text(const std::string &text);
-bool read_file(const std::filesystem::path &path, ModBytes &out, std::string *error);
+// The whole file into `out`, up to kModMaxFileBytes; else throws Error.
+void read_file(const std::filesystem::path &path, ModBytes &out);
 bool safe_archive_name(const std::string &name);
 // Manifest text as the launcher may show it: valid UTF-8 with no control
 // character (ESC, BEL, the C1 range; line feeds only where `lines`), a

@@ -10,6 +10,7 @@
 
 #include "mods/mod_values.h"
 #include "util/crc32.h"
+#include "util/error.h"
 
 namespace MorvathenV4 {
 
@@ -26,11 +27,6 @@ constexpr size_t kMaxComment = 65535;
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-bool fail(std::string *error, const std::string &message) {
-  if (error) *error = message;
-  return false;
-}
-
 // Nearest end record to the end of the archive, within the comment limit.
 bool find_end_record(const ModBytes &archive, size_t &at) {
   const size_t last = archive.size() - kEndBytes;
@@ -45,13 +41,12 @@ bool find_end_record(const ModBytes &archive, size_t &at) {
 }
 
 // Local header of a file entry: where its payload starts and that it fits.
-bool locate_payload(const ModBytes &archive, ZipEntry &entry, std::string *error) {
+void locate_payload(const ModBytes &archive, ZipEntry &entry) {
   const uint64_t at = entry.local_header_offset;
   if (archive.size() < kLocalBytes || at > archive.size() - kLocalBytes || le32(&archive[at]) != kLocalSignature)
-    return fail(error, "ZIP local entry is invalid");
+    throw Error("ZIP local entry is invalid");
   entry.data_offset = at + kLocalBytes + le16(&archive[at + 26]) + le16(&archive[at + 28]);
-  if (entry.data_offset + entry.compressed_size > archive.size()) return fail(error, "ZIP entry payload is invalid");
-  return true;
+  if (entry.data_offset + entry.compressed_size > archive.size()) throw Error("ZIP entry payload is invalid");
 }
 
 // No two entries may share bytes (a classic expansion trick), and none may
@@ -74,7 +69,7 @@ bool spans_disjoint(const std::vector<ZipEntry> &entries, uint64_t directory_off
 // differ only in case, which one file on a case-folding disk and an
 // ambiguous package elsewhere) refuse the archive: which copy counts would
 // depend on the order of extraction. A folder listed twice is harmless.
-bool names_distinct(const std::vector<ZipEntry> &entries, std::string *error) {
+void names_distinct(const std::vector<ZipEntry> &entries) {
   std::unordered_map<std::string, const ZipEntry *> seen;
   for (const ZipEntry &entry : entries) {
     const std::string tested = entry.is_directory ? entry.name.substr(0, entry.name.size() - 1) : entry.name;
@@ -82,39 +77,38 @@ bool names_distinct(const std::vector<ZipEntry> &entries, std::string *error) {
     for (char &c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
     const auto [it, fresh] = seen.emplace(key, &entry);
     if (fresh || (entry.is_directory && it->second->is_directory)) continue;
-    if (it->second->name == entry.name) return fail(error, "ZIP entry appears twice: " + entry.name);
-    return fail(error, "ZIP entries name one file: " + it->second->name + " and " + entry.name);
+    if (it->second->name == entry.name) throw Error("ZIP entry appears twice: " + entry.name);
+    throw Error("ZIP entries name one file: {} and {}", it->second->name, entry.name);
   }
-  return true;
 }
 
 }  // namespace
 
-bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries, std::string *error) {
-  entries.clear();
-  if (archive.size() < kEndBytes) return fail(error, "not a ZIP archive");
+std::vector<ZipEntry> zip_read_directory(const ModBytes &archive) {
+  std::vector<ZipEntry> entries;
+  if (archive.size() < kEndBytes) throw Error("not a ZIP archive");
   size_t end = 0;
-  if (!find_end_record(archive, end)) return fail(error, "ZIP end record is missing");
+  if (!find_end_record(archive, end)) throw Error("ZIP end record is missing");
   const uint64_t count = le16(&archive[end + 10]);
   const uint64_t directory_size = le32(&archive[end + 12]);
   const uint64_t directory_offset = le32(&archive[end + 16]);
   if (count > kZipMaxEntries || directory_offset + directory_size > archive.size())
-    return fail(error, "ZIP central directory is invalid");
+    throw Error("ZIP central directory is invalid");
 
   uint64_t at = directory_offset;
   uint64_t expanded = 0;
   entries.reserve(size_t(count));
   for (uint64_t i = 0; i < count; ++i) {
     if (at + kCentralBytes > archive.size() || le32(&archive[at]) != kCentralSignature)
-      return fail(error, "ZIP entry record is invalid");
+      throw Error("ZIP entry record is invalid");
     const uint8_t *record = &archive[at];
-    if (le16(record + 8) & 1) return fail(error, "encrypted ZIP entries are not supported");
+    if (le16(record + 8) & 1) throw Error("encrypted ZIP entries are not supported");
     ZipEntry entry;
     entry.method = le16(record + 10);
-    if (entry.method != 0 && entry.method != 8) return fail(error, "ZIP compression method is not supported");
+    if (entry.method != 0 && entry.method != 8) throw Error("ZIP compression method is not supported");
     const uint64_t name_length = le16(record + 28);
     const uint64_t skipped = uint64_t(le16(record + 30)) + le16(record + 32);
-    if (at + kCentralBytes + name_length + skipped > archive.size()) return fail(error, "ZIP entry name is truncated");
+    if (at + kCentralBytes + name_length + skipped > archive.size()) throw Error("ZIP entry name is truncated");
     entry.crc32 = le32(record + 16);
     entry.compressed_size = le32(record + 20);
     entry.uncompressed_size = le32(record + 24);
@@ -123,31 +117,30 @@ bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries,
     std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
     entry.is_directory = !entry.name.empty() && entry.name.back() == '/';
     const std::string tested = entry.is_directory ? entry.name.substr(0, entry.name.size() - 1) : entry.name;
-    if (!safe_archive_name(tested)) return fail(error, "unsafe ZIP path: " + entry.name);
+    if (!safe_archive_name(tested)) throw Error("unsafe ZIP path: " + entry.name);
     expanded += entry.uncompressed_size;
-    if (expanded > kZipMaxExpandedBytes) return fail(error, "expanded archive exceeds the size limit");
+    if (expanded > kZipMaxExpandedBytes) throw Error("expanded archive exceeds the size limit");
     entries.push_back(std::move(entry));
     at += kCentralBytes + name_length + skipped;
   }
-  if (!names_distinct(entries, error)) return false;
+  names_distinct(entries);
   for (ZipEntry &entry : entries) {
-    if (!entry.is_directory && !locate_payload(archive, entry, error)) return false;
+    if (!entry.is_directory) locate_payload(archive, entry);
   }
-  if (!spans_disjoint(entries, directory_offset, directory_size)) return fail(error, "ZIP entries overlap");
-  return true;
+  if (!spans_disjoint(entries, directory_offset, directory_size)) throw Error("ZIP entries overlap");
+  return entries;
 }
 
-bool zip_extract_entry(const ModBytes &archive, const ZipEntry &entry, ModBytes &out, std::string *error) {
+void zip_extract_entry(const ModBytes &archive, const ZipEntry &entry, ModBytes &out) {
   const uint8_t *data = archive.data() + entry.data_offset;
   if (entry.method == 8) {
     if (!inflate_deflate(data, entry.compressed_size, entry.uncompressed_size, out))
-      return fail(error, "cannot inflate ZIP entry: " + entry.name);
+      throw Error("cannot inflate ZIP entry: " + entry.name);
   } else {
-    if (entry.compressed_size != entry.uncompressed_size) return fail(error, "stored ZIP entry has inconsistent size");
+    if (entry.compressed_size != entry.uncompressed_size) throw Error("stored ZIP entry has inconsistent size");
     out.assign(data, data + entry.compressed_size);
   }
-  if (crc32_compute(out.data(), out.size()) != entry.crc32) return fail(error, "ZIP entry checksum failed: " + entry.name);
-  return true;
+  if (crc32_compute(out.data(), out.size()) != entry.crc32) throw Error("ZIP entry checksum failed: " + entry.name);
 }
 
 bool inflate_deflate(const uint8_t *input, size_t length, size_t expected, ModBytes &out) {

@@ -28,12 +28,13 @@ struct ZipEntry {
 };
 
 // Reads the end record and the central directory, and checks every local
-// header and payload range, so a bad archive is refused before anything is
-// written.
-bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries, std::string *error);
+// header and payload range, so a bad archive is refused (Error) before
+// anything is written.
+std::vector<ZipEntry> zip_read_directory(const ModBytes &archive);
 
-// One entry's uncompressed bytes, checked against its size and CRC-32.
-bool zip_extract_entry(const ModBytes &archive, const ZipEntry &entry, ModBytes &out, std::string *error);
+// One entry's uncompressed bytes, checked against its size and CRC-32;
+// throws Error when they do not match.
+void zip_extract_entry(const ModBytes &archive, const ZipEntry &entry, ModBytes &out);
 
 // Decodes one raw DEFLATE stream that must give exactly `expected` bytes.
 bool inflate_deflate(const uint8_t *input, size_t length, size_t expected, ModBytes &out);

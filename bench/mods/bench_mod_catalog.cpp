@@ -8,6 +8,7 @@
 
 #include "bench_common.h"
 #include "mods/mod_packages.h"
+#include "util/error.h"
 
 namespace fs = std::filesystem;
 
@@ -49,26 +50,33 @@ int main() {
     fs::create_directories(dir);
     std::ofstream(dir / "manifest.toml") << manifest(i);
   }
-  {
-    // Half the packages selected with changed options.
-    MorvathenV4::ModPackageManager m(root);
-    m.scan();
-    for (int i = 0; i < kPackages; i += 2) {
-      const std::string id = "pkg-" + std::to_string(i);
-      m.set_feature_option(id, "main", "level", std::to_string(20 + i % 100));
-      m.set_feature_enabled(id, "extra", true);
-    }
-    m.save_state();
-  }
-  const double start = bench::now_seconds();
   MorvathenV4::ModPackageManager m(root);
-  std::string error;
-  const bool ok = m.scan(&error) && m.load_state(&error);
-  const MorvathenV4::ModResolution plan = m.resolve("SLUS_007.43", "", "");
-  const double elapsed = bench::now_seconds() - start;
+  double elapsed = 0;
+  std::string failure;
+  try {
+    {
+      // Half the packages selected with changed options.
+      MorvathenV4::ModPackageManager setup(root);
+      setup.scan();
+      for (int i = 0; i < kPackages; i += 2) {
+        const std::string id = "pkg-" + std::to_string(i);
+        setup.set_feature_option(id, "main", "level", std::to_string(20 + i % 100));
+        setup.set_feature_enabled(id, "extra", true);
+      }
+      setup.save_state();
+    }
+    const double start = bench::now_seconds();
+    m.scan();
+    m.load_state();
+    const MorvathenV4::ModResolution plan = m.resolve("SLUS_007.43", "", "");
+    elapsed = bench::now_seconds() - start;
+    if (!plan.ok || m.catalog.size() != size_t(kPackages)) failure = "plan";
+  } catch (const MorvathenV4::Error &e) {
+    failure = e.what();
+  }
   fs::remove_all(root);
-  if (!ok || !plan.ok || m.catalog.size() != size_t(kPackages)) {
-    std::fprintf(stderr, "bench_mod_catalog: setup failed: %s\n", ok ? "plan" : error.c_str());
+  if (!failure.empty()) {
+    std::fprintf(stderr, "bench_mod_catalog: setup failed: %s\n", failure.c_str());
     return 1;
   }
   return bench::report("mod_catalog", elapsed / kBudgetSeconds, "scan+load+resolve of 500 packages over 0.2 s", "max",

@@ -10,6 +10,7 @@
 
 #include "bench_common.h"
 #include "mods/mod_packages.h"
+#include "util/error.h"
 
 namespace fs = std::filesystem;
 
@@ -49,14 +50,15 @@ int main() {
     return 1;
   }
   MorvathenV4::ModPackageManager manager(scratch / "mods");
-  std::string error;
   const double start = bench::now_seconds();
-  const bool ok = manager.install_archive(zip, nullptr, nullptr, &error);
-  const double seconds = bench::now_seconds() - start;
-  fs::remove_all(scratch);
-  if (!ok) {
-    std::fprintf(stderr, "bench_mod_install: %s\n", error.c_str());
+  try {
+    manager.install_archive(zip);
+  } catch (const MorvathenV4::Error &e) {
+    fs::remove_all(scratch);
+    std::fprintf(stderr, "bench_mod_install: %s\n", e.what());
     return 1;
   }
+  const double seconds = bench::now_seconds() - start;
+  fs::remove_all(scratch);
   return bench::report("mod_install_50mib", seconds / kBudgetSeconds, "install seconds over 1 s", "max", 1.0);
 }

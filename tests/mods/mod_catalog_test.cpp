@@ -24,7 +24,7 @@ TEST(ModCatalog, EmptyRootScansToAnEmptyCatalog) {
   r.scan();
   EXPECT_TRUE(r.manager.catalog.empty());
   ModPackageManager absent(r.dir / "nothing-here");
-  EXPECT_TRUE(absent.scan());
+  EXPECT_NO_THROW(absent.scan());
 }
 
 TEST(ModCatalog, ScanAdmitsMatchingDirectoriesOnly) {
@@ -35,7 +35,7 @@ TEST(ModCatalog, ScanAdmitsMatchingDirectoriesOnly) {
   r.dir.write("bundled/c/1.0.0/manifest.toml", "format_version = 1\n");
   r.dir.write("bundled/stray.txt", "");
   ModPackageManager &m = r.manager;
-  ASSERT_TRUE(m.scan());
+  ASSERT_NO_THROW(m.scan());
   EXPECT_EQ(m.catalog.size(), 1u);
   EXPECT_EQ(m.catalog.at("a").at("1.0.0").origin, ModPackageOrigin::bundled);
   ASSERT_EQ(m.ignored_manifests.size(), 2u);
@@ -101,7 +101,7 @@ TEST(ModCatalog, UnmovableLegacyVersionKeepsTheOldCatalog) {
   r.add("packages", "b", "1.0.0", 1, "");
   r.add("packages", "c", "1.0.0", 1, "");
   r.dir.write("installed/b", "a file where the package directory would go");
-  ASSERT_TRUE(r.manager.scan());
+  ASSERT_NO_THROW(r.manager.scan());
   EXPECT_TRUE(fs::exists(r.dir / "installed/c/1.0.0/manifest.toml"));
   EXPECT_TRUE(fs::exists(r.dir / "packages/b/1.0.0/manifest.toml"));
   ASSERT_EQ(r.manager.ignored_manifests.size(), 1u);
@@ -115,10 +115,9 @@ TEST(ModCatalog, UnreadablePackageDirectoryIsSkippedAndReported) {
     r.bundle("a", "1.0.0", 1, "");
     r.bundle("b", "1.0.0", 1, "");
     fs::permissions(r.dir / "bundled/a", fs::perms::none);
-    std::string error;
-    const bool ok = r.manager.scan(&error);
+    const std::string error = thrown_message([&] { r.manager.scan(); });
     fs::permissions(r.dir / "bundled/a", fs::perms::owner_all);
-    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(error, "<no exception>");
     EXPECT_TRUE(r.manager.catalog.count("b"));
     ASSERT_EQ(r.manager.ignored_manifests.size(), 1u);
     EXPECT_EQ(
@@ -131,11 +130,10 @@ TEST(ModState, LegacySelectionFileIsEightLines) {
   ModRoot r;
   r.bundle("wide", "1.0.0", 1, kFov);
   r.scan();
-  std::string e;
-  ASSERT_TRUE(r.manager.select_version("wide", "1.0.0", &e));
-  ASSERT_TRUE(r.manager.set_enabled("wide", true, &e));
-  ASSERT_TRUE(r.manager.set_option("wide", "fov", "90", &e));
-  ASSERT_TRUE(r.manager.save_state(&e)) << e;
+  ASSERT_NO_THROW(r.manager.select_version("wide", "1.0.0"));
+  ASSERT_NO_THROW(r.manager.set_enabled("wide", true));
+  ASSERT_NO_THROW(r.manager.set_option("wide", "fov", "90"));
+  ASSERT_NO_THROW(r.manager.save_state());
   EXPECT_EQ(read_file(r.dir / "state.toml"),
             "format_version = 2\n\n[[package]]\nid = \"wide\"\nversion = \"1.0.0\"\nenabled = true\n"
             "[package.values]\nfov = \"90\"\n");
@@ -153,8 +151,7 @@ TEST(ModState, FeatureSelectionsRoundTrip) {
   m.selections["gone"].version = "2.0.0";
   m.selections["gone"].enabled = true;  // not written: not in the catalog
   m.selections["gone"].features["g"] = {true, true, {}, {}};
-  std::string e;
-  ASSERT_TRUE(m.save_state(&e)) << e;
+  ASSERT_NO_THROW(m.save_state());
   EXPECT_EQ(read_file(r.dir / "state.toml"),
             "format_version = 2\n\n[[package]]\nid = \"feat\"\n\n[[package]]\nid = \"gone\"\nversion = \"2.0.0\"\n"
             "\n[[feature]]\npackage_id = \"feat\"\nid = \"f\"\nenabled = true\n[feature.values]\n\"a.b\" = \"true\"\n"
@@ -162,7 +159,7 @@ TEST(ModState, FeatureSelectionsRoundTrip) {
             "\n[[feature]]\npackage_id = \"gone\"\nid = \"g\"\nenabled = true\n");
   ModPackageManager back(r.dir.path());
   back.catalog = m.catalog;
-  ASSERT_TRUE(back.load_state(&e)) << e;
+  ASSERT_NO_THROW(back.load_state());
   const ModFeatureSelection &f = back.selections.at("feat").features.at("f");
   EXPECT_TRUE(f.enabled && f.enabled_set);  // the default was written out
   EXPECT_EQ(f.values.at("a.b"), "true");
@@ -177,28 +174,26 @@ TEST(ModState, ControlCharactersStayValidToml) {
   ModRoot r;
   r.manager.selections["p"].features["f"].resources["r"] = std::string("x\x02y");
   r.manager.selections["p"].features["f"].enabled_set = true;
-  std::string e;
-  ASSERT_TRUE(r.manager.save_state(&e)) << e;
-  ASSERT_TRUE(r.manager.load_state(&e)) << e;
+  ASSERT_NO_THROW(r.manager.save_state());
+  ASSERT_NO_THROW(r.manager.load_state());
   EXPECT_EQ(r.manager.selections.at("p").features.at("f").resources.at("r"), "x\x02y");
 }
 
 TEST(ModState, Reading) {
   ModRoot r;
   ModPackageManager &m = r.manager;
-  EXPECT_TRUE(m.load_state());  // no file: no selections
+  EXPECT_NO_THROW(m.load_state());  // no file: no selections
   r.dir.write("state.toml",
               "format_version = 2\n[[package]]\nid = \"p\"\nenabled = 1\nversion = 3\nvalues = { n = -5, b = true, s = \"x\" }\n"
               "[[feature]]\npackage_id = \"q\"\nid = \"g\"\nenabled = false\n");
-  std::string e;
-  ASSERT_TRUE(m.load_state(&e)) << e;
+  ASSERT_NO_THROW(m.load_state());
   const ModSelection &p = m.selections.at("p");
   EXPECT_FALSE(p.enabled);
   EXPECT_EQ(p.version, "");
   EXPECT_EQ(p.values, (ModValueMap{{"b", "true"}, {"n", "-5"}, {"s", "x"}}));
   EXPECT_TRUE(m.selections.at("q").features.at("g").enabled_set);
   r.dir.write("state.toml", "format_version = 1\n[[feature]]\npackage_id = \"q\"\nid = \"g\"\nenabled = false\n");
-  ASSERT_TRUE(m.load_state(&e)) << e;
+  ASSERT_NO_THROW(m.load_state());
   EXPECT_TRUE(m.selections.empty());
 }
 
@@ -221,8 +216,7 @@ TEST(ModState, BadFileIsMovedAsideAndReported) {
   for (const Case &c : cases) {
     ModRoot r;
     const fs::path state = r.dir.write("state.toml", c.text);
-    std::string e;
-    EXPECT_FALSE(r.manager.load_state(&e)) << c.text;
+    const std::string e = thrown_message([&] { r.manager.load_state(); });
     const std::string prefix = state.string() + ": ";
     EXPECT_EQ(e.rfind(prefix, 0), 0u) << e;
     if (!c.reason.empty()) {
@@ -244,35 +238,28 @@ TEST(ModCatalog, RemoveVersion) {
   r.add("installed", "dep", "1.0.0", 1, "[[feature]]\nid = \"g\"\nname = \"G\"\n");
   r.scan();
   ModPackageManager &m = r.manager;
-  std::string e;
-  ASSERT_TRUE(m.set_enabled("user", true, &e));
-  ASSERT_TRUE(m.set_enabled("lib", true, &e));
-  EXPECT_FALSE(m.remove_version("lib", "2.0.0", &e));
-  EXPECT_EQ(e, "cannot remove an active package version");
-  ASSERT_TRUE(m.set_enabled("lib", false, &e));
-  EXPECT_FALSE(m.remove_version("lib", "1.0.0", &e));
-  EXPECT_EQ(e, "cannot remove a version required by user");
-  EXPECT_FALSE(m.remove_version("dep", "1.0.0", &e));
-  EXPECT_EQ(e, "cannot remove a version required by feat/f");
-  EXPECT_FALSE(m.remove_version("lib", "3.0.0", &e));
-  EXPECT_EQ(e, "package version is not installed");
-  EXPECT_FALSE(m.remove_version("shipped", "1.0.0", &e));
-  EXPECT_EQ(e, "cannot remove a bundled package; it ships with the game");
-  ASSERT_TRUE(m.remove_version("lib", "2.0.0", &e)) << e;
+  ASSERT_NO_THROW(m.set_enabled("user", true));
+  ASSERT_NO_THROW(m.set_enabled("lib", true));
+  EXPECT_EQ(thrown_message([&] { m.remove_version("lib", "2.0.0"); }), "cannot remove an active package version");
+  ASSERT_NO_THROW(m.set_enabled("lib", false));
+  EXPECT_EQ(thrown_message([&] { m.remove_version("lib", "1.0.0"); }), "cannot remove a version required by user");
+  EXPECT_EQ(thrown_message([&] { m.remove_version("dep", "1.0.0"); }), "cannot remove a version required by feat/f");
+  EXPECT_EQ(thrown_message([&] { m.remove_version("lib", "3.0.0"); }), "package version is not installed");
+  EXPECT_EQ(thrown_message([&] { m.remove_version("shipped", "1.0.0"); }),
+            "cannot remove a bundled package; it ships with the game");
+  ASSERT_NO_THROW(m.remove_version("lib", "2.0.0"));
   EXPECT_FALSE(fs::exists(r.dir / "installed/lib/2.0.0"));
   EXPECT_TRUE(m.catalog.at("lib").count("1.0.0"));
-  ASSERT_TRUE(m.set_enabled("user", false, &e));
-  ASSERT_TRUE(m.remove_version("lib", "1.0.0", &e)) << e;
+  ASSERT_NO_THROW(m.set_enabled("user", false));
+  ASSERT_NO_THROW(m.remove_version("lib", "1.0.0"));
   EXPECT_FALSE(m.catalog.count("lib"));
   EXPECT_TRUE(m.selections.count("lib"));  // the selection stays
-  EXPECT_FALSE(m.remove_version("lib", "../../installed", &e));
-  EXPECT_EQ(e, "package version is not installed");
+  EXPECT_EQ(thrown_message([&] { m.remove_version("lib", "../../installed"); }), "package version is not installed");
 }
 
 TEST(ModState, ALetterAfterALineEndingBackslashIsKept) {
   ModRoot r;
   r.dir.write("state.toml", read_file(fs::path(MOD_HOSTILE_DIR) / "state_backslash_then_letter.toml"));
-  std::string e;
-  ASSERT_TRUE(r.manager.load_state(&e)) << e;
+  ASSERT_NO_THROW(r.manager.load_state());
   EXPECT_EQ(r.manager.selections.at("p").features.at("f").resources.at("art"), "a\xC3\xA9.png");
 }

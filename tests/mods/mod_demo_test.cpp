@@ -94,8 +94,7 @@ TEST(ModDemo, BundledPatchesGuardTheDemosOwnBytes) {
   fs::create_directories(t / "mods");
   fs::copy(kDemoMods / "bundled", t / "mods" / "bundled", fs::copy_options::recursive);
   MorvathenV4::ModPackageManager manager(t / "mods");
-  std::string error;
-  ASSERT_TRUE(manager.scan(&error)) << error;
+  ASSERT_NO_THROW(manager.scan());
   ASSERT_TRUE(manager.ignored_manifests.empty()) << manager.ignored_manifests[0];
   const std::vector<uint8_t> exe = demo_exe();
   size_t patches = 0;
@@ -133,14 +132,13 @@ TEST(ModDemo, ZipInstalledModsChangeWhatTheDemoPrintsAndDraws) {
             0);
 
   MorvathenV4::ModPackageManager manager(t / "mods");
-  std::string error;
   for (const char *zip : {"remix.zip", "title.zip"}) {
-    std::string id;
-    ASSERT_TRUE(manager.install_archive(t / zip, &id, nullptr, &error)) << zip << ": " << error;
-    ASSERT_TRUE(manager.scan(&error)) << error;
-    ASSERT_TRUE(manager.set_enabled(id, true, &error)) << error;
+    MorvathenV4::ModPackageVersion installed;
+    ASSERT_NO_THROW(installed = manager.install_archive(t / zip)) << zip;
+    ASSERT_NO_THROW(manager.scan());
+    ASSERT_NO_THROW(manager.set_enabled(installed.id, true));
   }
-  ASSERT_TRUE(manager.save_state(&error)) << error;
+  ASSERT_NO_THROW(manager.save_state());
 
   std::string plain, modded;
   ASSERT_EQ(run(demo_run(t / "plain"), &plain), 0) << plain;

@@ -17,8 +17,7 @@ TEST(DerivedDiscSheet, TheStockSheetsTracksNameTheDerivedImage) {
                                  "REM dump\r\nfile \"game.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:02\r\n");
   const fs::path image = t.write("cache/f00d.bin", std::string(2352 * 4, '\0'));
-  std::string error;
-  ASSERT_TRUE(write_derived_disc_sheet(stock, image, &error)) << error;
+  ASSERT_NO_THROW(write_derived_disc_sheet(stock, image));
   EXPECT_EQ(read_file(t / "cache/f00d.cue"),
             "REM dump\nFILE \"f00d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
             "  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n");
@@ -33,8 +32,22 @@ TEST(DerivedDiscSheet, NothingIsWrittenWithoutASingleFileSheet) {
                                "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
   const fs::path image = t.write("cache/f00d.bin", std::string(2352, '\0'));
   for (const fs::path &stock : {two, t / "a.bin"}) {
-    std::string error;
-    EXPECT_TRUE(write_derived_disc_sheet(stock, image, &error)) << error;
+    EXPECT_NO_THROW(write_derived_disc_sheet(stock, image));
     EXPECT_FALSE(fs::exists(t / "cache/f00d.cue")) << stock;
   }
+}
+
+// A sheet that cannot take the derived sheet's name is refused with the
+// reason, and what holds the name is kept.
+TEST(DerivedDiscSheet, ASheetThatCannotBeWrittenIsRefusedAndWhatIsThereIsKept) {
+  TempDir t;
+  t.write("game.bin", std::string(2352, '\0'));
+  const fs::path stock =
+      t.write("game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+  const fs::path image = t.write("cache/f00d.bin", std::string(2352, '\0'));
+  t.write("cache/f00d.cue/kept.txt", "kept");
+  const std::string why = thrown_message([&] { write_derived_disc_sheet(stock, image); });
+  EXPECT_NE(why.find((t / "cache/f00d.cue").string()), std::string::npos) << why;
+  EXPECT_EQ(read_file(t / "cache/f00d.cue/kept.txt"), "kept");
+  EXPECT_EQ(thrown_message([&] { write_derived_disc_sheet(t / "absent.cue", image); }), "<no exception>");
 }

@@ -32,8 +32,7 @@ class ModRoot {
     add("bundled", id, version, format_version, body, top);
   }
   void scan() {
-    std::string error;
-    ASSERT_TRUE(manager.scan(&error)) << error;
+    ASSERT_NO_THROW(manager.scan());
     for (const std::string &line : manager.ignored_manifests) ADD_FAILURE() << line;
   }
 

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using MorvathenV4::ModBytes;
 using MorvathenV4::ModPackageManager;
 using MorvathenV4::ModPackageOrigin;
+using MorvathenV4::ModPackageVersion;
 
 namespace {
 
@@ -67,8 +68,9 @@ class Install : public ::testing::Test {
   static inline TempDir *made = nullptr;
   static inline bool made_ok = false;
 
-  bool install(const fs::path &archive, std::string *error, std::string *id = nullptr, std::string *version = nullptr) {
-    return manager.install_archive(archive, id, version, error);
+  // The message that refuses the install of `archive`, or "<no exception>".
+  std::string refusal(const fs::path &archive) {
+    return thrown_message([&] { manager.install_archive(archive); });
   }
   // Nothing outside the mods root and nothing published inside it.
   void expect_untouched() {
@@ -99,10 +101,10 @@ TEST_F(Install, ArchiveFromZipToolIsPublishedWithOneRename) {
     const fs::path zip = scratch / "pkg.zip";
     fs::remove(zip);
     ASSERT_EQ(run("cd " + quoted(src) + " && zip " + flags + " " + quoted(zip) + " ."), 0);
-    std::string error, id, version;
-    ASSERT_TRUE(install(zip, &error, &id, &version)) << error;
-    EXPECT_EQ(id, "zip-pack");
-    EXPECT_EQ(version, "0.3.1");
+    ModPackageVersion installed;
+    ASSERT_NO_THROW(installed = manager.install_archive(zip));
+    EXPECT_EQ(installed.id, "zip-pack");
+    EXPECT_EQ(installed.version, "0.3.1");
     const fs::path dest = root() / "installed/zip-pack/0.3.1";
     EXPECT_EQ(read_file(dest / "manifest.toml"), manifest);
     EXPECT_EQ(read_file(dest / "assets/numbers.txt"), big);
@@ -116,10 +118,11 @@ TEST_F(Install, ArchiveFromZipToolIsPublishedWithOneRename) {
 }
 
 TEST_F(Install, PythonArchiveKeepsDirectoriesAndTurnsBackslashesIntoSlashes) {
-  std::string error, id, version;
-  ASSERT_TRUE(install(archives() / "good.zip", &error, &id, &version)) << error;
+  ModPackageVersion installed;
+  ASSERT_NO_THROW(installed = manager.install_archive(archives() / "good.zip"));
   const fs::path dest = root() / "installed/py-pack/1.2.0";
-  EXPECT_EQ(id, "py-pack");
+  EXPECT_EQ(installed.id, "py-pack");
+  EXPECT_EQ(installed.version, "1.2.0");
   EXPECT_TRUE(fs::is_directory(dest / "docs"));
   std::string blob;
   for (int i = 0; i < 64; ++i)
@@ -127,14 +130,12 @@ TEST_F(Install, PythonArchiveKeepsDirectoriesAndTurnsBackslashesIntoSlashes) {
   EXPECT_EQ(read_file(dest / "data/blob.bin"), blob);
   EXPECT_EQ(fs::file_size(dest / "empty.txt"), 0u);
   // The same archive again is refused and leaves no staging directory.
-  EXPECT_FALSE(install(archives() / "good.zip", &error));
-  EXPECT_EQ(error, "package version is already installed");
+  EXPECT_EQ(refusal(archives() / "good.zip"), "package version is already installed");
   EXPECT_TRUE(tree(root() / ".staging").empty());
 }
 
 TEST_F(Install, LongestCommentStillFindsTheEndRecord) {
-  std::string error;
-  EXPECT_TRUE(install(archives() / "comment-max.zip", &error)) << error;
+  EXPECT_NO_THROW(manager.install_archive(archives() / "comment-max.zip"));
 }
 
 TEST_F(Install, HostileArchivesAreRefusedWithNothingWritten) {
@@ -169,9 +170,7 @@ TEST_F(Install, HostileArchivesAreRefusedWithNothingWritten) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
-    std::string error;
-    EXPECT_FALSE(install(archives() / c.file, &error));
-    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(refusal(archives() / c.file), c.message);
     expect_untouched();
     EXPECT_FALSE(fs::exists(root() / ".staging"));
   }
@@ -190,9 +189,7 @@ TEST_F(Install, BadPayloadsRemoveTheStagingDirectory) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
-    std::string error;
-    EXPECT_FALSE(install(archives() / c.file, &error));
-    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(refusal(archives() / c.file), c.message);
     expect_untouched();
   }
 }
@@ -200,24 +197,21 @@ TEST_F(Install, BadPayloadsRemoveTheStagingDirectory) {
 TEST_F(Install, LeftoverStagingDirectoryIsNamedAndKept) {
   const ModBytes archive = [&] {
     ModBytes bytes;
-    EXPECT_TRUE(MorvathenV4::read_file(archives() / "good.zip", bytes, nullptr));
+    EXPECT_NO_THROW(MorvathenV4::read_file(archives() / "good.zip", bytes));
     return bytes;
   }();
   const fs::path leftover = root() / ".staging" / ("install-" + std::to_string(crc32_compute(archive.data(), archive.size())));
   fs::create_directories(leftover / "keep");
-  std::string error;
-  EXPECT_FALSE(install(archives() / "good.zip", &error));
-  EXPECT_EQ(error, "install staging path already exists; remove " + leftover.string());
+  EXPECT_EQ(refusal(archives() / "good.zip"), "install staging path already exists; remove " + leftover.string());
   EXPECT_TRUE(fs::is_directory(leftover / "keep"));
 }
 
 TEST_F(Install, InstalledVersionReplacesTheBundledEntry) {
   scratch.write("mods/bundled/py-pack/1.2.0/manifest.toml",
                 package_manifest("py-pack", "1.2.0", 2, "[[feature]]\nid = \"main\"\nname = \"Main\"\n"));
-  std::string error;
-  ASSERT_TRUE(manager.scan(&error)) << error;
+  ASSERT_NO_THROW(manager.scan());
   ASSERT_EQ(manager.catalog.at("py-pack").at("1.2.0").origin, ModPackageOrigin::bundled);
-  ASSERT_TRUE(install(archives() / "good.zip", &error)) << error;
+  ASSERT_NO_THROW(manager.install_archive(archives() / "good.zip"));
   EXPECT_EQ(manager.catalog.at("py-pack").at("1.2.0").origin, ModPackageOrigin::installed);
 }
 

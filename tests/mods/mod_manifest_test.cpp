@@ -209,11 +209,9 @@ TEST(ModManifest, RequirementAndPluginRules) { run(requirement_cases()); }
 TEST(ModManifest, ErrorNamesThePathAsGiven) {
   TempDir dir;
   const auto path = dir.write("m.toml", "format_version = 9\n");
-  ModPackage p;
-  std::string error;
-  EXPECT_FALSE(ModPackageManager::read_manifest(path, p, &error));
+  std::string error = thrown_message([&] { ModPackageManager::read_manifest(path); });
   EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
-  EXPECT_FALSE(ModPackageManager::read_manifest(dir / "absent.toml", p, &error));
+  error = thrown_message([&] { ModPackageManager::read_manifest(dir / "absent.toml"); });
   EXPECT_EQ(error.rfind((dir / "absent.toml").string() + ": ", 0), 0u) << error;
 }
 

@@ -6,6 +6,7 @@
 
 #include "mods/mod_packages.h"
 #include "tests/config/temp_files.h"
+#include "util/error.h"
 
 // The header of a package "p" 1.0.0 for any game, without features.
 // `top` holds more top-level keys.
@@ -32,9 +33,14 @@ struct ManifestResult {
 
 inline ManifestResult read_manifest_text(const TempDir &dir, const std::string &text) {
   const auto path = dir.write("p/1.0.0/manifest.toml", text);
-  ManifestResult r;
+  ManifestResult r{true, {}, {}};
   std::string error;
-  r.ok = MorvathenV4::ModPackageManager::read_manifest(path, r.package, &error);
+  try {
+    r.package = MorvathenV4::ModPackageManager::read_manifest(path);
+  } catch (const MorvathenV4::Error &e) {
+    r.ok = false;
+    error = e.what();
+  }
   const std::string prefix = path.string() + ": ";
   r.reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
   return r;

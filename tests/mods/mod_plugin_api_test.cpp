@@ -72,12 +72,10 @@ class PluginApi : public ::testing::Test {
   }
   ModPackageManager &manager() { return state().manager; }
   void enable(const std::string &id, const std::string &feature) {
-    std::string error;
-    ASSERT_TRUE(manager().set_feature_enabled(id, feature, true, &error)) << error;
+    ASSERT_NO_THROW(manager().set_feature_enabled(id, feature, true));
   }
   void option(const std::string &id, const std::string &feature, const std::string &name, const std::string &value) {
-    std::string error;
-    ASSERT_TRUE(manager().set_feature_option(id, feature, name, value, &error)) << error;
+    ASSERT_NO_THROW(manager().set_feature_option(id, feature, name, value));
   }
   // Commits, activates and returns what the plug-ins printed.
   std::string play() {
@@ -198,8 +196,7 @@ TEST_F(PluginApi, BezelArtworkComesFromTheRunningFeaturesResource) {
   EXPECT_EQ(play(), "morvathen: bezel artwork enabled with no image selected\n");
   EXPECT_EQ(mod_host_settings()->bezel_artwork, nullptr);
   const fs::path art = scratch.write("art/frame.png", "png");
-  std::string error;
-  ASSERT_TRUE(manager().set_feature_resource_path("psx.enhancement.bezel", "bezel", "artwork", art, &error)) << error;
+  ASSERT_NO_THROW(manager().set_feature_resource_path("psx.enhancement.bezel", "bezel", "artwork", art));
   EXPECT_EQ(play(), "morvathen: mod selected bezel artwork " + art.string() + "\n");
   ASSERT_NE(mod_host_settings()->bezel_artwork, nullptr);
   EXPECT_EQ(mod_host_settings()->bezel_artwork, art.string());
@@ -239,9 +236,8 @@ TEST_F(PluginApi, SettingsLastOnlyForThePlanThatMadeThem) {
   EXPECT_EQ(mod_host_settings()->disc_speed_set, 1);
   psx_ram_apply_size_request();
   EXPECT_EQ(psx_ram_8mb_active(), 1);
-  std::string error;
-  ASSERT_TRUE(manager().set_feature_enabled("psx.enhancement.cd-speed", "cd-speed", false, &error)) << error;
-  ASSERT_TRUE(manager().set_feature_enabled("psx.enhancement.8mb-ram", "ram", false, &error)) << error;
+  ASSERT_NO_THROW(manager().set_feature_enabled("psx.enhancement.cd-speed", "cd-speed", false));
+  ASSERT_NO_THROW(manager().set_feature_enabled("psx.enhancement.8mb-ram", "ram", false));
   play();
   EXPECT_EQ(mod_host_settings()->disc_speed_set, 0);
   psx_ram_apply_size_request();

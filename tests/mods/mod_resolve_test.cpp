@@ -32,19 +32,17 @@ class DemoMods : public ::testing::Test {
     fs::create_directories(dir / "bundled");
     for (const std::string &id : order)
       fs::copy(kDemoMods / "bundled" / id, dir / "bundled" / id, fs::copy_options::recursive);
-    std::string e;
-    ASSERT_TRUE(manager.scan(&e)) << e;
+    ASSERT_NO_THROW(manager.scan());
     ASSERT_TRUE(manager.ignored_manifests.empty()) << manager.ignored_manifests[0];
   }
 
   // The tweaks scenario: speed 64, title colour 0xF0C030, glow on, and the
   // spin-boost package whose write collides with the speed write.
   void select_tweaks(ModPackageManager &m) {
-    std::string e;
-    ASSERT_TRUE(m.set_feature_option("demo-tweaks", "spin", "speed", "64", &e)) << e;
-    ASSERT_TRUE(m.set_feature_enabled("demo-tweaks", "glow", true, &e)) << e;
-    ASSERT_TRUE(m.set_feature_option("demo-tweaks", "title", "colour", "15777840", &e)) << e;
-    ASSERT_TRUE(m.set_enabled("spin-boost", true, &e)) << e;
+    ASSERT_NO_THROW(m.set_feature_option("demo-tweaks", "spin", "speed", "64"));
+    ASSERT_NO_THROW(m.set_feature_enabled("demo-tweaks", "glow", true));
+    ASSERT_NO_THROW(m.set_feature_option("demo-tweaks", "title", "colour", "15777840"));
+    ASSERT_NO_THROW(m.set_enabled("spin-boost", true));
   }
 
   std::string text_of(const ModResolution &plan) const {
@@ -71,9 +69,8 @@ TEST_F(DemoMods, NothingSelectedIsTheEmptyPlan) {
 }
 
 TEST_F(DemoMods, TextPatchPlan) {
-  std::string e;
-  ASSERT_TRUE(manager.set_feature_enabled("demo-tweaks", "spin", false, &e)) << e;
-  ASSERT_TRUE(manager.set_enabled("title-text", true, &e)) << e;
+  ASSERT_NO_THROW(manager.set_feature_enabled("demo-tweaks", "spin", false));
+  ASSERT_NO_THROW(manager.set_enabled("title-text", true));
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   ASSERT_TRUE(plan.ok) << (plan.errors.empty() ? "" : plan.errors[0]);
   ASSERT_EQ(plan.packages.size(), 1u);  // demo-tweaks has no enabled feature left
@@ -95,9 +92,8 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
 }
 
 TEST_F(DemoMods, ConflictingPackagesEmptyThePlan) {
-  std::string e;
-  ASSERT_TRUE(manager.set_enabled("spin-boost", true, &e)) << e;
-  ASSERT_TRUE(manager.set_enabled("spin-classic", true, &e)) << e;
+  ASSERT_NO_THROW(manager.set_enabled("spin-boost", true));
+  ASSERT_NO_THROW(manager.set_enabled("spin-classic", true));
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   EXPECT_FALSE(plan.ok);
   EXPECT_EQ(plan.errors, std::vector<std::string>{"spin-classic conflicts with spin-boost"});
@@ -106,8 +102,7 @@ TEST_F(DemoMods, ConflictingPackagesEmptyThePlan) {
 }
 
 TEST_F(DemoMods, OtherGameIsNotTargeted) {
-  std::string e;
-  ASSERT_TRUE(manager.set_enabled("title-text", true, &e)) << e;
+  ASSERT_NO_THROW(manager.set_enabled("title-text", true));
   const ModResolution plan = manager.resolve("SLUS_000.01", "", kDisc);
   EXPECT_EQ(plan.errors, (std::vector<std::string>{"package does not target this game/image: demo-tweaks",
                                                    "package does not target this game/image: title-text"}));
@@ -127,7 +122,7 @@ TEST_F(DemoMods, FingerprintIgnoresCatalogOrder) {
   fs::create_directories(other_dir / "bundled");
   for (const char *id : {"title-text", "spin-classic", "spin-boost", "demo-tweaks"})
     fs::copy(kDemoMods / "bundled" / id, other_dir / "bundled" / id, fs::copy_options::recursive);
-  ASSERT_TRUE(other.scan());
+  ASSERT_NO_THROW(other.scan());
   select_tweaks(other);
   EXPECT_EQ(other.resolve(kGame, "", kDisc).fingerprint, manager.resolve(kGame, "", kDisc).fingerprint);
 }
@@ -145,12 +140,11 @@ TEST_F(DemoMods, FingerprintFollowsEveryByteOfThePlan) {
   // feature, a write's bytes.
   EXPECT_NE(manager.resolve(kGame, "", std::string(64, '0')).fingerprint, plan.fingerprint);
   ModPackageManager copy = manager;
-  std::string e;
-  ASSERT_TRUE(copy.set_feature_enabled("demo-tweaks", "glow", false, &e)) << e;
+  ASSERT_NO_THROW(copy.set_feature_enabled("demo-tweaks", "glow", false));
   const std::string without_glow = copy.resolve(kGame, "", kDisc).fingerprint;
-  ASSERT_TRUE(copy.set_feature_option("demo-tweaks", "glow", "pulse", "true", &e)) << e;
+  ASSERT_NO_THROW(copy.set_feature_option("demo-tweaks", "glow", "pulse", "true"));
   EXPECT_NE(copy.resolve(kGame, "", kDisc).fingerprint, without_glow);
-  ASSERT_TRUE(copy.set_feature_option("demo-tweaks", "spin", "speed", "68", &e)) << e;
+  ASSERT_NO_THROW(copy.set_feature_option("demo-tweaks", "spin", "speed", "68"));
   EXPECT_NE(copy.resolve(kGame, "", kDisc).fingerprint, without_glow);
 }
 
@@ -285,8 +279,7 @@ TEST(ModResolve, OverlaysResourcesAndDerivedDiscs) {
   const std::string disc(64, 'd');
   EXPECT_EQ(mm.resolve("g", "", disc).errors, std::vector<std::string>{"ov/f: required resource not selected: art"});
   const fs::path art = r.dir.write("art.png", "png");
-  std::string e;
-  ASSERT_TRUE(mm.set_feature_resource_path("ov", "f", "art", art, &e)) << e;
+  ASSERT_NO_THROW(mm.set_feature_resource_path("ov", "f", "art", art));
   ModResolution plan = mm.resolve("g", "", disc);
   ASSERT_TRUE(plan.ok) << plan.errors[0];
   ASSERT_EQ(plan.overlays.size(), 1u);

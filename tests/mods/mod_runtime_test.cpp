@@ -84,9 +84,8 @@ class Runtime : public ::testing::Test {
                       "\"\n[[target]]\ngame_id = \"GAME\"\n" + body);
   }
   void start(const std::vector<std::string> &enabled) {
-    std::string error;
     ASSERT_NO_THROW(mod_runtime_initialize(mods_root(), "GAME", 0x80010000, exe));
-    for (const std::string &id : enabled) ASSERT_TRUE(state().manager.set_enabled(id, true, &error)) << error;
+    for (const std::string &id : enabled) ASSERT_NO_THROW(state().manager.set_enabled(id, true));
   }
   // The title patch: "CINDER" -> "EMBERS" at the start of STORY.TXT.
   std::string title_patch() {
@@ -157,7 +156,7 @@ TEST_F(Runtime, SectorGuardStillStopsPatchingOnAMismatchedRead) {
 
 TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   const fs::path target = make_disc("target", "EMBERS HOLLOW awaits the brave, and more.");
-  const fs::path stock_bin = raw_image_path(disc, nullptr), target_bin = raw_image_path(target, nullptr);
+  const fs::path stock_bin = raw_image_path(disc), target_bin = raw_image_path(target);
   const fs::path patch = mods_root() / "bundled/derived/1.0.0/disc.vcdiff";
   fs::create_directories(patch.parent_path());
   ASSERT_EQ(run("xdelta3 -e -f -s " + q(stock_bin) + " " + q(target_bin) + " " + q(patch)), 0);
@@ -220,23 +219,22 @@ TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
   bundle("title", title_patch());
   bundle("other", "");
   start({"title"});
-  std::string error;
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   const std::string fingerprint = mod_runtime_fingerprint();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);  // fails the guard once read
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_EQ(mod_runtime_fingerprint(), fingerprint);
   // A change and its undoing leave the selections the plan was made with.
-  ASSERT_TRUE(state().manager.set_enabled("title", false, &error)) << error;
-  ASSERT_TRUE(state().manager.set_enabled("title", true, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("title", false));
+  ASSERT_NO_THROW(state().manager.set_enabled("title", true));
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   // Another selection: committed again, the guard read and failed.
-  ASSERT_TRUE(state().manager.set_enabled("other", true, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("other", true));
   EXPECT_EQ(thrown_message([&] { mod_runtime_commit(disc); }),
             "title/legacy: stock disc guard failed at LBA " + std::to_string(story_lba()) + "+0");
   // The selections as first committed, after a boot used that plan: again.
   ASSERT_EQ(make_disc("stock", kStory), disc);
-  ASSERT_TRUE(state().manager.set_enabled("other", false, &error)) << error;
+  ASSERT_NO_THROW(state().manager.set_enabled("other", false));
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   mod_runtime_enable_disc_patches();
   ASSERT_EQ(make_disc("stock", "ASHEN HOLLOW awaits the brave."), disc);
@@ -247,7 +245,6 @@ TEST_F(Runtime, ACommitStandsUntilTheSelectionsChangeOrABootUsesIt) {
 TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay) {
   bundle("title", title_patch());
   start({"title"});
-  std::string error;
   ASSERT_NO_THROW(mod_runtime_commit(disc));
   const fs::path file = mods_root() / "state.toml";
   struct stat before {};
@@ -259,7 +256,7 @@ TEST_F(Runtime, SelectionsAreSavedOnlyWhenChangedAndASaveFailureDoesNotBlockPlay
   // state.toml that cannot be replaced: the change is kept in memory, play goes on.
   fs::remove(file);
   fs::create_directories(file / "blocker");
-  ASSERT_TRUE(state().manager.set_enabled("title", false, &error));
+  ASSERT_NO_THROW(state().manager.set_enabled("title", false));
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(mod_runtime_commit(disc));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("morvathen: mod selections not saved: "), std::string::npos);
@@ -360,18 +357,15 @@ TEST(ModFingerprints, FilesRangesAndCueSheets) {
     std::fputs("user data of sector one", f);
     std::fclose(f);
   }
-  std::string digest;
-  ASSERT_TRUE(sha256_file(bin, digest, nullptr));
-  EXPECT_EQ(digest, file_sha(bin));
-  ASSERT_TRUE(sha256_disc_range(bin, ModPatchTarget::disc_raw, 0, 0, digest, nullptr));
-  EXPECT_EQ(digest, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_file(bin), file_sha(bin));
+  EXPECT_EQ(sha256_file(dir / "absent.bin"), "");
+  EXPECT_EQ(sha256_disc_range(bin, ModPatchTarget::disc_raw, 0, 0),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   // disc_user offsets map into the user data of a raw image.
   const fs::path expect = dir.write("expect", "user data of sector one");
-  ASSERT_TRUE(sha256_disc_range(bin, ModPatchTarget::disc_user, 2048, 23, digest, nullptr));
-  EXPECT_EQ(digest, file_sha(expect));
-  std::string error;
-  EXPECT_FALSE(sha256_disc_range(bin, ModPatchTarget::disc_raw, 2352 * 3 - 1, 2, digest, &error));
-  EXPECT_EQ(error, "overlay expected range exceeds stock image");
+  EXPECT_EQ(sha256_disc_range(bin, ModPatchTarget::disc_user, 2048, 23), file_sha(expect));
+  EXPECT_EQ(thrown_message([&] { sha256_disc_range(bin, ModPatchTarget::disc_raw, 2352 * 3 - 1, 2); }),
+            "overlay expected range exceeds stock image");
 
   struct Case {
     const char *sheet;
@@ -387,10 +381,10 @@ TEST(ModFingerprints, FilesRangesAndCueSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sheet);
     const fs::path cue = dir.write("disc.CUE", c.sheet);
-    error.clear();
-    const fs::path got = raw_image_path(cue, &error);
+    fs::path got;
+    const std::string refusal = *c.error ? std::string(c.error) + cue.string() : "<no exception>";
+    EXPECT_EQ(thrown_message([&] { got = raw_image_path(cue); }), refusal);
     EXPECT_EQ(got, *c.result ? (dir.path() / c.result) : fs::path());
-    EXPECT_EQ(error, *c.error ? std::string(c.error) + cue.string() : "");
   }
 }
 

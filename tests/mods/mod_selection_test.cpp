@@ -38,59 +38,54 @@ class SelectionModel : public ::testing::Test {
   ModRoot root;
 };
 
-std::string err_of(bool ok, const std::string &error) { return ok ? "<ok>" : error; }
-
 }  // namespace
 
 TEST_F(SelectionModel, HighestVersionBySemanticOrder) {
   ASSERT_NE(m().selected_package("old"), nullptr);
   EXPECT_EQ(m().selected_package("old")->version, "1.10.0");
-  std::string e;
-  EXPECT_EQ(err_of(m().select_version("old", "1.9", &e), e), "package version is not installed");
-  ASSERT_TRUE(m().select_version("old", "1.9.0", &e));
+  EXPECT_EQ(thrown_message([&] { m().select_version("old", "1.9"); }), "package version is not installed");
+  ASSERT_NO_THROW(m().select_version("old", "1.9.0"));
   EXPECT_EQ(m().selected_package("old")->version, "1.9.0");
 }
 
 TEST_F(SelectionModel, LegacySetters) {
-  std::string e;
-  EXPECT_EQ(err_of(m().set_enabled("nope", true, &e), e), "package is not installed");
-  EXPECT_EQ(err_of(m().set_enabled("feat", true, &e), e), "feature-style packages must be enabled per feature");
-  EXPECT_EQ(err_of(m().set_option("feat", "lo", "1", &e), e), "feature-style package options must name a feature");
-  EXPECT_EQ(err_of(m().set_option("old", "zoom", "1", &e), e), "unknown package option");
-  EXPECT_EQ(err_of(m().set_option("old", "fov", "121", &e), e), "invalid option value");
-  ASSERT_TRUE(m().set_enabled("old", true, &e));
-  ASSERT_TRUE(m().set_option("old", "fov", "100", &e));
+  EXPECT_EQ(thrown_message([&] { m().set_enabled("nope", true); }), "package is not installed");
+  EXPECT_EQ(thrown_message([&] { m().set_enabled("feat", true); }),
+            "feature-style packages must be enabled per feature");
+  EXPECT_EQ(thrown_message([&] { m().set_option("feat", "lo", "1"); }),
+            "feature-style package options must name a feature");
+  EXPECT_EQ(thrown_message([&] { m().set_option("old", "zoom", "1"); }), "unknown package option");
+  EXPECT_EQ(thrown_message([&] { m().set_option("old", "fov", "121"); }), "invalid option value");
+  ASSERT_NO_THROW(m().set_enabled("old", true));
+  ASSERT_NO_THROW(m().set_option("old", "fov", "100"));
   EXPECT_TRUE(m().feature_enabled("old", "legacy"));
   EXPECT_EQ(m().feature_option_value("old", "legacy", "fov"), "100");
-  EXPECT_EQ(err_of(m().set_feature_enabled("old", "legacy", true, &e), e), "unknown package feature");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_enabled("old", "legacy", true); }), "unknown package feature");
 }
 
 TEST_F(SelectionModel, MissingSelectedVersion) {
   m().selections["old"].version = "3.0.0";
   m().selections["feat"].version = "3.0.0";
-  std::string e;
-  EXPECT_EQ(err_of(m().set_enabled("old", true, &e), e), "package/version is not installed");
-  EXPECT_EQ(err_of(m().set_option("old", "fov", "90", &e), e), "package/version is not installed");
-  EXPECT_EQ(err_of(m().set_feature_enabled("feat", "a", true, &e), e), "unknown package feature");
-  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "1", &e), e), "unknown feature option");
-  EXPECT_EQ(err_of(m().set_feature_resource_path("feat", "a", "r", "/", &e), e), "unknown feature resource");
+  EXPECT_EQ(thrown_message([&] { m().set_enabled("old", true); }), "package/version is not installed");
+  EXPECT_EQ(thrown_message([&] { m().set_option("old", "fov", "90"); }), "package/version is not installed");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_enabled("feat", "a", true); }), "unknown package feature");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_option("feat", "a", "lo", "1"); }), "unknown feature option");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_resource_path("feat", "a", "r", "/"); }), "unknown feature resource");
   EXPECT_EQ(m().feature_option_value("feat", "a", "lo"), "");
 }
 
 TEST_F(SelectionModel, RequirementsCascadeOnInOnePackage) {
-  std::string e;
-  ASSERT_TRUE(m().set_feature_enabled("feat", "c", true, &e)) << e;
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "c", true));
   EXPECT_TRUE(m().feature_enabled("feat", "a"));
   EXPECT_TRUE(m().feature_enabled("feat", "b"));
   EXPECT_EQ(m().feature_option_value("feat", "b", "mode"), "fast");
-  ASSERT_TRUE(m().set_feature_enabled("feat", "x", true, &e)) << e;
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "x", true));
   EXPECT_TRUE(m().feature_enabled("feat", "y"));
 }
 
 TEST_F(SelectionModel, SwitchingOffCascades) {
-  std::string e;
-  ASSERT_TRUE(m().set_feature_enabled("feat", "c", true, &e)) << e;
-  ASSERT_TRUE(m().set_feature_enabled("feat", "b", false, &e)) << e;
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "c", true));
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "b", false));
   for (const char *f : {"a", "b", "c"}) {
     EXPECT_FALSE(m().feature_enabled("feat", f)) << f;
     EXPECT_TRUE(m().selections["feat"].features[f].enabled_set) << f;
@@ -98,16 +93,15 @@ TEST_F(SelectionModel, SwitchingOffCascades) {
 }
 
 TEST_F(SelectionModel, OptionChangeCascadesAndConstraintsRefuse) {
-  std::string e;
-  ASSERT_TRUE(m().set_feature_enabled("feat", "a", true, &e)) << e;
-  ASSERT_TRUE(m().set_feature_option("feat", "b", "mode", "slow", &e)) << e;
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "a", true));
+  ASSERT_NO_THROW(m().set_feature_option("feat", "b", "mode", "slow"));
   EXPECT_FALSE(m().feature_enabled("feat", "a"));  // a needs mode = fast
-  ASSERT_TRUE(m().set_feature_enabled("feat", "a", true, &e)) << e;
-  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "7", &e), e),
+  ASSERT_NO_THROW(m().set_feature_enabled("feat", "a", true));
+  EXPECT_EQ(thrown_message([&] { m().set_feature_option("feat", "a", "lo", "7"); }),
             "feat/a: Low must be less than or equal to High");
   EXPECT_EQ(m().feature_option_value("feat", "a", "lo"), "1");  // nothing stored
-  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "x", &e), e), "invalid feature option value");
-  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "mode", "fast", &e), e), "unknown feature option");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_option("feat", "a", "lo", "x"); }), "invalid feature option value");
+  EXPECT_EQ(thrown_message([&] { m().set_feature_option("feat", "a", "mode", "fast"); }), "unknown feature option");
 }
 
 TEST_F(SelectionModel, ResourcePaths) {
@@ -118,15 +112,16 @@ TEST_F(SelectionModel, ResourcePaths) {
            "[[resource]]\nfeature = \"f\"\nid = \"img\"\nlabel = \"I\"\n");
   r.scan();
   const auto file = r.dir.write("art/bezel.png", "png");
-  std::string e;
-  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "dir", file, &e), e),
+  EXPECT_EQ(thrown_message([&] { r.manager.set_feature_resource_path("res", "f", "dir", file); }),
             "selected resource path is not a directory");
-  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "img", r.dir / "art", &e), e),
+  EXPECT_EQ(thrown_message([&] { r.manager.set_feature_resource_path("res", "f", "img", r.dir / "art"); }),
             "selected resource path is not a file");
-  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "img", "", &e), e), "resource path is empty");
-  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "nope", file, &e), e), "unknown feature resource");
-  ASSERT_TRUE(r.manager.set_feature_resource_path("res", "f", "img", file, &e)) << e;
-  ASSERT_TRUE(r.manager.set_feature_resource_path("res", "f", "dir", r.dir / "art", &e)) << e;
+  EXPECT_EQ(thrown_message([&] { r.manager.set_feature_resource_path("res", "f", "img", ""); }),
+            "resource path is empty");
+  EXPECT_EQ(thrown_message([&] { r.manager.set_feature_resource_path("res", "f", "nope", file); }),
+            "unknown feature resource");
+  ASSERT_NO_THROW(r.manager.set_feature_resource_path("res", "f", "img", file));
+  ASSERT_NO_THROW(r.manager.set_feature_resource_path("res", "f", "dir", r.dir / "art"));
   EXPECT_EQ(r.manager.feature_resource_path("res", "f", "img"), file);
 }
 
@@ -141,8 +136,7 @@ TEST(ModSelectionCrossPackage, RequirementSwitchesOnAnotherPackagesFeature) {
   r.bundle("q", "1.2.0", 1, "[[feature]]\nid = \"g\"\nname = \"G\"\n[[feature]]\nid = \"h\"\nname = \"H\"\n");
   r.scan();
   ModPackageManager &m = r.manager;
-  std::string e;
-  ASSERT_TRUE(m.set_feature_enabled("p", "f", true, &e)) << e;
+  ASSERT_NO_THROW(m.set_feature_enabled("p", "f", true));
   std::vector<ModResolution::ImplicitFeature> implicit;
   std::vector<ModResolution::Diagnostic> diagnostics;
   std::vector<std::string> errors;
@@ -156,7 +150,7 @@ TEST(ModSelectionCrossPackage, RequirementSwitchesOnAnotherPackagesFeature) {
   EXPECT_TRUE(m.feature_implicitly_enabled("q", "g"));
   EXPECT_FALSE(m.selections.count("q"));  // never stored
 
-  ASSERT_TRUE(m.set_feature_option("p", "f", "on", "false", &e)) << e;
+  ASSERT_NO_THROW(m.set_feature_option("p", "f", "on", "false"));
   errors.clear();
   diagnostics.clear();
   m.effective_selections(nullptr, &diagnostics, &errors);
@@ -167,7 +161,7 @@ TEST(ModSelectionCrossPackage, RequirementSwitchesOnAnotherPackagesFeature) {
   EXPECT_EQ(diagnostics[0].other_package, "gone");
   EXPECT_TRUE(m.feature_implicitly_enabled("q", "h"));
 
-  ASSERT_TRUE(m.set_feature_enabled("p", "f", false, &e)) << e;
+  ASSERT_NO_THROW(m.set_feature_enabled("p", "f", false));
   EXPECT_FALSE(m.feature_implicitly_enabled("q", "g"));
   EXPECT_FALSE(m.feature_enabled("q", "g"));
 }
@@ -202,4 +196,28 @@ TEST_F(SelectionModel, DormantSelections) {
 TEST_F(SelectionModel, StaleValueIsReturnedAsStored) {
   m().selections["old"].values["fov"] = "5000";
   EXPECT_EQ(m().feature_option_value("old", "legacy", "fov"), "5000");
+}
+
+// A feature that requires one only developers get (stripped from this build)
+// cannot be switched on, neither by the user nor by another package's
+// requirement; the refusal names the feature.
+TEST(SelectionRequirements, ARequiredFeatureThisBuildDropsRefusesTheFeature) {
+  ModRoot r;
+  r.bundle("dev", "1.0.0", 6,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n[[feature]]\nid = \"d\"\nname = \"D\"\nchannel = \"developer\"\n"
+           "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"d\"\n");
+  r.bundle("user", "1.0.0", 7,
+           "[[feature]]\nid = \"u\"\nname = \"U\"\ndefault_enabled = true\n"
+           "[[requirement]]\nfeature = \"u\"\npackage = \"dev\"\nrequires_feature = \"f\"\n");
+  r.scan();
+  ModPackageManager &m = r.manager;
+  ASSERT_EQ(m.selected_feature("dev", "d"), nullptr);
+  EXPECT_EQ(thrown_message([&] { m.set_feature_enabled("dev", "f", true); }), "f: has an invalid feature requirement");
+  EXPECT_FALSE(m.feature_enabled("dev", "f"));
+  EXPECT_FALSE(m.selections.count("dev"));
+  std::vector<ModResolution::ImplicitFeature> implicit;
+  std::vector<std::string> errors;
+  m.effective_selections(&implicit, nullptr, &errors);
+  EXPECT_TRUE(implicit.empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"user/u requires dev/f, but f: has an invalid feature requirement"});
 }

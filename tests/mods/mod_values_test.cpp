@@ -178,15 +178,12 @@ TEST(ModValues, DigestText) {
 TEST(ModValues, ReadFileLimit) {
   TempDir dir;
   ModBytes out;
-  std::string error;
-  EXPECT_FALSE(read_file(dir / "missing", out, &error));
-  EXPECT_EQ(error, "cannot open " + (dir / "missing").string());
+  EXPECT_EQ(thrown_message([&] { read_file(dir / "missing", out); }), "cannot open " + (dir / "missing").string());
   const auto path = dir.write("big", "");
   std::filesystem::resize_file(path, kModMaxFileBytes + 1);  // sparse: no disk is used
-  EXPECT_FALSE(read_file(path, out, &error));
-  EXPECT_EQ(error, "archive is too large");
+  EXPECT_EQ(thrown_message([&] { read_file(path, out); }), "archive is too large");
   std::filesystem::resize_file(dir.write("small", "xyz"), 3);
-  ASSERT_TRUE(read_file(dir / "small", out, &error));
+  ASSERT_NO_THROW(read_file(dir / "small", out));
   EXPECT_EQ(out, (ModBytes{'x', 'y', 'z'}));
 }
 
@@ -195,8 +192,7 @@ TEST(ModValues, ReadFileAtTheLimit) {
   const auto path = dir.write("limit", "");
   std::filesystem::resize_file(path, kModMaxFileBytes);
   ModBytes out;
-  std::string error;
-  ASSERT_TRUE(read_file(path, out, &error)) << error;
+  ASSERT_NO_THROW(read_file(path, out));
   EXPECT_EQ(out.size(), kModMaxFileBytes);
 }
 
