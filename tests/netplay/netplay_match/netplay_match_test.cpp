@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1117,29 +1118,102 @@ TEST_F(NetplayMatch, RollbackSeatsThatBootedDifferentlyEndTheMatchBeforeTickOne)
   EXPECT_TRUE(host.says(ended) || guest.says(ended)) << host.output << guest.output;
 }
 
-TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
-  // The guest's user quits (a termination signal) once 300 ticks have run;
-  // the host is told why its match stops.
-  host_dir.write("script.txt", pad_script(3600));
-  guest_dir.write("script.txt", pad_script(3600));
-  const std::string hc = command(host_dir, 0, {}), gc = command(guest_dir, 1, {});
-  int hs = -1, gs = -1;
-  std::atomic<bool> guest_ended{false};
-  std::thread h([&] { hs = std::system(hc.c_str()); });
-  std::thread g([&] {
-    gs = std::system(gc.c_str());
-    guest_ended = true;
-  });
-  while (!guest_ended && read_file(guest_dir / "digests.txt").find("sim=300 ") == std::string::npos) usleep(10000);
-  if (!guest_ended) kill(std::stoi(read_file(guest_dir / "pid.txt")), SIGTERM);
-  h.join();
-  g.join();
-  host = collect(host_dir.path(), hs);
-  guest = collect(guest_dir.path(), gs);
-  EXPECT_EQ(host.status, 0) << host.output;
-  EXPECT_TRUE(host.says("morvathen: The match ended: the other player left or stopped responding.\n")) << host.output;
-  EXPECT_FALSE(host.says("demo: scene ran ")) << host.output;
-  EXPECT_TRUE(guest.says("morvathen: orderly exit (")) << guest.output;
+// A seat's program (the command of a seat in `dir`) run on a thread of its
+// own; one still running at the end is killed.
+class SeatRun {
+ public:
+  SeatRun(const TempDir &dir, const std::string &command)
+      : dir_(dir), thread_([this, command] {
+          rc_ = std::system(command.c_str());
+          ended_ = true;
+        }) {}
+  ~SeatRun() {
+    if (!ended_) signal(SIGKILL);
+    wait();
+  }
+  SeatRun(const SeatRun &) = delete;
+  SeatRun &operator=(const SeatRun &) = delete;
+
+  bool ended() const { return ended_; }
+  bool signal(int sig) const {
+    const long pid = std::strtol(read_file(dir_ / "pid.txt").c_str(), nullptr, 10);
+    return pid > 1 && kill(pid_t(pid), sig) == 0;
+  }
+  // Whether its file `name` came to hold `text` while it still ran (two minutes at most).
+  bool logged(const char *name, const std::string &text) const {
+    for (int i = 0; i < 12000 && !ended_; ++i) {
+      if (read_file(dir_ / name).find(text) != std::string::npos) return !ended_;
+      usleep(10000);
+    }
+    return false;
+  }
+  bool ends_within(std::chrono::seconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended_ && std::chrono::steady_clock::now() < deadline) usleep(10000);
+    return ended_;
+  }
+  // The seat as it ended.
+  Seat wait() {
+    if (thread_.joinable()) thread_.join();
+    return collect(dir_.path(), rc_);
+  }
+
+ private:
+  const TempDir &dir_;
+  std::atomic<bool> ended_{false};
+  int rc_ = -1;
+  std::thread thread_;
+};
+
+// The user quits a seat (a termination signal) while it waits for a peer
+// that never comes, and while it plays a match: it ends in order, its cards
+// and its run report written, and the other seat of the match is told why
+// its match stops.
+TEST_F(NetplayMatch, ASeatEndsInOrderAtATerminationSignalInTheStartWaitAndInAMatch) {
+  const struct {
+    const char *state;
+    bool host;         // the other seat plays
+    const char *file;  // the signal goes once the quitting seat's file holds `text`
+    const char *text;
+  } rows[] = {{"start wait, no peer", false, "run.txt", "morvathen: netplay waiting for peer START + tick-0 admit"},
+              {"running match", true, "digests.txt", "sim=300 "}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.state);
+    TempDir quitter;
+    install_seat(quitter, MORVATHEN_EXE, SHIPPED_BIOS);
+    quitter.write("script.txt", pad_script(3600));
+    host_dir.write("script.txt", pad_script(3600));
+    std::unique_ptr<SeatRun> other;
+    if (r.host) other = std::make_unique<SeatRun>(host_dir, command(host_dir, 0, {}));
+    SeatRun seat(quitter, command(quitter, 1, {}));
+    ASSERT_TRUE(seat.logged(r.file, r.text)) << read_file(quitter / "run.txt");
+    ASSERT_TRUE(seat.signal(SIGTERM));
+    // Within a second on an idle machine; a busy one gets slack, far below
+    // the 90 s a start wait or a match would otherwise take.
+    ASSERT_TRUE(seat.ends_within(std::chrono::seconds(30))) << "still running after SIGTERM\n"
+                                                            << read_file(quitter / "run.txt");
+    const Seat quit = seat.wait();
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_TRUE(quit.says("morvathen: orderly exit (signal_sigterm)\n")) << quit.output;
+    EXPECT_FALSE(quit.says("The match ended")) << quit.output;
+    EXPECT_NE(read_file(quitter / "psx_last_run_report.json").find("\"exit_origin\": \"signal_sigterm\","),
+              std::string::npos);
+    // Its own cards and the match's, kept apart in the guest's sandbox.
+    for (const char *card : {"card1.mcd", "netplay/card1.mcd"}) {
+      std::error_code ec;
+      EXPECT_EQ(fs::file_size(quitter / card, ec), 131072u) << card;
+    }
+    if (!r.host) {
+      EXPECT_FALSE(quit.says("lockstep armed")) << quit.output;
+      continue;
+    }
+    ASSERT_TRUE(other->ends_within(std::chrono::seconds(60))) << "the host played on\n"
+                                                              << read_file(host_dir / "run.txt");
+    host = other->wait();
+    EXPECT_EQ(host.status, 0) << host.output;
+    EXPECT_TRUE(host.says("morvathen: The match ended: the other player left or stopped responding.\n")) << host.output;
+    EXPECT_FALSE(host.says("demo: scene ran ")) << host.output;
+  }
 }
 
 // The CPUs the main thread of the seat whose process id `dir` holds may use,
