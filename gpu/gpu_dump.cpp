@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gpu/gpu.h"
 #include "util/png_write.h"
@@ -23,16 +24,22 @@ int write_rows(const char *path, int w, int h, PngRowSource row, void *user, Psx
   return 0;
 }
 
-inline unsigned char widen5(unsigned v) {
-  return (unsigned char)((v << 3) | (v >> 2));
-}
+/* One 5-bit channel widened to 8 bits (the top bits repeated below). */
+struct Widen5 {
+  unsigned char v[32];
+  constexpr Widen5() : v() {
+    for (unsigned i = 0; i < 32; i++) v[i] = (unsigned char)((i << 3) | (i >> 2));
+  }
+};
+constexpr Widen5 kWiden5;
 
-const uint8_t *vram_row(void *, int y, uint8_t *o) {
-  const u16 *p = gpu_get_vram() + (size_t)y * 1024;
+const uint8_t *vram_row(void *user, int y, uint8_t *o) {
+  const u16 *p = static_cast<const u16 *>(user) + (size_t)y * 1024;
   for (int x = 0; x < 1024; ++x) {
-    o[3 * x] = widen5(p[x] & 31);
-    o[3 * x + 1] = widen5((p[x] >> 5) & 31);
-    o[3 * x + 2] = widen5((p[x] >> 10) & 31);
+    const unsigned c = p[x];
+    o[3 * x] = kWiden5.v[c & 31];
+    o[3 * x + 1] = kWiden5.v[(c >> 5) & 31];
+    o[3 * x + 2] = kWiden5.v[(c >> 10) & 31];
   }
   return o;
 }
@@ -43,9 +50,15 @@ void put_rgb(uint8_t *o, u32 argb) {
   o[2] = (unsigned char)argb;
 }
 
+struct DisplayPicture {
+  GpuDisplayInfo info;
+  std::vector<u32> argb;  // one row
+};
+
 const uint8_t *display_row(void *user, int y, uint8_t *o) {
-  const GpuDisplayInfo *d = static_cast<const GpuDisplayInfo *>(user);
-  for (u32 x = 0; x < d->width; ++x) put_rgb(o + 3 * x, gpu_display_pixel_argb(d, x, (u32)y));
+  DisplayPicture *d = static_cast<DisplayPicture *>(user);
+  gpu_display_sample_row_argb(&d->info, (u32)y, d->info.width, d->info.width, d->argb.data());
+  for (u32 x = 0; x < d->info.width; ++x) put_rgb(o + 3 * x, d->argb[x]);
   return o;
 }
 
@@ -66,17 +79,18 @@ const uint8_t *argb_row(void *user, int y, uint8_t *o) {
 extern "C" {
 
 int gpu_dump_vram_png(const char *path, PsxError *err) {
-  return write_rows(path, 1024, 512, vram_row, nullptr, err);
+  return write_rows(path, 1024, 512, vram_row, gpu_get_vram(), err);
 }
 
 int gpu_dump_display_png(const char *path, PsxError *err) {
-  GpuDisplayInfo d;
-  gpu_get_display_info(&d);
-  const int w = (int)d.width, h = (int)d.height;
+  DisplayPicture d;
+  gpu_get_display_info(&d.info);
+  const int w = (int)d.info.width, h = (int)d.info.height;
   if (w <= 0 || h <= 0) {
     set_err(err, path ? path : "(no path)", "the display shows no lines");
     return 0;
   }
+  d.argb.resize((size_t)w);
   return write_rows(path, w, h, display_row, &d, err);
 }
 
