@@ -56,9 +56,14 @@ void recursion_guard() {
       "the recursing PC)");
 }
 
+/* Slots follow the address, so the entries of nearby code share a few host
+   pages (a scattered slot costs a page fault per new pc); each megabyte
+   starts elsewhere in the table, so RAM's second megabyte and the BIOS do
+   not land on the first one's slots. */
 PsxDirtyPcEntry *pc_entry(u32 p, bool claim) {
+  const u32 home = (p >> 2) + (p >> 20) * 0x9E37u;
   for (u32 k = 0; k < 128; k++) {
-    PsxDirtyPcEntry &e = s_pc_table[(p * 0x9E3779B1u + k) % PSX_DIRTY_PC_TABLE];
+    PsxDirtyPcEntry &e = s_pc_table[(home + k) % PSX_DIRTY_PC_TABLE];
     if (e.address == p) return &e;
     if (e.address == 0) {
       if (!claim) return nullptr;

@@ -9,6 +9,7 @@
 #include "core/frame_counter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
+#include "core/psx_zero.h"
 #include "core/run_options.h"
 
 /* diagnostics: the watch list, the arming, the frame in progress and the
@@ -258,7 +259,7 @@ int dirty_ram_xprobe_json(char *buf, size_t size) {
 }
 
 void dirty_ram_xprobe_reset(void) {
-  std::memset(&s_xp, 0, sizeof s_xp);
+  psx_zero_fill(&s_xp, sizeof s_xp);
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_tables.h"
 #include "core/psx_generated.h"
+#include "core/psx_zero.h"
 
 /* derived: the entry bits of the tables s_for (rebuilt when another record
    is in use). */
@@ -53,7 +54,7 @@ void interp_entry_map_refresh(void) {
 void interp_entry_map_sync(void) {
   const PsxGameTables *t = psx_game_tables();
   if (s_built && t == s_for) return;
-  std::memset(g_interp_entry.bits, 0, sizeof g_interp_entry.bits);
+  psx_zero_fill(g_interp_entry.bits, sizeof g_interp_entry.bits);
   s_left_out_count = 0;
   if (t && t->entries)
     for (u32 k = 0; k < t->entry_count; k++) {

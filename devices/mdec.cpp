@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/psx_cycles.h"
+#include "core/psx_zero.h"
 #include "core/state_device.h"
 #include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
@@ -614,7 +615,7 @@ u32 mdec_debug_copy_events(u64 seq_lo, u64 seq_hi, MdecEvent *records, u32 max) 
 }
 
 void mdec_debug_clear(void) {
-  std::memset(mdec_trace, 0, sizeof mdec_trace);
+  psx_zero_fill(mdec_trace, sizeof mdec_trace);
   mdec_trace_seq = 0;
 }
 

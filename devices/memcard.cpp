@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/psx_error.h"
+#include "core/psx_zero.h"
 #include "util/psx_log.h"
 
 namespace {
@@ -233,7 +234,7 @@ void memcard_format_image(u8 *image) {
 }
 
 void memcard_init_slots(const char *dir, const MemcardSlotConfig *config) {
-  std::memset(cards, 0, sizeof cards);
+  psx_zero_fill(cards, sizeof cards);
   if (dir && *dir) make_dirs(dir);
   for (int slot = 0; slot < 2; ++slot) {
     const char *explicit_path = config ? (slot ? config->slot2_path : config->slot1_path) : nullptr;

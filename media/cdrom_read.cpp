@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/psx_debug_hooks.h"
+#include "core/psx_zero.h"
 #include "devices/dma.h"
 #include "media/cdrom_internal.h"
 #include "util/psx_log.h"
@@ -206,7 +207,7 @@ void cd_ring_clear() {
 }
 
 void cd_unreadable_reset() {
-  std::memset(s_unreadable_logged, 0, sizeof s_unreadable_logged);
+  psx_zero_fill(s_unreadable_logged, sizeof s_unreadable_logged);
 }
 
 bool cd_read_continues_current_stream() {

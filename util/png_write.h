@@ -12,4 +12,10 @@
    bad arguments, an encoding failure or any failed write. */
 bool png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, std::string *error);
 
+/* The same for a picture made a row at a time: `row` returns row `y` (top to
+   bottom) as width x 3 bytes, its own or written into `scratch` (width x 3
+   bytes), so no whole RGB copy of the picture is needed. */
+typedef const uint8_t *(*PngRowSource)(void *user, int y, uint8_t *scratch);
+bool png_write_rows(const char *path, int width, int height, PngRowSource row, void *user, std::string *error);
+
 #endif

@@ -31,6 +31,11 @@ extern "C" void psx_sha256_final(PsxSha256Ctx *ctx, uint8_t out[32]) {
   SHA256_Final(out, &copy);
 }
 
+/* The block calls, not the one-shot SHA256(): that goes through the EVP layer,
+   whose first use loads the providers and reads openssl.cnf. */
 extern "C" void psx_sha256_compute(const void *data, size_t length, uint8_t out[32]) {
-  SHA256(static_cast<const unsigned char *>(data), length, out);
+  SHA256_CTX ctx;
+  SHA256_Init(&ctx);
+  SHA256_Update(&ctx, data, length);
+  SHA256_Final(out, &ctx);
 }

@@ -1,6 +1,8 @@
 // The guest memory map: every width to RAM and its mirrors, scratchpad, ROM,
 // expansion region 1 and unmapped space, plus the interrupt registers and
 // cache isolation as the bus routes them.
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -367,4 +369,21 @@ TEST(ZeroFill, ClearsExactlyTheRangeWhateverItsAlignment) {
     }
     EXPECT_EQ(wrong, 0u) << "offset " << c.off << " length " << c.len;
   }
+}
+
+TEST(ZeroFill, UntouchedPagesAreTheOnesNeverReadOrWritten) {
+  const size_t page = psx_zero_page_size();
+  void *map = mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  volatile unsigned char *p = static_cast<unsigned char *>(map);
+  p[page + 7] = 1;               // page 1 written
+  EXPECT_EQ(p[2 * page + 9], 0);  // page 2 read
+  unsigned char never[4] = {9, 9, 9, 9};
+  ASSERT_EQ(psx_zero_pages_untouched(map, 4, never), 1);
+  EXPECT_EQ(std::vector<int>(never, never + 4), (std::vector<int>{1, 0, 0, 1}));
+  /* A cleared page goes back to the kernel: untouched again. */
+  psx_zero_fill(static_cast<unsigned char *>(map) + page, page);
+  ASSERT_EQ(psx_zero_pages_untouched(map, 4, never), 1);
+  EXPECT_EQ(std::vector<int>(never, never + 4), (std::vector<int>{1, 1, 0, 1}));
+  munmap(map, 4 * page);
 }

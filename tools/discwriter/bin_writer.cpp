@@ -27,10 +27,12 @@ File open_file(const std::string &path, const char *mode) {
   return f;
 }
 
-// A file written under "<name>.tmp", flushed, then renamed over <name>.
+// A file written under "<name>.tmp", flushed (to disk when durable), then
+// renamed over <name>.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string path) : path_(std::move(path)), tmp_(path_ + ".tmp"), f_(open_file(tmp_, "wb")) {}
+  AtomicFile(std::string path, bool durable)
+      : path_(std::move(path)), tmp_(path_ + ".tmp"), durable_(durable), f_(open_file(tmp_, "wb")) {}
   ~AtomicFile() {
     if (f_) {
       f_.reset();
@@ -41,7 +43,8 @@ class AtomicFile {
     if (std::fwrite(p, 1, n, f_.get()) != n) throw DiscError(tmp_ + ": write failed (disk full?)");
   }
   void Commit() {
-    if (std::fflush(f_.get()) != 0 || ::fsync(fileno(f_.get())) != 0) throw DiscError(tmp_ + ": write failed");
+    if (std::fflush(f_.get()) != 0 || (durable_ && ::fsync(fileno(f_.get())) != 0))
+      throw DiscError(tmp_ + ": write failed");
     f_.reset();
     std::error_code ec;
     fs::rename(tmp_, path_, ec);
@@ -50,6 +53,7 @@ class AtomicFile {
 
  private:
   std::string path_, tmp_;
+  bool durable_;
   File f_;
 };
 
@@ -124,7 +128,7 @@ std::string track_file_name(const std::string &stem, std::size_t track, bool spl
 }  // namespace
 
 void write_disc(const std::string &cue_path, const DataTrackPlan &data, const std::vector<AudioTrackSpec> &audio,
-                bool split) {
+                bool split, bool durable) {
   if (data.sectors.empty()) throw DiscError("the data track is empty");
   if (audio.size() > 98) throw DiscError("a disc holds at most 99 tracks");
   const fs::path cue(cue_path);
@@ -141,7 +145,7 @@ void write_disc(const std::string &cue_path, const DataTrackPlan &data, const st
     if (bin && !split) return;
     if (bin) done.push_back(std::move(bin));
     const std::string name = track_file_name(stem, track, split);
-    bin = std::make_unique<AtomicFile>((dir / name).string());
+    bin = std::make_unique<AtomicFile>((dir / name).string(), durable);
     sheet += "FILE \"" + name + "\" BINARY\n";
     file_pos = 0;
   };
@@ -183,7 +187,7 @@ void write_disc(const std::string &cue_path, const DataTrackPlan &data, const st
   if (disc_lba > 99ull * 4500) throw DiscError("the disc is longer than 99 minutes");
   done.push_back(std::move(bin));
   for (auto &f : done) f->Commit();
-  AtomicFile cue_file(cue_path);
+  AtomicFile cue_file(cue_path, durable);
   cue_file.Write(sheet.data(), sheet.size());
   cue_file.Commit();
 }

@@ -15,8 +15,10 @@ struct AudioTrackSpec {
   uint32_t pregap = 150;  // silent sectors stored before INDEX 01
 };
 
-// Files are written under temporary names and renamed into place.
+// Files are written under temporary names and renamed into place; a durable
+// disc is flushed to the storage first (a scratch disc deleted after one run
+// needs not be).
 void write_disc(const std::string &cue_path, const DataTrackPlan &data, const std::vector<AudioTrackSpec> &audio,
-                bool split);
+                bool split, bool durable = true);
 
 }  // namespace discwriter

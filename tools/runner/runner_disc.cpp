@@ -1,8 +1,8 @@
 #include "tools/runner/runner_disc.h"
 
+#include <fstream>
 #include <system_error>
 
-#include "util/atomic_file.h"
 #include "tools/discwriter/bin_writer.h"
 #include "tools/discwriter/iso_layout.h"
 
@@ -20,7 +20,14 @@ std::filesystem::path write_exe_disc(const std::filesystem::path &exe, const std
     error = tree.string() + ": " + ec.message();
     return {};
   }
-  if (!MorvathenV4::write_file_atomically(tree / "SYSTEM.CNF", kSystemCnf, &error)) return {};
+  /* Scratch files the run deletes at its end: none is flushed to the disk. */
+  {
+    std::ofstream cnf(tree / "SYSTEM.CNF", std::ios::binary | std::ios::trunc);
+    if (!(cnf << kSystemCnf) || !cnf.flush()) {
+      error = (tree / "SYSTEM.CNF").string() + ": cannot be written";
+      return {};
+    }
+  }
   fs::copy_file(exe, tree / "PSX.EXE", fs::copy_options::overwrite_existing, ec);
   if (ec) {
     error = exe.string() + ": " + ec.message();
@@ -30,7 +37,7 @@ std::filesystem::path write_exe_disc(const std::filesystem::path &exe, const std
   try {
     discwriter::LayoutOptions layout;
     layout.volume_id = "PSXRUN";
-    write_disc(cue.string(), discwriter::layout_tree(tree.string(), layout), {}, false);
+    write_disc(cue.string(), discwriter::layout_tree(tree.string(), layout), {}, false, false);
   } catch (const std::exception &e) {
     error = cue.string() + ": " + e.what();
     return {};

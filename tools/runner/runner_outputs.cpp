@@ -1,10 +1,12 @@
 #include "tools/runner/runner_outputs.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "util/atomic_file.h"
 #include "core/guest_tty.h"
 #include "core/memory.h"
+#include "core/psx_zero.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
@@ -16,6 +18,16 @@ namespace {
 constexpr size_t kTtyLine = 256;    // the TTY capture's longest line
 constexpr size_t kTtyRing = 65536;  // bytes the TTY capture keeps
 constexpr double kCpuHz = 33868800.0;
+
+std::string digest_hex(const uint8_t (&digest)[32]) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : digest) {
+    s.push_back(kHex[b >> 4]);
+    s.push_back(kHex[b & 15]);
+  }
+  return s;
+}
 }  // namespace
 
 std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool from_middle) {
@@ -48,13 +60,26 @@ std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool 
 std::string sha256_hex(const void *data, size_t n) {
   uint8_t digest[32];
   psx_sha256_compute(data, n, digest);
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : digest) {
-    s.push_back(kHex[b >> 4]);
-    s.push_back(kHex[b & 15]);
-  }
-  return s;
+  return digest_hex(digest);
+}
+
+std::string memory_sha256_hex(const void *data, size_t n) {
+  alignas(64) static const uint8_t kZeros[16384] = {};
+  const size_t page = psx_zero_page_size();
+  const uintptr_t start = (uintptr_t)data, end = start + n;
+  const uintptr_t lo = (start + page - 1) & ~(page - 1), hi = end & ~(page - 1);
+  std::vector<unsigned char> never(hi > lo ? (hi - lo) / page : 0);
+  if (never.empty() || page > sizeof kZeros || !psx_zero_pages_untouched((const void *)lo, never.size(), never.data()))
+    return sha256_hex(data, n);
+  PsxSha256Ctx ctx;
+  psx_sha256_init(&ctx);
+  psx_sha256_update(&ctx, data, lo - start);
+  for (size_t i = 0; i < never.size(); i++)
+    psx_sha256_update(&ctx, never[i] ? kZeros : (const uint8_t *)(lo + i * page), page);
+  psx_sha256_update(&ctx, (const uint8_t *)hi, end - hi);
+  uint8_t digest[32];
+  psx_sha256_final(&ctx, digest);
+  return digest_hex(digest);
 }
 
 std::string format_result(const RunResult &r, const Digests &d, bool tty_truncated) {
@@ -90,9 +115,9 @@ std::vector<std::string> machine_tty_lines(bool &truncated) {
 
 Digests machine_digests() {
   Digests d;
-  d.ram = sha256_hex(memory_get_ram_ptr(), memory_get_ram_bytes());
-  d.vram = sha256_hex(gpu_get_vram(), (size_t)gpu_get_vram_bytes());
-  d.spu_ram = sha256_hex(spu_get_ram_ptr(), spu_get_ram_bytes());
+  d.ram = memory_sha256_hex(memory_get_ram_ptr(), memory_get_ram_bytes());
+  d.vram = memory_sha256_hex(gpu_get_vram(), (size_t)gpu_get_vram_bytes());
+  d.spu_ram = memory_sha256_hex(spu_get_ram_ptr(), spu_get_ram_bytes());
   return d;
 }
 

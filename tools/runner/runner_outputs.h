@@ -41,6 +41,10 @@ struct Digests {
 // counts. With `from_middle` the stream starts inside a line, which is dropped.
 std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool from_middle);
 std::string sha256_hex(const void *data, size_t n);
+// The same of private anonymous memory (the machine's RAM, VRAM, sound RAM):
+// pages the process never touched are hashed as the zeros they read as,
+// without reading (and so mapping) them.
+std::string memory_sha256_hex(const void *data, size_t n);
 std::string format_result(const RunResult &r, const Digests &d, bool tty_truncated);
 // One line of frames.txt: "frame N cycles C ram H vram H spu_ram H".
 std::string frame_digest_line(uint64_t frame, uint64_t cycles, const Digests &d);

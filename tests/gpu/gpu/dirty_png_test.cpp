@@ -77,3 +77,41 @@ TEST_F(Dirty, PngDumpsDecodeToTheVramColours) {
   EXPECT_EQ(gpu_dump_vram_png("/nonexistent-dir/x.png", &err), 0);
   EXPECT_NE(std::string(err.text).find("/nonexistent-dir/x.png"), std::string::npos);
 }
+
+TEST_F(Dirty, PngDumpsHoldEveryPixel) {
+  for (int y = 0; y < 512; y++)
+    for (int x = 0; x < 1024; x++) put(x, y, (u16)((x * 37 + y * 1021) & 0xFFFF));
+  const std::string path = std::string(MORV_BINARY_DIR) + "/tests/gpu_dump_every_pixel.png";
+  PsxError err{};
+  ASSERT_EQ(gpu_dump_vram_png(path.c_str(), &err), 1) << err.text;
+  int w = 0, h = 0, n = 0;
+  unsigned char *img = stbi_load(path.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(w * h, 1024 * 512);
+  const auto widen = [](unsigned v) { return (int)((v << 3) | (v >> 2)); };
+  int wrong = 0;
+  for (int i = 0; i < w * h; i++) {
+    const unsigned c = px(i % 1024, i / 1024);
+    wrong += img[3 * i] != widen(c & 31) || img[3 * i + 1] != widen((c >> 5) & 31) ||
+             img[3 * i + 2] != widen((c >> 10) & 31);
+  }
+  EXPECT_EQ(wrong, 0);
+  stbi_image_free(img);
+  ASSERT_EQ(gpu_dump_display_png(path.c_str(), &err), 1) << err.text;
+  img = stbi_load(path.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(img, nullptr);
+  GpuDisplayInfo d;
+  gpu_get_display_info(&d);
+  ASSERT_EQ(w, (int)d.width);
+  ASSERT_EQ(h, (int)d.height);
+  wrong = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const u32 argb = gpu_display_pixel_argb(&d, (u32)x, (u32)y);
+      const unsigned char *p = img + ((size_t)y * w + x) * 3;
+      wrong += p[0] != (unsigned char)(argb >> 16) || p[1] != (unsigned char)(argb >> 8) || p[2] != (unsigned char)argb;
+    }
+  EXPECT_EQ(wrong, 0);
+  stbi_image_free(img);
+  std::remove(path.c_str());
+}

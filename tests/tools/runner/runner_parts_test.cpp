@@ -2,6 +2,7 @@
 // rules, digests, the result file, expectations, symbols and the checker.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/psx_zero.h"
 #include "tools/runner/elf_symbols.h"
 #include "tools/runner/runner_check.h"
 #include "tools/runner/runner_expect.h"
@@ -144,6 +146,39 @@ TEST(RunnerOutputs, TtyLinesFollowTheCaptureRules) {
 TEST(RunnerOutputs, Sha256MatchesTheStandardVectors) {
   EXPECT_EQ(sha256_hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256_hex("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(RunnerOutputs, MemoryDigestHashesUntouchedPagesAsZeros) {
+  constexpr size_t kPages = 6;
+  const size_t page = psx_zero_page_size();
+  void *map = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  unsigned char *m = static_cast<unsigned char *>(map);
+  /* The same bytes in an ordinary buffer: pages 1 and 4 written (4 at its
+     edges), 2 only read, 0, 3 and 5 never touched. */
+  std::vector<unsigned char> copy(kPages * page, 0);
+  for (size_t i : {page, page + 100, 2 * page - 1, 4 * page, 5 * page - 1}) m[i] = copy[i] = (unsigned char)(i * 7 + 3);
+  EXPECT_EQ(static_cast<volatile unsigned char *>(m)[2 * page + 5], 0);
+  unsigned char never[kPages];
+  ASSERT_EQ(psx_zero_pages_untouched(m, kPages, never), 1);
+  ASSERT_EQ(std::vector<int>(never, never + kPages), (std::vector<int>{1, 0, 0, 1, 0, 1}));
+  /* The whole digest maps none of the untouched pages. */
+  EXPECT_EQ(memory_sha256_hex(m, kPages * page), sha256_hex(copy.data(), copy.size()));
+  ASSERT_EQ(psx_zero_pages_untouched(m, kPages, never), 1);
+  EXPECT_EQ(std::vector<int>(never, never + kPages), (std::vector<int>{1, 0, 0, 1, 0, 1}));
+  struct Case {
+    size_t off, len;
+  } const cases[] = {
+      {100, kPages * page - 300},          // partial pages at both ends
+      {page - 1, 2},                       // across one page edge only
+      {3 * page, page},                    // one untouched page
+      {page + 50, 0},                      // nothing
+      {2 * page + 1, 3 * page + 17},       // from a read page past written ones
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(memory_sha256_hex(m + c.off, c.len), sha256_hex(copy.data() + c.off, c.len))
+        << "offset " << c.off << " length " << c.len;
+  munmap(map, kPages * page);
 }
 
 TEST(RunnerOutputs, ResultFileHoldsOneKeyALine) {
