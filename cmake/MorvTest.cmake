@@ -28,9 +28,10 @@ set(MORV_TEST_TIMEOUT 300)
 
 # The test sources share one precompiled header of GoogleTest and the
 # standard headers they use most, parsed once per tree rather than once per
-# file (about half of a test file's compile time). GCC takes it only where
-# the file compiles under the same optimisation and the same predefined
-# macros, so every test compiles with -O0 and -pthread, as the header does.
+# file (close to half of a test file's compile time, a third under the
+# sanitizers). GCC takes it only where the file compiles under the same
+# optimisation and the same predefined macros, so every test compiles with
+# -O0 and -pthread, as the header does.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/morv_test_pch.cpp CONTENT "")
 add_library(morv_test_pch OBJECT ${CMAKE_BINARY_DIR}/morv_test_pch.cpp)
 morv_target(morv_test_pch)
