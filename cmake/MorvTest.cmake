@@ -26,6 +26,21 @@ include(GoogleTest)
 # busy machine's slowdown does not.
 set(MORV_TEST_TIMEOUT 300)
 
+# The test sources share one precompiled header of GoogleTest and the
+# standard headers they use most, parsed once per tree rather than once per
+# file (close to half of a test file's compile time, a third under the
+# sanitizers). GCC takes it only where the file compiles under the same
+# optimisation and the same predefined macros, so every test compiles with
+# -O0 and -pthread, as the header does.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/morv_test_pch.cpp CONTENT "")
+add_library(morv_test_pch OBJECT ${CMAKE_BINARY_DIR}/morv_test_pch.cpp)
+morv_target(morv_test_pch)
+target_compile_options(morv_test_pch PRIVATE -O0 -pthread)
+target_link_libraries(morv_test_pch PRIVATE GTest::gtest)
+target_precompile_headers(morv_test_pch PRIVATE
+  <gtest/gtest.h> <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <sstream> <string> <thread> <vector>)
+
 # The time-out of a test of about `cost` seconds (empty: unknown, short).
 function(morv_test_timeout out cost)
   set(_t ${MORV_TEST_TIMEOUT})
@@ -45,7 +60,13 @@ function(morv_add_test name)
   # The test sources themselves at -O0: two thirds of -O1's compile time
   # (a third under the sanitizers), and the code under test comes optimised
   # from its libraries.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -pthread)
+  target_precompile_headers(${name} REUSE_FROM morv_test_pch)
+  foreach(src ${T_SOURCES})
+    if(src MATCHES "[.]c$")
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)  # the header is C++
+    endif()
+  endforeach()
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
   # together with what a later morv_link_runtime names.
   get_property(_areas GLOBAL PROPERTY MORV_AREA_LIBS)
@@ -160,9 +181,11 @@ endfunction()
 # library, which its runtime link then leaves out.
 function(morv_use_fake target area source)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fakes/${source})
-  # Optimised even under the sanitizers: at -O0 the target keeps calls and
-  # library instances that pull in the real devices the fake stands for.
+  # Optimised even under the sanitizers (so without the tests' -O0 header):
+  # at -O0 the target keeps calls and library instances that pull in the real
+  # devices the fake stands for.
   target_compile_options(${target} PRIVATE -O1)
+  set_property(TARGET ${target} PROPERTY DISABLE_PRECOMPILE_HEADERS ON)
   set_property(TARGET ${target} APPEND PROPERTY MORV_RUNTIME_FAKED ${area})
 endfunction()
 

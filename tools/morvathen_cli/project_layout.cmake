@@ -52,7 +52,10 @@ set_source_files_properties(${_product_units} PROPERTIES GENERATED TRUE)
 add_library(psx_product_units STATIC EXCLUDE_FROM_ALL ${_product_units})
 morv_target(psx_product_units)
 target_include_directories(psx_product_units PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(psx_product_units PRIVATE ${MORV_GENERATED_OPT})
+# The product's optimisation, the generated units' by default; a test build
+# that only relaunches into its product may compile it faster.
+set(MORV_PRODUCT_OPT "${MORV_GENERATED_OPT}" CACHE STRING "optimisation of the generate-and-rebuild product's units")
+target_compile_options(psx_product_units PRIVATE ${MORV_PRODUCT_OPT})
 set_target_properties(psx_product_units PROPERTIES JOB_POOL_COMPILE heavy)
 add_executable(morvathen_product EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/frontend/main.cpp)
 morv_target(morvathen_product)
