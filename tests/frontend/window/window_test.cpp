@@ -387,11 +387,13 @@ TEST_F(Window_, F6LaysScanlinesOverTheOpenGlPicture) {
   EXPECT_LT(ratio, 0.92) << ratio;
 }
 
-// Ctrl+C opens and closes the drive's lid; C alone is no hotkey.
+// Ctrl+C opens and closes the drive's lid; C alone is no hotkey. The keys
+// go once the game runs: a lid opened while the kernel reads the boot
+// executable fails the boot.
 TEST_F(Window_, CtrlCReinsertsTheDisc) {
   const std::string reinsert = "[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n";
   ASSERT_TRUE(start({}));
-  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: ")) << program.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "c"));
   ASSERT_TRUE(send_ctrl_key_to_window(server.display(), kTitle, "c"));
   ASSERT_TRUE(program.wait_for_output(reinsert)) << program.output();
