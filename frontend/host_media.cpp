@@ -187,6 +187,8 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   g_video.scale = gr_scale(); /* a card renderer's surfaces are sized now */
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
+  if (host_window_fullscreen())
+    std::printf("morvathen: window fullscreen (%s)\n", w.fullscreen == 2 ? "exclusive" : "borderless");
   latency_ring_set_backend(host_renderer_name());
   refresh_host_display_cadence(1, 1);
   gl_presentation_apply();

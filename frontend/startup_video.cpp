@@ -5,6 +5,7 @@
 
 #include "config/host_options.h"
 #include "config/runtime_config.h"
+#include "config/setting_names.h"
 #include "config/user_settings.h"
 #include "frontend/depth24_stage.h"
 #include "frontend/display_aspect.h"
@@ -83,7 +84,9 @@ void video_choices_apply(const VideoChoices &v) {
   g_video.aa = v.antialiasing ? 1 : 0;
   g_video.texfilter = v.texture_filter ? 1 : 0;
   g_video.fmv_filter = v.fmv_filter;
-  g_video.vsync = v.vsync != 0 ? 1 : 0;
+  g_video.vsync = v.vsync > 0 ? 1 : v.vsync < 0 ? -1 : 0;
+  std::printf("morvathen: FMV filter %s\n", setting_name_of(k_fmv_filter_names, v.fmv_filter, "bicubic"));
+  if (g_video.vsync != 1) std::printf("morvathen: vsync %s\n", g_video.vsync ? "adaptive" : "off");
   g_video.aspect_num = v.aspect_num;
   g_video.aspect_den = v.aspect_den;
   g_video.scale = v.supersampling;

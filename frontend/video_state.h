@@ -13,7 +13,7 @@ typedef struct PsxVideoState {
   int renderer;                /* what a mod's presentation needs: PSX_RENDERER_OPENGL, else software */
   int aa;                      /* linear filtering when scaling */
   int fmv_filter;              /* the OpenGL presenter's filter for CPU-built frames (0..3) */
-  int vsync;                   /* requested swap interval 0 / 1 */
+  int vsync;                   /* requested swap interval: 1 on, 0 off, -1 adaptive */
   int aspect_num, aspect_den;  /* display aspect, 4:3 */
   int scale;                   /* internal-resolution factor the renderer draws at */
   int requested_scale;         /* the factor asked for at boot */

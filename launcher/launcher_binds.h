@@ -89,6 +89,11 @@ void launcher_binds_set_hotkey(LauncherModel *model, int row, int keycode, int m
 /* The label of a keyboard binding code: "(unbound)" for 0 or a code
    without a name. */
 const char *launcher_binds_key_label(int code, char *buffer, size_t size);
+/* Whether the key of slot `slot` (0, 1) of `control` of the current player
+   is bound ("(unbound)" is not) and also held by another of the player's
+   slots; `out` gets the controls holding it, in control order and joined by
+   ", ", as many as `size` holds. */
+int launcher_binds_key_also_bound(const LauncherModel *model, int control, int slot, char *out, size_t size);
 
 #ifdef __cplusplus
 }

@@ -255,13 +255,14 @@ const char *launcher_model_rewind_depth_label(const LauncherModel *m) {
 void launcher_model_cycle_rewind_interval(LauncherModel *m) {
   if (!m || !m->game.rewind_offered) return;
   int &i = m->settings.rewind_interval;
-  i = i == 1 ? 4 : i == 4 ? 8 : i == 8 ? 12 : i == 12 ? 15 : i == 15 ? 30 : i == 30 ? 1 : 30;
+  // The intervals the settings reader keeps; an unknown one starts at 15.
+  i = i == 1 ? 4 : i == 4 ? 8 : i == 8 ? 12 : i == 12 ? 15 : i == 15 ? 1 : 15;
 }
 
 const char *launcher_model_rewind_interval_label(const LauncherModel *m) {
   static char buf[16];
   const int i = m ? m->settings.rewind_interval : 15;
-  const bool listed = i == 1 || i == 4 || i == 8 || i == 12 || i == 15 || i == 30;
+  const bool listed = i == 1 || i == 4 || i == 8 || i == 12 || i == 15;
   std::snprintf(buf, sizeof buf, "%d", listed ? i : 15);
   return buf;
 }

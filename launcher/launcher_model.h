@@ -360,7 +360,7 @@ void launcher_model_set_vsync(LauncherModel *model, int value);
 const char *launcher_model_vsync_label(const LauncherModel *model);
 void launcher_model_toggle_skip_fmv(LauncherModel *model);
 /* Rewind: snapshots kept 50, 100, 150, 200; frames between them 1, 4, 8,
-   12, 15, 30 (labels show 50 and 15 for values off the lists). */
+   12, 15 (labels show 50 and 15 for values off the lists). */
 void launcher_model_toggle_rewind_enabled(LauncherModel *model);
 void launcher_model_cycle_rewind_depth(LauncherModel *model);
 const char *launcher_model_rewind_depth_label(const LauncherModel *model);

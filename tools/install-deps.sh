@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
-  libsdl2-dev libimgui-dev fonts-lato fonts-noto-core fonts-noto-cjk xdotool libtoml11-dev libtomlplusplus-dev libfmt-dev libstb-dev nlohmann-json3-dev
+  libsdl2-dev libimgui-dev fonts-lato fonts-noto-core fonts-noto-cjk fonts-symbola xdotool libtoml11-dev libtomlplusplus-dev libfmt-dev libstb-dev nlohmann-json3-dev
   zlib1g-dev libpng-dev libzstd-dev liblzma-dev libflac-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools vulkan-validationlayers

@@ -30,21 +30,6 @@ const char *slot_label(const LauncherModel *m, int control, int slot) {
   return slot ? m->key2_label[p][control] : m->key_label[p][control];
 }
 
-/* The controls other than slot `slot` of `control` whose keys read `label`,
-   in control order and joined by ", ", as many as `size` holds. */
-void also_bound(const LauncherModel *m, int control, int slot, const char *label, char *out, size_t size) {
-  out[0] = '\0';
-  const int count = launcher_model_active_button_count(m, m->current_player);
-  for (int c = 0; c < count; c++) {
-    if (!(std::strcmp(slot_label(m, c, 0), label) == 0 && !(c == control && slot == 0)) &&
-        !(std::strcmp(slot_label(m, c, 1), label) == 0 && !(c == control && slot == 1)))
-      continue;
-    const std::string next = (out[0] ? std::string(out) + ", " : std::string()) + m->profile->pad_buttons[c].label;
-    if (next.size() + 1 > size) break;
-    std::memcpy(out, next.c_str(), next.size() + 1);
-  }
-}
-
 /* One key slot's button: the binding (in the warning colour when another
    slot of the player has the same key), or the prompt while it is
    captured. A right click clears a bound slot. */
@@ -53,8 +38,7 @@ void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int 
                          m->capture_slot == slot;
   const char *label = slot_label(m, control, slot);
   char others[160];
-  also_bound(m, control, slot, label, others, sizeof others);
-  const bool twice = bound(label) && others[0];
+  const bool twice = launcher_binds_key_also_bound(m, control, slot, others, sizeof others);
   const bool dash = slot == 1 && !bound(label);
   char text[64];
   std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press... ]" : dash ? "-" : label, control, slot);

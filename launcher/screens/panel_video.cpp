@@ -222,6 +222,7 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
       ImGui::SetNextItemWidth(kControlW);
       if (ImGui::SliderInt("##scanline_strength", &pct, 1, 100, "%d%%"))
         launcher_model_set_scanline_strength_pct(m, pct);
+      ui_item_mark("scanline_strength");
       ImGui::PopID();
     }
   }

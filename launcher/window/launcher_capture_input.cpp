@@ -150,8 +150,10 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
   if (e.type == SDL_KEYDOWN) g_keys_down.insert((int)e.key.keysym.scancode);
   if (e.type == SDL_KEYUP) g_keys_down.erase((int)e.key.keysym.scancode);
   if (m->capturing && m->capture_from_pad && pad_event(m, e)) return true;
-  if ((!m->capturing && !m->hk_capturing && !m->camera_capturing) || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP))
-    return false;
+  if (!m->capturing && !m->hk_capturing && !m->camera_capturing) return false;
+  /* A capture takes only its keys or pad input; the screens see nothing
+     meanwhile (a click must not press another control). */
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return true;
   if (m->capture_wait_release && !others_down && !pad_active()) m->capture_wait_release = 0;
   if (e.type == SDL_KEYUP || m->capture_wait_release || e.key.repeat) return true;
   const SDL_Scancode sc = e.key.keysym.scancode;

@@ -12,7 +12,8 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_model.h"
 
-/* True when the event was taken by a running capture (the screens must not see it). */
+/* True when the event was taken by a running capture (the screens must not
+   see it): while one runs, every event but a gamepad being plugged in. */
 bool launcher_capture_event(LauncherModel *model, const SDL_Event &event);
 /* Once per frame: matches gamepad players with the plugged-in pads, ends
    the wait for released input and a capture whose page was left. */

@@ -15,15 +15,20 @@
 namespace {
 
 /* Font files shipped beside the executable (the build copies them from
-   Debian's fonts-lato, fonts-noto-cjk and fonts-noto-core). */
+   Debian's fonts-lato, fonts-noto-cjk, fonts-noto-core and fonts-symbola). */
 constexpr const char *kMainFont = "assets/fonts/LatoLatin-Regular.ttf";
 constexpr const char *kJapaneseFont = "assets/fonts/NotoSansCJK-Regular.ttc";
 constexpr const char *kSymbolsFont = "assets/fonts/NotoSansSymbols2-Regular.ttf";
+constexpr const char *kEmojiFont = "assets/fonts/Symbola.ttf";
 
 /* Latin with the punctuation the screens use (dashes, ellipsis). */
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
 const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0, 0x25FF,
                                  0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+/* Monochrome emoji: the atlas's glyph codes are 16-bit (Dear ImGui as
+   Debian builds it), so the emoji of the Basic Multilingual Plane the
+   symbols font lacks; those above it are the emoji text layer's sprites. */
+const ImWchar kEmojiRanges[] = {0x2300, 0x23FF, 0x2600, 0x27BF, 0x2B00, 0x2BFF, 0};
 
 /* The font file `name` beside the executable, said once to be found or
    skipped; empty when it is not there. */
@@ -94,5 +99,8 @@ void launcher_fonts_load(float size) {
   ImFontConfig symbols = config(true);
   if (const std::string path = font_file(kSymbolsFont); !path.empty())
     io.Fonts->AddFontFromFileTTF(path.c_str(), size, &symbols, kSymbolRanges);
+  ImFontConfig emoji = config(true);
+  if (const std::string path = font_file(kEmojiFont); !path.empty())
+    io.Fonts->AddFontFromFileTTF(path.c_str(), size, &emoji, kEmojiRanges);
   add_emoji_sprites(font, size);
 }

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -372,6 +374,103 @@ TEST_F(CaptureTest, ACameraCaptureIsTheOnlyCaptureRunning) {
     launcher_model_begin_camera_capture(m.get(), key);
     EXPECT_EQ(m->camera_capturing, 0) << key;
   }
+}
+
+/* The controller page's "bound twice" mark: a key held by two of the
+   player's slots marks both, naming the other controls that hold it, and
+   the mark goes once one of them is rebound. Keys by SDL scancode: the
+   defaults give Cross X (27) and Circle S (22), no alternates; 5 is B,
+   bound nowhere. */
+TEST_F(CaptureTest, AKeyBoundTwiceIsMarkedUntilOneSlotIsRebound) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  for (int player : {1, 2}) psx_keybinds_reset_player(player);  // the store outlives other tests' models
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  enum { kCircle = 5, kCross = 6 };
+  struct Mark {
+    int control, slot;
+    bool twice;
+    const char *others;
+  };
+  const auto expect_marks = [&](const char *when, std::initializer_list<Mark> marks) {
+    SCOPED_TRACE(when);
+    for (const Mark &k : marks) {
+      char others[160];
+      EXPECT_EQ(launcher_binds_key_also_bound(m.get(), k.control, k.slot, others, sizeof others) != 0, k.twice)
+          << k.control << "/" << k.slot;
+      EXPECT_STREQ(others, k.others) << k.control << "/" << k.slot;
+    }
+  };
+  expect_marks("defaults", {{kCross, 0, false, ""},
+                            {kCross, 1, false, ""},
+                            {kCircle, 1, false, ""}});
+  launcher_binds_set_button_slot(m.get(), 1, kCircle, 1, 27);
+  expect_marks("X on Circle's alternate too", {{kCross, 0, true, "Circle"},
+                                               {kCircle, 1, true, "Cross"},
+                                               {kCircle, 0, false, ""},
+                                               {kCross, 1, false, ""}});
+  launcher_binds_set_button_slot(m.get(), 1, kCircle, 1, 5);
+  expect_marks("Circle's alternate rebound to B", {{kCross, 0, false, ""}, {kCircle, 1, false, ""}});
+  launcher_binds_set_button_slot(m.get(), 1, kCircle, 0, 27);
+  expect_marks("X on Circle's primary", {{kCross, 0, true, "Circle"}, {kCircle, 0, true, "Cross"}, {kCircle, 1, false, ""}});
+  m->current_player = 1;
+  expect_marks("player 2 keeps the defaults", {{kCross, 0, false, ""}, {kCross, 1, false, ""}});
+}
+
+/* While any capture runs, the screens see none of the mouse's or the
+   pads' events (a click would press another control) and the capture
+   goes on; once it ends they see them again. */
+TEST_F(CaptureTest, NoMouseEventReachesTheScreensDuringACapture) {
+  PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  gi.bindings_host_managed = 1;
+  gi.shortcut_count = 4;
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  SDL_Event down{}, up{}, motion{}, wheel{}, pad{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 40;
+  down.button.y = 30;
+  up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 41;
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -1;
+  pad.type = SDL_CONTROLLERBUTTONDOWN;
+  pad.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  const struct {
+    const char *capture;
+    std::function<void()> begin;
+    std::function<int()> running;
+  } captures[] = {
+      {"key slot", [&] { launcher_model_begin_capture_slot(m.get(), 6, 0); }, [&] { return m->capturing; }},
+      {"hotkey", [&] { launcher_model_begin_hk_capture(m.get(), 2); }, [&] { return m->hk_capturing; }},
+      {"host shortcut key", [&] { launcher_model_begin_assist_capture(m.get(), 0, 0); }, [&] { return m->capturing; }},
+  };
+  const std::string keys_before = slurp(t / "keybinds.ini");
+  for (const auto &c : captures) {
+    SCOPED_TRACE(c.capture);
+    c.begin();
+    ASSERT_EQ(c.running(), 1);
+    for (const SDL_Event *e : {&motion, &down, &up, &wheel, &pad}) {
+      EXPECT_TRUE(launcher_capture_event(m.get(), *e)) << e->type;
+      EXPECT_EQ(c.running(), 1) << e->type;
+    }
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    m->capture_wait_release = 0;
+    EXPECT_TRUE(launcher_capture_event(m.get(), escape));
+    escape.type = SDL_KEYUP;
+    launcher_capture_event(m.get(), escape);
+    EXPECT_EQ(c.running(), 0);
+    for (const SDL_Event *e : {&motion, &down, &up, &wheel}) EXPECT_FALSE(launcher_capture_event(m.get(), *e)) << e->type;
+  }
+  EXPECT_EQ(slurp(t / "keybinds.ini"), keys_before) << "no click or pad press was bound";
+  EXPECT_STREQ(m->key_label[0][6], "X");
 }
 
 }  // namespace

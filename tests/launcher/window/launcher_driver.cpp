@@ -132,24 +132,24 @@ std::pair<int, int> marked_item(Child &program, const std::string &name) {
 }
 
 bool click_marked(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                  const std::string &name, const char *button) {
+                  const std::string &name, const char *button, int dx) {
   const auto [x, y] = marked_item(program, name);
   if (x < 0) return false;
-  xdotool(xdo, display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  xdotool(xdo, display, {"mousemove", "--window", window, std::to_string(x + dx), std::to_string(y)});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdotool(xdo, display, {"click", button});
   return true;
 }
 
 bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                const std::string &name, const char *button) {
+                const std::string &name, const char *button, int dx) {
   // Each try waits long enough for a slow frame that a click it repeats was
   // lost (made before the control was drawn, or while it was disabled).
   constexpr int kTries = 12, kWaitsPerTry = 100;
   const std::string taken = "zel:click " + name + "\n";
   const size_t before = output_count(program, taken);
   for (int tries = 0; tries < kTries; tries++) {
-    if (!click_marked(program, xdo, display, window, name, button)) break;
+    if (!click_marked(program, xdo, display, window, name, button, dx)) break;
     for (int i = 0; i < kWaitsPerTry; i++) {
       if (output_count(program, taken) > before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -34,16 +34,17 @@ bool wait_for_output_count(const Child &program, const std::string &text, size_t
 // The last centre the launcher marked for control `name` (boot timing on),
 // once it has been marked and had a moment to settle; (-1, -1) when never.
 std::pair<int, int> marked_item(Child &program, const std::string &name);
-// Moves onto the marked control of `window`, lets the launcher see the
-// hover, then clicks mouse `button` once; false when it is never marked.
+// Moves onto the marked control of `window` (`dx` pixels right of its
+// centre), lets the launcher see the hover, then clicks mouse `button` once;
+// false when it is never marked.
 bool click_marked(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                  const std::string &name, const char *button = "1");
+                  const std::string &name, const char *button = "1", int dx = 0);
 // Clicks the marked control until the launcher marks that the control took
 // the click, pressed and released over it (a click made before the control
 // was drawn, or while it was disabled, is made again); false, failing the
 // test, when it never does.
 bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                const std::string &name, const char *button = "1");
+                const std::string &name, const char *button = "1", int dx = 0);
 // PLAY clicked until the launcher takes the click (PLAY waits for the disc's
 // verdict), then the launcher closes towards the game (it logs its
 // "[launcher] mods: " line once more); false, failing the test, when not.

@@ -119,7 +119,8 @@ TEST_F(LauncherEndings, TheWindowHasTheShippedIconAndFonts) {
   EXPECT_EQ(icon_w, iw);
   EXPECT_EQ(icon_h, ih);
   const std::string fonts = (build_bin() / "assets" / "fonts").string();
-  for (const char *font : {"LatoLatin-Regular.ttf", "NotoSansCJK-Regular.ttc", "NotoSansSymbols2-Regular.ttf"})
+  for (const char *font :
+       {"LatoLatin-Regular.ttf", "NotoSansCJK-Regular.ttc", "NotoSansSymbols2-Regular.ttf", "Symbola.ttf"})
     EXPECT_TRUE(says("[launcher] font " + fonts + "/" + font + " found\n")) << font << "\n" << program.output();
   EXPECT_FALSE(says("/usr/share/fonts")) << program.output();
   EXPECT_FALSE(says("not found; skipped")) << program.output();
