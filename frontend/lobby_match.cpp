@@ -32,6 +32,9 @@ bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayCon
             token, g_lnch.session_bios_crc);
     return false;
   }
+  // A match on the open BIOS boots the shipped image, whatever BIOS this
+  // player chose for playing alone: every seat runs the same one.
+  if (chosen.empty() && std::string(token) == "openbios") chosen = shipped_bios_path(exe_dir_from_argv(argv0));
   *bios_path = chosen.string();
   return true;
 }

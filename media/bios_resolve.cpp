@@ -82,7 +82,7 @@ void ask_for_bios(const LaunchSite &site) {
 
 fs::path shipped_route(const LaunchSite &site) {
   const PsxBiosBackend *shipped = psx_bios_bundled();
-  const fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), site.exe_dir);
+  const fs::path p = shipped_bios_path(site.exe_dir);
   if (present(p) && shipped && bios_backend_for_file(p, nullptr, nullptr) == shipped && psx_bios_activate(shipped))
     return p;
   launch_tell(site, "Bundled BIOS Missing",
@@ -121,6 +121,10 @@ const std::string &picker_game_name() {
 
 void bios_resolve_set_openbios_allowed(bool allowed) {
   s_openbios_allowed = allowed;
+}
+
+fs::path shipped_bios_path(const fs::path &exe_dir) {
+  return resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), exe_dir);
 }
 
 fs::path resolve_bios_path(const char *configured, const fs::path &exe) {
@@ -180,6 +184,17 @@ const PsxBiosBackend *bios_backend_for_file(const fs::path &path, uint32_t *crc_
       if (!found && b->image->size == kRomBytes && b->image->crc32 == rom_crc) found = b;
     });
   return found;
+}
+
+const PsxBiosBackend *bios_backend_prepared_for_file(const fs::path &path, const fs::path &exe_dir,
+                                                     uint32_t *crc_out) {
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  const PsxBiosBackend *b = bios_backend_for_file(path, &crc, &size);
+  if (crc_out) *crc_out = crc;
+  if (b || !psx_bios_module_known_id(crc, static_cast<uint32_t>(size))) return b;
+  PsxError err{};
+  return psx_bios_module_acquire(path.string().c_str(), exe_dir.string().c_str(), 0, &err);
 }
 
 std::string bios_accepted_images(const fs::path &module_dir) {

@@ -85,11 +85,18 @@ void bios_resolve_set_openbios_allowed(bool allowed);
 // The file to use for a configured BIOS path (empty for a null or empty text):
 // as given, by its model token, then beside and upward from `exe_dir`.
 std::filesystem::path resolve_bios_path(const char *configured, const std::filesystem::path &exe_dir);
+// Where the shipped open BIOS is beside `exe_dir` (found or not).
+std::filesystem::path shipped_bios_path(const std::filesystem::path &exe_dir);
 // The registered backend whose image has the file's size and CRC-32, or,
 // for a file longer than 512 KiB, whose 512 KiB image is the file's start
 // (memory takes the first 512 KiB as the ROM); else null. The CRC output is
 // that of the whole file, whatever its size.
 const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out, uint64_t *size_out);
+// As bios_backend_for_file, and for a known retail dump whose native module
+// was prepared beside `exe_dir`, that module loaded from the cache (never
+// built here); else null.
+const PsxBiosBackend *bios_backend_prepared_for_file(const std::filesystem::path &path,
+                                                     const std::filesystem::path &exe_dir, uint32_t *crc_out);
 // The images this build accepts; with a module directory (the executable's)
 // where native BIOS modules can be built, also the retail images it can build.
 std::string bios_accepted_images(const std::filesystem::path &module_dir = {});

@@ -26,12 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The CRC of a recognised retail image at `path` (not the bundled one), else 0.
-uint32_t retail_crc_of(const fs::path &path) {
+// The CRC of a recognised retail image at `path` (not the bundled one; a dump
+// whose module was prepared counts), else 0.
+uint32_t retail_crc_of(const fs::path &path, const fs::path &exe_dir) {
   std::error_code ec;
   if (path.empty() || !fs::is_regular_file(path, ec)) return 0;
   uint32_t crc = 0;
-  const PsxBiosBackend *b = bios_backend_for_file(path, &crc, nullptr);
+  const PsxBiosBackend *b = bios_backend_prepared_for_file(path, exe_dir, &crc);
   if (!b || b == psx_bios_bundled()) return 0;
   return crc;
 }
@@ -192,15 +193,15 @@ void ae_np_refresh_bios_offer(const char *bios_path) {
   const fs::path exe_dir = exe_dir_from_argv(g_lnch.argv0.empty() ? nullptr : g_lnch.argv0.c_str());
   const fs::path given = bios_path && *bios_path ? resolve_bios_path(bios_path, exe_dir) : fs::path();
   const fs::path cached = read_cached_path(g_lnch.argv0.empty() ? nullptr : g_lnch.argv0.c_str(), "bios.cfg");
-  uint32_t crc = retail_crc_of(given);
-  if (!crc) crc = retail_crc_of(cached);
-  if (!crc) crc = retail_crc_of(discover_retail_bios_near(exe_dir));
+  uint32_t crc = retail_crc_of(given, exe_dir);
+  if (!crc) crc = retail_crc_of(cached, exe_dir);
+  if (!crc) crc = retail_crc_of(discover_retail_bios_near(exe_dir), exe_dir);
   if (crc && psx_bios_has_selectable()) {
     o.can_scph1001 = 1;
     o.retail_crc = crc;
   }
   const fs::path chosen = !given.empty() ? given : cached;
-  o.prefers_openbios = retail_crc_of(chosen) || (!o.can_openbios && o.can_scph1001) ? 0 : 1;
+  o.prefers_openbios = retail_crc_of(chosen, exe_dir) || (!o.can_openbios && o.can_scph1001) ? 0 : 1;
   psx_lobby_set_bios_offer(&o);
 }
 

@@ -109,7 +109,7 @@ int ae_np_create(void *, const char *name, char *bind, const char *password, con
   }
   g_lnch.lan_endpoint = s.endpoint;
   ae_np_lan_reset_seat_rows();
-  ae_np_lan_refresh_local_bios_row(0);
+  ae_np_lan_sync_local_slot_bios();
   ae_np_lan_sync_local_slot_memcard();
   ae_np_lan_hook_atexit();
   if (bind) snprintf(bind, 96, "%s", s.endpoint.c_str());

@@ -6,7 +6,8 @@
      FIX_INCOMPLETE           the backend record has no dispatch_call
      FIX_TABLE                0 sound kernel tables, 1 bodies out of order,
                               2 a body outside the window, 3 window past the ROM,
-                              4 patch ranges out of order */
+                              4 patch ranges out of order
+     FIX_CRC                  the CRC-32 of the image it claims to be built from */
 #include "core/psx_generated.h"
 
 #ifndef FIX_ABI
@@ -20,6 +21,9 @@
 #endif
 #ifndef FIX_TABLE
 #define FIX_TABLE 0
+#endif
+#ifndef FIX_CRC
+#define FIX_CRC 0x0BADF00Du
 #endif
 
 #define EXPORT __attribute__((visibility("default")))
@@ -38,7 +42,7 @@ static void fix_dispatch_call(CPUState *ctx, u32 target, u32 return_pc) {
 #define FIX_ROM_OFF 0x10000u
 #endif
 static const PsxBiosImage k_image = {0x500u,      0x4000u, FIX_ROM_OFF, 0x860u,    0u, 0x80000u,
-                                     0x0BADF00Du, 0u,      "",          "FIXTURE", 0u};
+                                     FIX_CRC,     0u,      "",          "FIXTURE", 0u};
 
 static const PsxKernelBody k_bodies[] = {
 #if FIX_TABLE == 1

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/core/bios_module/crc_forge.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/launcher/window/launcher_seats.h"
 
@@ -25,6 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kSettled = "morvathen: LAN settled session BIOS = openbios\n";
+
+// Two retail dumps this build knows (a native module is made for each), by
+// their CRC-32, and the hand-made module standing for each one's prepared
+// build.
+struct RetailDump {
+  const char *stem;
+  uint32_t crc;
+  const char *module;
+};
+constexpr RetailDump kScph1001 = {"SCPH1001", 0x37157331u, FIXTURE_SCPH1001_MODULE};
+constexpr RetailDump kScph5552 = {"SCPH5552", 0xD786F0B9u, FIXTURE_SCPH5552_MODULE};
 
 // A formatted 128 KiB memory card (header, fifteen free directory entries,
 // twenty empty broken-sector entries, save blocks of 0xFF; each frame's last
@@ -65,6 +77,33 @@ std::string logged_path(const std::string &log, const std::string &prefix, const
 
 class LanMatch : public LauncherSeats {
  protected:
+  // Seat `i`'s player chose a dump of `d` (its path in the settings and in
+  // "bios.cfg", as the launcher keeps it) and prepared it once with the
+  // toolchain beside the program: its module is in the cache.
+  void choose_prepared_dump(int i, const RetailDump &d) {
+    dirs[i].write("overlay_toolchain/bios_module_build.py", "");
+    dirs[i].write("overlay_toolchain/morvathen-bios", "");
+    dirs[i].write("overlay_toolchain/python/bin/python3", "");
+    dirs[i].write("overlay_toolchain/compiler.txt", find_on_path("gcc") + "\n");
+    std::vector<uint8_t> rom(524288, 0);
+    crc_forge_tail(rom, d.crc);
+    const fs::path dump = dirs[i].write("dumps/" + std::string(d.stem) + ".BIN", std::string(rom.begin(), rom.end()));
+    dirs[i].write("bios.cfg", dump.string() + "\n");
+    dirs[i].write("settings.toml", "[bios]\npath = \"" + dump.string() + "\"\n");
+    char cached[256];
+    snprintf(cached, sizeof cached, "%s/%s_%08X.so", BIOS_MODULE_CACHE_DIR, d.stem, d.crc);
+    fs::create_directories((dirs[i] / cached).parent_path());
+    fs::copy_file(d.module, dirs[i] / cached);
+  }
+
+  // Seat `i`'s game.toml with its text `from` replaced by `to`.
+  void edit_game_toml(int i, const std::string &from, const std::string &to) {
+    std::string toml = read_file(dirs[i] / "game.toml");
+    const size_t at = toml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    dirs[i].write("game.toml", toml.replace(at, from.size(), to));
+  }
+
   void SetUp() override {
     ip = find_on_path("ip");
     if (ip.empty() || !prepare(2)) GTEST_SKIP() << "Xvfb, xdotool or ip is not installed";
@@ -401,6 +440,71 @@ TEST_F(LanMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
     EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+  }
+  expect_matches_agree(1);
+}
+
+// Each seat brings its own prepared retail dump, of two different images,
+// and the guest's game may not run OpenBIOS: there is no BIOS every seat
+// has, so the host's PLAY is refused naming both images, and no match
+// starts.
+TEST_F(LanMatch, TwoDifferentDumpsWithoutOpenBiosOnEverySeatAreRefusedNamingBoth) {
+  choose_prepared_dump(0, kScph1001);
+  choose_prepared_dump(1, kScph5552);
+  ASSERT_NO_FATAL_FAILURE(edit_game_toml(1, "[runtime]\n", "[runtime]\nopenbios = false\n"));
+  start(0);
+  start(1);
+  host_and_join();
+  const std::string refused =
+      "Players use different BIOS images (SCPH-1001 and SCPH-5552), and not everyone has OpenBIOS. Use the same BIOS "
+      "dump.";
+  // The guest's offer reaches the host with its JOIN (sent again while it
+  // sits in the room): PLAY is clicked until the host settles over it.
+  bool told = false;
+  for (int tries = 0; tries < 10 && !told; tries++) {
+    ASSERT_TRUE(click(0, "lobby_start")) << seats[0].output();
+    for (int n = 0; n < 100 && !told; n++) {
+      told = count(0, "morvathen: LAN start refused: " + refused + "\n") > 0;
+      if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_TRUE(told) << seats[0].output();
+  // The host's page says why.
+  EXPECT_TRUE(wait_count(0, "[launcher] netplay: Lobby error: " + refused + "\n")) << seats[0].output();
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "settled session BIOS"), 0u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started"), 0u) << seats[i].output();
+  }
+}
+
+// A room of three seats. The guest drags its row from P2 onto the empty P3
+// and sits there. Both players chose a prepared retail dump, of two
+// different images, and both may run OpenBIOS: each page shows that every
+// seat offers a retail dump, the host settles on OpenBIOS, and both seats
+// boot it (not their own chosen dumps) and play the demo to its end, the
+// guest on port 3.
+TEST_F(LanMatch, AGuestMovedToAnEmptySeatPlaysItsPortOnTheOpenBiosSettledOverTwoDumps) {
+  choose_prepared_dump(0, kScph1001);
+  choose_prepared_dump(1, kScph5552);
+  for (int i = 0; i < 2; i++) ASSERT_NO_FATAL_FAILURE(edit_game_toml(i, "players = 2\n", "players = 3\n"));
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(wait_count(0, "zel:item seat P2 Birch ")) << seats[0].output();
+  ASSERT_TRUE(drag_until(1, "move P2", "drop P3", 0, "zel:item seat P3 Birch ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(1, "zel:item seat P3 Birch ")) << seats[1].output();
+  for (int i = 0; i < 2; i++) EXPECT_TRUE(wait_count(i, "zel:item np_bios_line_retail ")) << seats[i].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  back_in_lobby(1);
+  // Session slot 0 (the host) plays port 1, slot 1 (the guest) port 3; each
+  // seat's launcher had recognised its prepared dump, and its match booted
+  // the shipped image.
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->0 1->2\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+    EXPECT_GT(count(i, "psx_bios_module: loaded "), 0u) << seats[i].output();
+    EXPECT_EQ(count(i, " (OPENBIOS)\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, " (FIXTURE)\n"), 0u) << seats[i].output();
   }
   expect_matches_agree(1);
 }
