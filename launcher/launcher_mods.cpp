@@ -1,5 +1,6 @@
 #include "launcher/launcher_mods.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,31 @@ extern "C" int launcher_mod_camera_feature_on(const PelmoraLauncherCModProvider 
       return 1;
   }
   return 0;
+}
+
+extern "C" void launcher_mod_lobby_status(const PelmoraLauncherCModProvider *provider, char *out, size_t size) {
+  if (!out || size == 0) return;
+  if (!provider) {
+    std::snprintf(out, size, "LOBBY");
+    return;
+  }
+  const int n = has_features(provider) ? provider->feature_count(provider->user_data) : 0;
+  int on = 0;
+  PelmoraLauncherCModFeature first;
+  std::memset(&first, 0, sizeof first);
+  for (int i = 0; i < n; i++) {
+    PelmoraLauncherCModFeature f;
+    std::memset(&f, 0, sizeof f);
+    if (!provider->feature_get(provider->user_data, i, &f) || !f.enabled || !launcher_mod_feature_listed(provider, &f))
+      continue;
+    if (on++ == 0) first = f;
+  }
+  if (on == 0)
+    std::snprintf(out, size, "Mods: vanilla match");
+  else if (on == 1)
+    std::snprintf(out, size, "Mods: %s", first.name);
+  else
+    std::snprintf(out, size, "Mods: %s +%d more", first.name, on - 1);
 }
 
 extern "C" int launcher_mod_package_listed(const PelmoraLauncherCModProvider *provider, const char *package_id) {

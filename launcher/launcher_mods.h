@@ -4,6 +4,8 @@
 #ifndef MORV_LAUNCHER_LAUNCHER_MODS_H
 #define MORV_LAUNCHER_LAUNCHER_MODS_H
 
+#include <stddef.h>
+
 #include "mods/mod_launcher_provider.h"
 
 #ifdef __cplusplus
@@ -20,6 +22,10 @@ int launcher_mod_feature_listed(const PelmoraLauncherCModProvider *provider, con
 int launcher_mod_listed_feature_count(const PelmoraLauncherCModProvider *provider);
 /* 1 when some listed feature is enabled and takes 3D-camera input. */
 int launcher_mod_camera_feature_on(const PelmoraLauncherCModProvider *provider);
+/* The lobby header's status: "LOBBY" without a provider, else the listed
+   features that are on ("Mods: vanilla match" when none, "Mods: NAME" for
+   one, "Mods: NAME +N more" for more). */
+void launcher_mod_lobby_status(const PelmoraLauncherCModProvider *provider, char *out, size_t size);
 /* 0 only when hiding is on and the package has features, all hidden. */
 int launcher_mod_package_listed(const PelmoraLauncherCModProvider *provider, const char *package_id);
 

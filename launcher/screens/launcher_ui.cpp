@@ -6,6 +6,7 @@
 
 #include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_i18n.h"
+#include "launcher/launcher_mods.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
@@ -116,7 +117,14 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
       if (buttons[i].view == LAUNCHER_VIEW_MODS) ui_item_mark("mods");
       if (buttons[i].view == LAUNCHER_VIEW_ASSIST) ui_item_mark("assist_tools");
     }
-  } else if (m->view != LAUNCHER_VIEW_LOBBY) {
+  } else if (m->view == LAUNCHER_VIEW_LOBBY) {
+    char status[192];
+    launcher_mod_lobby_status(m->mod_provider, status, sizeof status);
+    const ImVec2 size = ImGui::CalcTextSize(status);
+    ImGui::SetCursorPos(ImVec2(right - size.x, start_y + 6.0f + (34.0f - size.y) / 2.0f));
+    ImGui::TextColored(t.accent_text, "%s", status);
+    ui_item_mark("lobby_status");
+  } else {
     if ((m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_NETPLAY_MODE) && np_table(m)) {
       const char *name = np_effective_name(m);
       char label[96], mark[112];

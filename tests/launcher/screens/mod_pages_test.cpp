@@ -197,4 +197,38 @@ TEST(ModPages, ThePackagesPageKeepsOnlyAListedSelection) {
   ImGui::DestroyContext();
 }
 
+/* The lobby header counts the features that are on and listed: a hidden
+   feature that is on counts only while hiding is off. */
+TEST(ModPages, TheLobbyStatusNamesTheFirstFeatureOnAndCountsTheRest) {
+  char status[192];
+  launcher_mod_lobby_status(nullptr, status, sizeof status);
+  EXPECT_STREQ(status, "LOBBY") << "no mod provider";
+  FakeMods fake;
+  PelmoraLauncherCModProvider p = fake_provider(&fake);
+  const struct {
+    std::vector<PelmoraLauncherCModFeature> features;
+    int hide_hidden;
+    const char *status;
+  } cases[] = {
+      {{}, 0, "Mods: vanilla match"},
+      {{feature("p", "a", "", "Alpha"), feature("p", "b", "", "Beta")}, 0, "Mods: vanilla match"},
+      {{feature("p", "a", "", "Alpha"), feature("p", "b", "", "Beta", 1)}, 0, "Mods: Beta"},
+      {{feature("p", "a", "", "Alpha", 1), feature("p", "b", "", "Beta", 1), feature("q", "c", "", "Gamma", 1)},
+       0,
+       "Mods: Alpha +2 more"},
+      {{feature("p", "h", "", "Secret", 1, 1), feature("p", "b", "", "Beta", 1)}, 0, "Mods: Secret +1 more"},
+      {{feature("p", "h", "", "Secret", 1, 1), feature("p", "b", "", "Beta", 1)}, 1, "Mods: Beta"},
+      {{feature("p", "h", "", "Secret", 1, 1)}, 1, "Mods: vanilla match"},
+  };
+  for (const auto &c : cases) {
+    fake.features = c.features;
+    p.hide_hidden_features = c.hide_hidden;
+    launcher_mod_lobby_status(&p, status, sizeof status);
+    EXPECT_STREQ(status, c.status);
+  }
+  p.feature_count = nullptr;
+  launcher_mod_lobby_status(&p, status, sizeof status);
+  EXPECT_STREQ(status, "Mods: vanilla match") << "a provider without the feature operations";
+}
+
 }  // namespace

@@ -147,6 +147,8 @@ class LanMatch : public LauncherSeats {
     }
     ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
     ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item lobby_start ")) << seats[0].output();
+    // The header is drawn before the room, so its status is marked by now.
+    EXPECT_NE(seats[0].output().find("zel:item lobby_status "), std::string::npos) << seats[0].output();
   }
 
   // Seat `i` joins the host through the Join Direct modal. The join waits a
