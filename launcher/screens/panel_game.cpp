@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
-#include "launcher/screens/panel_registry.h"
 #include "launcher/screens/panel_game_pick.h"
+#include "launcher/screens/panel_registry.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_pictures.h"
 
 namespace {
@@ -99,6 +101,17 @@ const LauncherTexture *verdict_line(const LauncherModel *m, const char **text, I
   return &g_verdict_none;
 }
 
+/* The checklist's "Tracks" row: a netplay host's disc with a track count or a
+   note explaining why it has none. */
+bool tracks_row_shown(const LauncherModel *m) {
+  return m->game.netplay_available && m->medium_selected && (m->disc_track_count >= 1 || m->disc_message[0]);
+}
+
+/* A netplay disc whose track layout does not match: its note goes under the checklist. */
+bool disc_note_under_checklist(const LauncherModel *m) {
+  return m->game.netplay_available && m->medium_selected && m->disc_message[0] && !m->disc_netplay_ok;
+}
+
 void checklist_row(const char *label, const char *value, bool has_medium, bool ok, const LauncherTheme &t) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
@@ -160,7 +173,22 @@ void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
     checklist_row("Serial", m->disc_serial, medium, m->disc_serial[0] != 0, t);
     checklist_row("Region", m->disc_region, medium, m->disc_region[0] != 0, t);
     checklist_row("ISO header", m->disc_header_ok ? "OK" : "Mismatch", medium, m->disc_header_ok != 0, t);
+    /* The track layout a netplay match compares; without a count the row
+       stays only while the disc has a note to explain it. */
+    if (tracks_row_shown(m)) {
+      char tracks[16];
+      std::snprintf(tracks, sizeof tracks, "%d", m->disc_track_count);
+      checklist_row("Tracks", m->disc_track_count >= 1 ? tracks : kNone, medium, m->disc_netplay_ok != 0, t);
+      ui_item_mark(m->disc_track_count >= 1 ? "verdict_tracks" : "verdict_tracks_none");
+    }
     ImGui::EndTable();
+  }
+  if (disc_note_under_checklist(m)) {
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
+    ImGui::TextColored(t.warn, "%s", m->disc_message);
+    ImGui::PopTextWrapPos();
+    ui_item_mark("verdict_disc_note");
   }
 }
 
@@ -171,6 +199,7 @@ void draw_game_panel_body(LauncherModel *m, const LauncherTheme &t, float avail_
   const float w = ImGui::GetContentRegionAvail().x;
   float reserved = 318.0f;
   if (launcher_model_disc_count(m) > 1) reserved += 62.0f;
+  if (tracks_row_shown(m)) reserved += ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().CellPadding.y;
   const bool bios_note = m->game.required_bios_label && *m->game.required_bios_label && launcher_model_bios_missing(m);
   if (bios_note) reserved += 110.0f;
   reserved += game_panel_conversion_height(m);
@@ -194,7 +223,7 @@ void draw_game_panel_body(LauncherModel *m, const LauncherTheme &t, float avail_
   }
   draw_game_panel_pickers(m, t, w);
   if (bios_note) draw_bios_note(m, t);
-  if (m->disc_message[0]) {
+  if (m->disc_message[0] && !disc_note_under_checklist(m)) {
     ImGui::PushStyleColor(ImGuiCol_Text, t.warn);
     ImGui::TextWrapped("%s", m->disc_message);
     ImGui::PopStyleColor();
