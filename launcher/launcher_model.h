@@ -173,6 +173,10 @@ typedef struct LauncherModel {
   char mod_search[96];
   char mod_message[256];
   int mods_show_packages;
+  /* An archive that would replace a shipped package, waiting for Install or
+     Cancel (empty: none), and the question asked. */
+  char mod_install_pending[1024];
+  char mod_install_question[384];
 
   /* Game password ("1234-5678-1234" from a save record) and ROM patch. */
   char password_text[128];

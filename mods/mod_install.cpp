@@ -59,15 +59,34 @@ ModPackage publish(const fs::path &staging, const fs::path &installed_root) {
   return package;
 }
 
+const ZipEntry &manifest_entry(const std::vector<ZipEntry> &entries) {
+  for (const ZipEntry &entry : entries)
+    if (!entry.is_directory && entry.name == "manifest.toml") return entry;
+  throw Error("archive root does not contain manifest.toml");
+}
+
 }  // namespace
+
+ModPackage ModPackageManager::read_archive_manifest(const fs::path &archive_path) {
+  ModBytes archive, bytes;
+  read_file(archive_path, archive);
+  zip_extract_entry(archive, manifest_entry(zip_read_directory(archive)), bytes);
+  return read_manifest_text(std::string(bytes.begin(), bytes.end()), archive_path / "manifest.toml");
+}
+
+bool ModPackageManager::ships(const std::string &id) const {
+  const auto versions = catalog.find(id);
+  if (versions == catalog.end()) return false;
+  for (const auto &[version, package] : versions->second)
+    if (package.origin == ModPackageOrigin::bundled || package.has_bundled_version) return true;
+  return false;
+}
 
 ModPackageVersion ModPackageManager::install_archive(const fs::path &archive_path) {
   ModBytes archive;
   read_file(archive_path, archive);
   const std::vector<ZipEntry> entries = zip_read_directory(archive);
-  bool has_manifest = false;
-  for (const ZipEntry &entry : entries) has_manifest |= !entry.is_directory && entry.name == "manifest.toml";
-  if (!has_manifest) throw Error("archive root does not contain manifest.toml");
+  manifest_entry(entries);
 
   std::error_code ec;
   const fs::path staging_root = root / ".staging";

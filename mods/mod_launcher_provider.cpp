@@ -236,6 +236,22 @@ int install(void *, const char *archive) {
   });
 }
 
+int install_replaces_shipped(void *, const char *archive, PelmoraLauncherCModPackage *out) {
+  if (!archive || !out) return 0;
+  ModPackage package;
+  try {
+    package = ModPackageManager::read_archive_manifest(archive);
+  } catch (const Error &) {
+    return 0;
+  }
+  if (!manager().ships(package.id)) return 0;
+  zeroed(out);
+  copy_text(out->id, package.id);
+  copy_text(out->version, package.version);
+  copy_text(out->name, package.name);
+  return 1;
+}
+
 int remove_version(void *, const char *package, const char *version) {
   if (!package || !version) return 0;
   const std::string id = package, v = version;
@@ -426,6 +442,7 @@ PelmoraLauncherCModProvider s_provider = {
     feature_get,     feature_option_get, feature_choice_get, feature_enable,   feature_set_option,
     diagnostic_count, diagnostic_get,    nullptr,            nullptr,          commit_netplay,
     feature_resource_count, feature_resource_get, feature_resource_set_path, nullptr, nullptr, 0,
+    install_replaces_shipped,
 };
 
 }  // namespace

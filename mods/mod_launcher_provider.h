@@ -154,6 +154,10 @@ typedef struct PelmoraLauncherCModProvider {
   int (*load_failure_count)(void *);
   int (*load_failure_get)(void *, int index, PelmoraLauncherCModLoadFailure *out);
   int hide_hidden_features;
+  /* Optional: 1, with the archive's package id and name in `out`, when
+     installing the archive would replace a package the game ships; 0
+     otherwise, an unreadable archive included (install then says why). */
+  int (*install_replaces_shipped)(void *, const char *archive, PelmoraLauncherCModPackage *out);
 } PelmoraLauncherCModProvider;
 
 PelmoraLauncherCModProvider *mod_runtime_launcher_provider(void);

@@ -6,7 +6,6 @@
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
-#include "mods/mod_toml.h"
 #include "mods/mod_values.h"
 #include "util/error.h"
 #include "util/toml_read.h"
@@ -349,9 +348,15 @@ void read_plugins(const toml::value &doc, ModPackage &p, bool legacy) {
 }  // namespace
 
 ModPackage ModPackageManager::read_manifest(const std::filesystem::path &manifest) {
+  std::string text, error;
+  if (!toml_read::read_text_file(manifest, text, error)) throw Error("{}: {}", manifest.string(), error);
+  return read_manifest_text(text, manifest);
+}
+
+ModPackage ModPackageManager::read_manifest_text(const std::string &text, const std::filesystem::path &manifest) {
   ModPackage package;
   try {
-    mod_read_toml_file(manifest, [&](const toml::value &doc) {
+    toml_read::read_text_lined_on_error(text, manifest.string(), [&](const toml::value &doc) {
       package = ModPackage();
       read_header(doc, package);
       package.directory = manifest.parent_path();

@@ -39,6 +39,12 @@ class ModPackageManager {
   static std::string quote_toml(const std::string &text);
   // The message of a rejected manifest starts with its path and ": ".
   static ModPackage read_manifest(const std::filesystem::path &manifest);
+  // The same for a manifest's text; `manifest` names it and its folder.
+  static ModPackage read_manifest_text(const std::string &text, const std::filesystem::path &manifest);
+  // The manifest at the root of a ZIP archive, read without installing.
+  static ModPackage read_archive_manifest(const std::filesystem::path &archive);
+  // Whether the game ships a version of the package `id`.
+  bool ships(const std::string &id) const;
   // Installs the package version a ZIP archive holds under "installed".
   ModPackageVersion install_archive(const std::filesystem::path &archive);
 

@@ -87,7 +87,63 @@ void draw_linkified_mod_author(const char *author, const PelmoraLauncherCModAuth
   }
 }
 
+namespace {
+
+const char *const kReplaceShippedTitle = "Replace a shipped package?";
+
+void install_now(LauncherModel *m, const char *path) {
+  const PelmoraLauncherCModProvider *q = m->mod_provider;
+  if (q && q->install && q->install(q->user_data, path))
+    safe_copy(m->mod_message, sizeof m->mod_message, "Package installed. Changes apply when you press PLAY.");
+  else
+    mod_note_error(m);
+}
+
+void draw_replace_shipped_question(LauncherModel *m) {
+  const bool open = m->mod_install_pending[0] != 0;
+  if (open && !ImGui::IsPopupOpen(kReplaceShippedTitle)) ImGui::OpenPopup(kReplaceShippedTitle);
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(kReplaceShippedTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
+  ImGui::TextUnformatted(m->mod_install_question);
+  ImGui::PopTextWrapPos();
+  ImGui::Spacing();
+  if (marked_button("Cancel", ImVec2(120.0f, 0.0f), "mod_replace_cancel")) mod_install_answer(m, false);
+  ImGui::SameLine();
+  if (marked_button("Install", ImVec2(120.0f, 0.0f), "mod_replace_accept")) mod_install_answer(m, true);
+  if (!m->mod_install_pending[0]) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+}
+
+}  // namespace
+
+void mod_install_picked(LauncherModel *m, const char *path) {
+  if (!path) return;
+  const PelmoraLauncherCModProvider *q = m->mod_provider;
+  PelmoraLauncherCModPackage shipped;
+  if (!q || !q->install_replaces_shipped || !q->install_replaces_shipped(q->user_data, path, &shipped)) {
+    install_now(m, path);
+    return;
+  }
+  safe_copy(m->mod_install_pending, sizeof m->mod_install_pending, path);
+  std::snprintf(m->mod_install_question, sizeof m->mod_install_question,
+                "%s replaces the package %s that ships with the game.", shipped.name[0] ? shipped.name : shipped.id,
+                shipped.id);
+}
+
+void mod_install_answer(LauncherModel *m, bool install) {
+  if (!m->mod_install_pending[0]) return;
+  std::string path = m->mod_install_pending;
+  m->mod_install_pending[0] = 0;
+  if (install) {
+    install_now(m, path.c_str());
+    return;
+  }
+  safe_copy(m->mod_message, sizeof m->mod_message, "Nothing installed: the shipped package stays as it was.");
+}
+
 void draw_mod_install_button(LauncherModel *m) {
+  draw_replace_shipped_question(m);
   const PelmoraLauncherCModProvider *p = m->mod_provider;
   const char *ext = p->install_extension && *p->install_extension ? p->install_extension : kDefaultExtension;
   const char *label = p->install_description && *p->install_description ? p->install_description : kDefaultFileLabel;
@@ -100,14 +156,7 @@ void draw_mod_install_button(LauncherModel *m) {
   r.title = "Install Mod Package";
   r.patterns = {std::string("*") + ext};
   r.filter_label = label;
-  r.on_done = [m](const char *path) {
-    if (!path) return;
-    const PelmoraLauncherCModProvider *q = m->mod_provider;
-    if (q && q->install && q->install(q->user_data, path))
-      safe_copy(m->mod_message, sizeof m->mod_message, "Package installed. Changes apply when you press PLAY.");
-    else
-      mod_note_error(m);
-  };
+  r.on_done = [m](const char *path) { mod_install_picked(m, path); };
   ui_pick(m, std::move(r));
 }
 

@@ -27,8 +27,16 @@ void draw_linkified_mod_author(const char *author, const PelmoraLauncherCModAuth
                                const LauncherTheme &theme);
 /* A text link that opens `url` in the browser (http and https only). */
 void draw_mod_link(const char *label, const char *url, const LauncherTheme &theme);
-/* The "Install .ext" button; the picked archive goes to the provider's install. */
+/* The "Install .ext" button; the picked archive goes to the provider's
+   install, after an Install / Cancel question when it replaces a package the
+   game ships. */
 void draw_mod_install_button(LauncherModel *model);
+/* A picked archive: installed at once, or held in mod_install_pending with
+   its question when it replaces a shipped package. */
+void mod_install_picked(LauncherModel *model, const char *path);
+/* The answer to the held archive's question: Install installs it, Cancel
+   installs nothing and says so in mod_message. */
+void mod_install_answer(LauncherModel *model, bool install);
 
 /* Case-blind substring search of the package's name, id, author and
    description (empty query: a match). */

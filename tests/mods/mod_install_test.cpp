@@ -11,6 +11,7 @@
 #include "mods/mod_values.h"
 #include "mods/mod_zip.h"
 #include "util/crc32.h"
+#include "util/error.h"
 #include "tests/config/temp_files.h"
 #include "tests/mods/mod_fixture.h"
 
@@ -213,6 +214,32 @@ TEST_F(Install, InstalledVersionReplacesTheBundledEntry) {
   ASSERT_EQ(manager.catalog.at("py-pack").at("1.2.0").origin, ModPackageOrigin::bundled);
   ASSERT_NO_THROW(manager.install_archive(archives() / "good.zip"));
   EXPECT_EQ(manager.catalog.at("py-pack").at("1.2.0").origin, ModPackageOrigin::installed);
+}
+
+// The install's confirm reads the id first: nothing is written, and only
+// an id with a shipped version counts as one the game ships.
+TEST_F(Install, AnArchiveManifestIsReadWithoutInstallingAndShipsNamesTheBundledIds) {
+  scratch.write("mods/bundled/py-pack/1.0.0/manifest.toml",
+                package_manifest("py-pack", "1.0.0", 2, "[[feature]]\nid = \"main\"\nname = \"Main\"\n"));
+  ASSERT_NO_THROW(manager.scan());
+  const std::set<std::string> before = tree(root());
+  MorvathenV4::ModPackage read;
+  ASSERT_NO_THROW(read = ModPackageManager::read_archive_manifest(archives() / "good.zip"));
+  EXPECT_EQ(read.id, "py-pack");
+  EXPECT_EQ(read.version, "1.2.0");
+  EXPECT_EQ(read.name, "Python package");
+  EXPECT_EQ(tree(root()), before);
+  EXPECT_EQ(manager.catalog.at("py-pack").size(), 1u);
+  EXPECT_TRUE(manager.ships("py-pack"));
+  EXPECT_FALSE(manager.ships("other-id"));
+  EXPECT_THROW(ModPackageManager::read_archive_manifest(archives() / "twice-manifest.zip"), MorvathenV4::Error);
+  // Once an installed version shadows the shipped one the id still ships.
+  scratch.write("mods/bundled/py-pack/1.2.0/manifest.toml",
+                package_manifest("py-pack", "1.2.0", 2, "[[feature]]\nid = \"main\"\nname = \"Main\"\n"));
+  ASSERT_NO_THROW(manager.scan());
+  ASSERT_NO_THROW(manager.install_archive(archives() / "good.zip"));
+  ASSERT_NO_THROW(manager.scan());
+  EXPECT_TRUE(manager.ships("py-pack"));
 }
 
 // Raw DEFLATE streams from zlib itself, and ones that decode to the wrong size.

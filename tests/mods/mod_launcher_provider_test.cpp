@@ -2,8 +2,12 @@
 // and filled field by field, the mutation protocol and its error text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
@@ -173,6 +177,59 @@ TEST_F(Provider, AnInstallThatFailsNamesTheFileAndWhetherItHoldsAPackage) {
     EXPECT_EQ(p.install(nullptr, path.c_str()), 0) << c.file;
     EXPECT_EQ(p.error(nullptr), c.error) << c.file;
   }
+}
+
+// A ZIP holding `manifest` as manifest.toml, written by Python's zipfile.
+std::string zip_with_manifest(ModRoot &root, const std::string &name, const std::string &manifest) {
+  const std::string text = root.dir.write("downloads/" + name + ".toml", manifest).string();
+  const std::string zip = (root.dir.path() / "downloads" / name).string();
+  const std::string command = "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], "
+                              "\"manifest.toml\")' '" + zip + "' '" + text + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return zip;
+}
+
+std::vector<std::string> files_below(const std::filesystem::path &dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != decltype(it)(); it.increment(ec))
+    out.push_back(it->path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Provider, AnArchiveOfAShippedIdIsNamedBeforeItInstallsAndOthersAreNot) {
+  const std::string feature = "[[feature]]\nid = \"main\"\nname = \"Main\"\n";
+  const std::string shipped = zip_with_manifest(root, "alpha.ridero", package_manifest("alpha", "2.0.0", 2, feature));
+  const std::string fresh = zip_with_manifest(root, "delta.ridero", package_manifest("delta", "1.0.0", 2, feature));
+  const std::string garbage = root.dir.write("downloads/garbage.ridero", std::string(64, 'g')).string();
+  ASSERT_NE(p.install_replaces_shipped, nullptr);
+
+  const std::vector<std::string> installed_before = files_below(root.dir.path() / "installed");
+  PelmoraLauncherCModPackage out;
+  std::memset(&out, 0x55, sizeof out);
+  ASSERT_EQ(p.install_replaces_shipped(nullptr, shipped.c_str(), &out), 1);
+  EXPECT_STREQ(out.id, "alpha");
+  EXPECT_STREQ(out.version, "2.0.0");
+  EXPECT_STREQ(out.name, "alpha");
+  EXPECT_EQ(out.enabled, 0);
+  // Asking installs nothing: the user may still cancel.
+  EXPECT_EQ(p.version_count(nullptr, "alpha"), 1);
+  EXPECT_EQ(files_below(root.dir.path() / "installed"), installed_before);
+
+  EXPECT_EQ(p.install_replaces_shipped(nullptr, fresh.c_str(), &out), 0);
+  EXPECT_EQ(p.install_replaces_shipped(nullptr, garbage.c_str(), &out), 0);
+  EXPECT_EQ(p.install_replaces_shipped(nullptr, nullptr, &out), 0);
+  EXPECT_EQ(p.version_count(nullptr, "delta"), 0);
+
+  // Install, once answered, installs over the shipped id and selects it.
+  ASSERT_EQ(p.install(nullptr, shipped.c_str()), 1) << p.error(nullptr);
+  EXPECT_EQ(p.version_count(nullptr, "alpha"), 2);
+  PelmoraLauncherCModPackage now;
+  ASSERT_EQ(p.package_get(nullptr, 0, &now), 1);
+  EXPECT_STREQ(now.id, "alpha");
+  EXPECT_STREQ(now.version, "2.0.0");
+  EXPECT_TRUE(std::filesystem::is_regular_file(root.dir.path() / "installed/alpha/2.0.0/manifest.toml"));
 }
 
 }  // namespace

@@ -137,6 +137,54 @@ TEST(ModPages, DisableAllPutsTheSwitchedFeaturesBackWhenOneFails) {
   EXPECT_STREQ(m.mod_message, "The mod operation failed.");
 }
 
+/* A picked archive named "shipped.ridero" replaces a shipped package; any
+   other does not. Installs are recorded as calls. */
+PelmoraLauncherCModProvider fake_install_provider(FakeMods *fake) {
+  PelmoraLauncherCModProvider p = fake_provider(fake);
+  p.install = [](void *, const char *path) {
+    g_fake->calls.push_back(std::string("install ") + path);
+    return 1;
+  };
+  p.install_replaces_shipped = [](void *, const char *path, PelmoraLauncherCModPackage *out) {
+    if (std::strcmp(path, "shipped.ridero") != 0) return 0;
+    std::memset(out, 0, sizeof *out);
+    safe_copy(out->id, sizeof out->id, "demo-widescreen");
+    safe_copy(out->name, sizeof out->name, "Wide Remix");
+    return 1;
+  };
+  return p;
+}
+
+TEST(ModPages, AnArchiveThatReplacesAShippedPackageAsksAndInstallsOnlyOnInstall) {
+  FakeMods fake;
+  PelmoraLauncherCModProvider p = fake_install_provider(&fake);
+  static LauncherModel m;
+  std::memset(&m, 0, sizeof m);
+  m.mod_provider = &p;
+
+  mod_install_picked(&m, "shipped.ridero");
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_STREQ(m.mod_install_pending, "shipped.ridero");
+  EXPECT_STREQ(m.mod_install_question, "Wide Remix replaces the package demo-widescreen that ships with the game.");
+  mod_install_answer(&m, false);
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_STREQ(m.mod_install_pending, "");
+  EXPECT_STREQ(m.mod_message, "Nothing installed: the shipped package stays as it was.");
+  mod_install_answer(&m, true);  // nothing is held any more
+  EXPECT_TRUE(fake.calls.empty());
+
+  mod_install_picked(&m, "shipped.ridero");
+  mod_install_answer(&m, true);
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"install shipped.ridero"}));
+  EXPECT_STREQ(m.mod_install_pending, "");
+  EXPECT_STREQ(m.mod_message, "Package installed. Changes apply when you press PLAY.");
+
+  // Any other archive installs at once.
+  mod_install_picked(&m, "other.ridero");
+  EXPECT_EQ(fake.calls.back(), "install other.ridero");
+  EXPECT_STREQ(m.mod_install_pending, "");
+}
+
 TEST(ModPages, IntegerOptionsAreHeldInRangeAndOnTheirStepGrid) {
   const struct {
     const char *stored;
