@@ -175,7 +175,7 @@ typedef struct LauncherModel {
   int mods_show_packages;
   /* An archive that would replace a shipped package, waiting for Install or
      Cancel (empty: none), and the question asked. */
-  char mod_install_pending[1024];
+  char mod_install_pending[4096];
   char mod_install_question[384];
 
   /* Game password ("1234-5678-1234" from a save record) and ROM patch. */
