@@ -423,20 +423,65 @@ TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
-/* The save-states shortcut's key captured on the assist-tools page goes to
-   config.ini [KeyMap] with PLAY and opens the menu in the game. */
-TEST_F(LauncherInput, AShortcutKeyCapturedOnTheAssistPageOpensTheMenuInTheGame) {
+/* Each host shortcut's key captured on the assist-tools page goes to
+   config.ini [KeyMap] with PLAY and acts in the game, pressed in turn: the
+   rewind strip opens and closes (rewind is on in settings.toml), the game
+   runs fast while the fast-forward key is held, the toggle locks and
+   unlocks it, and the save-state menu opens and saves. Keys are SDL
+   scancodes: F2 59 to F5 62. */
+TEST_F(LauncherInput, EachShortcutKeyCapturedOnTheAssistPageActsInTheGame) {
+  enum Act { kPressTwice, kHold, kMenu };
+  const struct {
+    int shortcut;
+    const char *keysym;
+    int scancode;
+    const char *ini;    // config.ini [KeyMap]
+    Act act;
+    const char *first;  // the game's line once the shortcut acts
+    const char *then;   // after the second press or the release
+  } rows[] = {
+      {0, "F2", 59, "Rewind = F2\n", kPressTwice, "morvathen: rewind strip open (", "morvathen: rewind strip closed\n"},
+      {2, "F4", 61, "Turbo = F4\n", kHold, "morvathen: fast forward held\n", "morvathen: fast forward released\n"},
+      {3, "F5", 62, "TurboToggle = F5\n", kPressTwice, "morvathen: fast forward locked\n",
+       "morvathen: fast forward unlocked\n"},
+      {1, "F3", 60, "SaveStateMenu = F3\n", kMenu, nullptr, nullptr},
+  };
+  t.write("settings.toml", "[video]\nrewind = true\nrewind_interval = 4\n");
   start();
   click("assist_tools");
-  click("assist_key_1");
-  press("F3");
-  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: key 60\n")) << program.output();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.keysym);
+    click("assist_key_" + std::to_string(row.shortcut));
+    press(row.keysym);
+    ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut " + std::to_string(row.shortcut) + ": key " +
+                                        std::to_string(row.scancode) + "\n"))
+        << program.output();
+  }
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
-  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
-  EXPECT_EQ(slurp(t / "config.ini").find("Rewind"), std::string::npos) << "an unchanged shortcut is not written";
+  for (const auto &row : rows) ASSERT_TRUE(file_holds(t / "config.ini", row.ini)) << slurp(t / "config.ini");
+  const std::string game = game_window();
+  ASSERT_FALSE(game.empty()) << program.output();
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
-  EXPECT_TRUE(menu_saves()) << program.output();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.keysym);
+    switch (row.act) {
+      case kPressTwice:
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        ASSERT_TRUE(program.wait_for_output(row.first)) << program.output();
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        ASSERT_TRUE(program.wait_for_output(row.then)) << program.output();
+        break;
+      case kHold:
+        hold_keys(server.display(), game, row.keysym);
+        ASSERT_TRUE(program.wait_for_output(row.first)) << program.output();
+        ASSERT_TRUE(program.wait_for_output(row.then)) << program.output();
+        break;
+      case kMenu:
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        EXPECT_TRUE(menu_saves()) << program.output();
+        break;
+    }
+  }
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
@@ -460,6 +505,8 @@ TEST_F(LauncherInput, AShortcutPadChordCapturedInTheLauncherOpensTheMenuInTheGam
   ASSERT_TRUE(fs::exists(held)) << program.output();
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_TRUE(file_holds(t / "settings.toml", "save_state_menu_pad = 2536\n")) << slurp(t / "settings.toml");
+  for (const char *key : {"Rewind", "SaveStateMenu", "Turbo"})
+    EXPECT_EQ(slurp(t / "config.ini").find(key), std::string::npos) << "an unchanged shortcut key is not written";
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
   EXPECT_TRUE(menu_saves()) << program.output();
   program.signal(SIGTERM);
