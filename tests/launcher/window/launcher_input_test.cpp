@@ -1,9 +1,9 @@
 // Bindings and memory cards chosen in the real launcher window (bin/morvathen
 // on a private X server, driven with xdotool through the controls' boot-timing
 // marks) are what the demo then plays with: a key captured for Up on the
-// controller page moves the cube, a hotkey captured on the settings page
-// opens the game's menu, and a card created on the dashboard is the one the
-// demo saves to.
+// controller page moves the cube, each host shortcut (key or pad chord)
+// captured on the assist-tools page acts in the game, and a card created on
+// the dashboard is the one the demo saves to.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
