@@ -4,6 +4,7 @@
 
 #include "config/host_options.h"
 #include "frontend/host_osd.h"
+#include "util/psx_log.h"
 
 extern "C" {
 int g_manual_turbo_latched = 0;
@@ -14,6 +15,7 @@ namespace {
 int s_turbo_skip;
 bool s_presentation_fast_forward;
 bool s_pad_toggle_was_down;
+bool s_held_was;
 
 /* How long the mark outlasts the last fast frame. */
 constexpr int kMarkMs = 400;
@@ -37,6 +39,7 @@ int manual_fast_forward_multiplier(void) {
 
 void fast_forward_toggle_flip(void) {
   g_manual_turbo_latched = !g_manual_turbo_latched;
+  psx_log(PSX_LOG_INFO, "morvathen: fast forward %s\n", g_manual_turbo_latched ? "locked" : "unlocked");
   if (g_manual_turbo_latched)
     show_speed(manual_fast_forward_multiplier(), " (locked)");
   else
@@ -57,6 +60,9 @@ int fast_forward_held(int keys_down, int window_focused, int pad_down) {
 int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present) {
   *wait_ms = 0;
   *present = 1;
+  if (held != 0 && !s_held_was) psx_log(PSX_LOG_INFO, "morvathen: fast forward held\n");
+  if (held == 0 && s_held_was) psx_log(PSX_LOG_INFO, "morvathen: fast forward released\n");
+  s_held_was = held != 0;
   s_presentation_fast_forward = held || g_manual_turbo_latched;
   if (!s_presentation_fast_forward) {
     s_turbo_skip = 0;

@@ -332,9 +332,11 @@ int psx_rewind_toggle(void) {
   }
   if (s_open) {
     close_browser();
+    psx_log(PSX_LOG_INFO, "morvathen: rewind strip closed\n");
     return 1;
   }
   s_open = 1;
+  psx_log(PSX_LOG_INFO, "morvathen: rewind strip open (%u snaps)\n", (unsigned)s_count);
   slide(1);
   s_left_was = s_right_was = s_acc_was = s_can_was = 1;  // inputs held now do not act
   s_rep_dir = 0;

@@ -1,9 +1,9 @@
 // Bindings and memory cards chosen in the real launcher window (bin/morvathen
 // on a private X server, driven with xdotool through the controls' boot-timing
 // marks) are what the demo then plays with: a key captured for Up on the
-// controller page moves the cube, a hotkey captured on the settings page
-// opens the game's menu, and a card created on the dashboard is the one the
-// demo saves to.
+// controller page moves the cube, each host shortcut (key or pad chord)
+// captured on the assist-tools page acts in the game, and a card created on
+// the dashboard is the one the demo saves to.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,48 +424,129 @@ TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
-/* The save-states shortcut's key captured on the assist-tools page goes to
-   config.ini [KeyMap] with PLAY and opens the menu in the game. */
-TEST_F(LauncherInput, AShortcutKeyCapturedOnTheAssistPageOpensTheMenuInTheGame) {
+/* Each host shortcut's key captured on the assist-tools page goes to
+   config.ini [KeyMap] with PLAY and acts in the game, pressed in turn: the
+   rewind strip opens and closes (rewind is on in settings.toml), the game
+   runs fast while the fast-forward key is held, the toggle locks and
+   unlocks it, and the save-state menu opens and saves. Keys are SDL
+   scancodes: F2 59 to F5 62. */
+TEST_F(LauncherInput, EachShortcutKeyCapturedOnTheAssistPageActsInTheGame) {
+  enum Act { kPressTwice, kHold, kMenu };
+  const struct {
+    int shortcut;
+    const char *keysym;
+    int scancode;
+    const char *ini;    // config.ini [KeyMap]
+    Act act;
+    const char *first;  // the game's line once the shortcut acts
+    const char *then;   // after the second press or the release
+  } rows[] = {
+      {0, "F2", 59, "Rewind = F2\n", kPressTwice, "morvathen: rewind strip open (", "morvathen: rewind strip closed\n"},
+      {2, "F4", 61, "Turbo = F4\n", kHold, "morvathen: fast forward held\n", "morvathen: fast forward released\n"},
+      {3, "F5", 62, "TurboToggle = F5\n", kPressTwice, "morvathen: fast forward locked\n",
+       "morvathen: fast forward unlocked\n"},
+      {1, "F3", 60, "SaveStateMenu = F3\n", kMenu, nullptr, nullptr},
+  };
+  t.write("settings.toml", "[video]\nrewind = true\nrewind_interval = 4\n");
   start();
   click("assist_tools");
-  click("assist_key_1");
-  press("F3");
-  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: key 60\n")) << program.output();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.keysym);
+    click("assist_key_" + std::to_string(row.shortcut));
+    press(row.keysym);
+    ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut " + std::to_string(row.shortcut) + ": key " +
+                                        std::to_string(row.scancode) + "\n"))
+        << program.output();
+  }
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
-  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
-  EXPECT_EQ(slurp(t / "config.ini").find("Rewind"), std::string::npos) << "an unchanged shortcut is not written";
+  for (const auto &row : rows) ASSERT_TRUE(file_holds(t / "config.ini", row.ini)) << slurp(t / "config.ini");
+  const std::string game = game_window();
+  ASSERT_FALSE(game.empty()) << program.output();
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
-  EXPECT_TRUE(menu_saves()) << program.output();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.keysym);
+    switch (row.act) {
+      case kPressTwice:
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        ASSERT_TRUE(program.wait_for_output(row.first)) << program.output();
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        ASSERT_TRUE(program.wait_for_output(row.then)) << program.output();
+        break;
+      case kHold:
+        hold_keys(server.display(), game, row.keysym);
+        ASSERT_TRUE(program.wait_for_output(row.first)) << program.output();
+        ASSERT_TRUE(program.wait_for_output(row.then)) << program.output();
+        break;
+      case kMenu:
+        ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, row.keysym));
+        EXPECT_TRUE(menu_saves()) << program.output();
+        break;
+    }
+  }
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
-/* A pad chord captured for the save-states shortcut (L1 and R1 held
-   together: 1000 + bits 9 and 10) is kept in settings.toml and, held on
-   player 1's pad in the game, opens the menu. The pad is the automation
-   script's, chosen as player 1's source (positions at 1100 x 880 on the
-   controller page: the source list, its third entry); the script then
-   starts the capture on the assist-tools page, presses the chord, and
+/* A pad chord captured for a host shortcut (L1 and one more button held
+   together: 1000 + the buttons' bits, L1 bit 9) is kept in settings.toml
+   and, held on player 1's pad in the game, acts there. The pad is the
+   automation script's, chosen as player 1's source (positions at 1100 x 880
+   on the controller page: the source list, its third entry); the script
+   then starts the capture on the assist-tools page, presses the chord, and
    holds it again through PLAY (a picture taken once it holds it tells the
-   test to go on). */
-TEST_F(LauncherInput, AShortcutPadChordCapturedInTheLauncherOpensTheMenuInTheGame) {
+   test to go on). Rewind is on in settings.toml. */
+struct PadShortcut {
+  const char *name;
+  int shortcut;
+  const char *button;  // held with L1
+  int chord;
+  const char *saved;   // settings.toml [hotkeys]
+  const char *acted;   // the game's line; none: the save-state menu opens and saves
+};
+
+// The row's name, not its bytes, in the test's listing.
+void PrintTo(const PadShortcut &p, std::ostream *os) { *os << p.name; }
+
+class LauncherPadShortcut : public LauncherInput, public testing::WithParamInterface<PadShortcut> {};
+
+TEST_P(LauncherPadShortcut, AChordCapturedInTheLauncherActsInTheGame) {
+  const PadShortcut &row = GetParam();
+  const std::string chord_down = std::string("padbtn:leftshoulder,1;padbtn:") + row.button + ",1";
+  const std::string chord_up = std::string("padbtn:leftshoulder,0;padbtn:") + row.button + ",0";
   const fs::path held = t / "held.png";
+  t.write("settings.toml", "[video]\nrewind = true\nrewind_interval = 4\n");
   start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;view:assist_tools;wait:5"
-        ";capassist:1,1;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:5;padbtn:leftshoulder,0"
-        ";padbtn:rightshoulder,0;wait:10;padbtn:leftshoulder,1;padbtn:rightshoulder,1;wait:2;shot:" +
-        held.string() + ";wait:1000000");
-  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut 1: pad chord 2536\n")) << program.output();
+        ";capassist:" + std::to_string(row.shortcut) + ",1;wait:10;" + chord_down + ";wait:5;" + chord_up +
+        ";wait:10;" + chord_down + ";wait:2;shot:" + held.string() + ";wait:1000000");
+  ASSERT_TRUE(program.wait_for_output("[launcher] host shortcut " + std::to_string(row.shortcut) + ": pad chord " +
+                                      std::to_string(row.chord) + "\n"))
+      << program.output();
   for (int i = 0; i < 600 && !fs::exists(held); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(held)) << program.output();
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
-  ASSERT_TRUE(file_holds(t / "settings.toml", "save_state_menu_pad = 2536\n")) << slurp(t / "settings.toml");
+  ASSERT_TRUE(file_holds(t / "settings.toml", row.saved)) << slurp(t / "settings.toml");
+  for (const char *key : {"Rewind", "SaveStateMenu", "Turbo"})
+    EXPECT_EQ(slurp(t / "config.ini").find(key), std::string::npos) << "an unchanged shortcut key is not written";
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
-  EXPECT_TRUE(menu_saves()) << program.output();
+  if (row.acted)
+    EXPECT_TRUE(program.wait_for_output(row.acted)) << program.output();
+  else
+    EXPECT_TRUE(menu_saves()) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
+
+/* Bits: Y 3, L3 7, R3 8, L1 9, R1 10. Held through PLAY, B and X would
+   also drive the launcher's pages; Y and the stick clicks do not. */
+INSTANTIATE_TEST_SUITE_P(
+    EachShortcut, LauncherPadShortcut,
+    testing::Values(PadShortcut{"Rewind", 0, "y", 1520, "rewind_pad = 1520\n", "morvathen: rewind strip open ("},
+                    PadShortcut{"SaveStates", 1, "rightshoulder", 2536, "save_state_menu_pad = 2536\n", nullptr},
+                    PadShortcut{"FastForward", 2, "leftstick", 1640, "fast_forward_pad = 1640\n",
+                                "morvathen: fast forward held\n"},
+                    PadShortcut{"FastForwardToggle", 3, "rightstick", 1768, "fast_forward_toggle_pad = 1768\n",
+                                "morvathen: fast forward locked\n"}),
+    [](const testing::TestParamInfo<PadShortcut> &p) { return std::string(p.param.name); });
 
 /* The controller page's keyboard table through keybinds.ini: a key is
    captured for one slot and leaves other controls alone (Up again for Up
