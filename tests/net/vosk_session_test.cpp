@@ -871,7 +871,10 @@ TEST(VoskSession, AnOfferSettledBeforeASpectatorCameIsRepeatedForItAlone) {
   for (int n = 0; n < 5000 && !vosk_session_spectator_at_start(host.s); n++) pump_all({&host, &guest, &watcher}, 1);
   ASSERT_EQ(vosk_session_spectator_at_start(host.s), 1) << "the spectator's reports never reached the host";
   EXPECT_FALSE(vosk_session_state_probe_pending(watcher.s, nullptr, nullptr, nullptr, nullptr));
-  ASSERT_EQ(vosk_session_state_probe_repeat_for_spectators(host.s, 2, 0, 1000, 0xC0FFEE), 0);
+  // The repeat offers another card digest: a late copy of the first probe,
+  // sent before the host heard the guest's answer, may still reach the guest
+  // through a busy relay and is told apart from the repeat.
+  ASSERT_EQ(vosk_session_state_probe_repeat_for_spectators(host.s, 2, 0, 1000, 0xC0FFEF), 0);
   bool seen = false;
   for (int n = 0; n < 2000 && !seen; n++) {
     pump_all({&host, &guest, &watcher}, 1);
@@ -882,7 +885,10 @@ TEST(VoskSession, AnOfferSettledBeforeASpectatorCameIsRepeatedForItAlone) {
   ASSERT_TRUE(seen) << "the repeat never reached the spectator";
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(size, 1000u);
-  EXPECT_EQ(sum, 0xC0FFEEu);
-  EXPECT_FALSE(vosk_session_state_probe_pending(guest.s, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(sum, 0xC0FFEFu);
+  uint32_t guest_sum = 0;
+  if (vosk_session_state_probe_pending(guest.s, nullptr, nullptr, nullptr, &guest_sum)) {
+    EXPECT_EQ(guest_sum, 0xC0FFEEu) << "the guest took the repeat";
+  }
   EXPECT_EQ(vosk_session_state_probe_reply(watcher.s, 1), 0);
 }
