@@ -25,9 +25,9 @@ extern "C" int launcher_binds_key_also_bound(const LauncherModel *m, int control
   if (!bound(label)) return 0;
   int found = 0;
   for (int c = 0; c < count; c++) {
-    if (!(std::strcmp(slot_label(m, p, c, 0), label) == 0 && !(c == control && slot == 0)) &&
-        !(std::strcmp(slot_label(m, p, c, 1), label) == 0 && !(c == control && slot == 1)))
-      continue;
+    const bool in_slot0 = !(c == control && slot == 0) && std::strcmp(slot_label(m, p, c, 0), label) == 0;
+    const bool in_slot1 = !(c == control && slot == 1) && std::strcmp(slot_label(m, p, c, 1), label) == 0;
+    if (!in_slot0 && !in_slot1) continue;
     found = 1;
     const std::string next = (out[0] ? std::string(out) + ", " : std::string()) + m->profile->pad_buttons[c].label;
     if (next.size() + 1 > size) break;

@@ -57,6 +57,12 @@ void learn(VoskTransport *t, const VoskSockAddr *from) {
   }
 }
 
+/* A datagram the link simulator held came from someone other than the one
+   direct peer (a hub hears every seat). */
+bool from_stranger(const VoskTransport *t, const VoskSockAddr *sender) {
+  return t->peer_known && !t->hub && !vosk_os_sockaddr_equal(sender, &t->peer);
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,7 +171,7 @@ int vosk_transport_recv(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *f
   }
   size_t due = vosk_netsim_due(t->sim, buf, cap, &sender);
   if (due) {
-    if (t->peer_known && !t->hub && !vosk_os_sockaddr_equal(&sender, &t->peer)) return 0;
+    if (from_stranger(t, &sender)) return 0;
     learn(t, &sender);
     if (from) *from = sender;
     return (int)due;
@@ -177,7 +183,7 @@ int vosk_transport_held_notice(VoskTransport *t, void *buf, size_t cap, VoskSock
   if (!t || !t->sim) return 0;
   VoskSockAddr sender;
   const size_t n = vosk_netsim_held_notice(t->sim, buf, cap, &sender);
-  if (!n || (t->peer_known && !t->hub && !vosk_os_sockaddr_equal(&sender, &t->peer))) return 0;
+  if (!n || from_stranger(t, &sender)) return 0;
   if (from) *from = sender;
   return (int)n;
 }
