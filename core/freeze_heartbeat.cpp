@@ -26,6 +26,7 @@ u32 s_seq;
 std::atomic<int> s_done{0};
 std::atomic<int> s_busy{0};
 int s_paused;
+FreezePresentGuardReader s_present_guard;
 
 void hex(std::FILE *f, const u8 *b, u32 n) {
   for (u32 i = 0; i < n; i++) std::fprintf(f, "%02x", b[i]);
@@ -72,8 +73,10 @@ void write_dump(std::FILE *f, const char *reason) {
   std::fprintf(f, "\"bail_first\":%llu,\"bail_resolved\":%llu,\"bail_flattened\":%llu,\"bail_anomaly\":%llu,",
                (unsigned long long)g_psx_dispatch.bail_first, (unsigned long long)g_psx_dispatch.bail_resolved,
                (unsigned long long)g_psx_dispatch.bail_flattened, (unsigned long long)g_psx_dispatch.bail_anomaly);
-  std::fprintf(f, "\"present_slow_count\":0,\"present_vsync_disabled\":0,\"wedge_kind\":%d,\"wedge_kind_name\":\"%s\",",
-               PSX_WEDGE_FATAL, freeze_wedge_kind_name(PSX_WEDGE_FATAL));
+  u32 slow_presents = 0, vsync_disabled = 0;
+  if (s_present_guard) s_present_guard(&slow_presents, &vsync_disabled);
+  std::fprintf(f, "\"present_slow_count\":%u,\"present_vsync_disabled\":%u,\"wedge_kind\":%d,\"wedge_kind_name\":\"%s\",",
+               slow_presents, vsync_disabled, PSX_WEDGE_FATAL, freeze_wedge_kind_name(PSX_WEDGE_FATAL));
   /* The trace rings, each as the debug side writes it, with the record
      limit of each. */
   static const struct {
@@ -145,6 +148,10 @@ extern "C" void freeze_heartbeat_start(const char *name) {
 
 extern "C" void freeze_heartbeat_set_paused(int paused) {
   s_paused = paused;
+}
+
+extern "C" void freeze_heartbeat_set_present_guard(FreezePresentGuardReader read) {
+  s_present_guard = read;
 }
 
 extern "C" int freeze_dump_format_path(char *buf, size_t size, const char *backend, s64 now, u32 seq) {

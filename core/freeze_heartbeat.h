@@ -15,6 +15,9 @@ enum { PSX_WEDGE_HARD = 1, PSX_WEDGE_REENTRY = 2, PSX_WEDGE_SLOW = 3, PSX_WEDGE_
 
 void freeze_heartbeat_start(const char *backend_name);
 void freeze_heartbeat_set_paused(int paused);
+/* Where the dump reads the presenter's slow-present guard (null: both 0). */
+typedef void (*FreezePresentGuardReader)(u32 *slow_count, u32 *vsync_disabled);
+void freeze_heartbeat_set_present_guard(FreezePresentGuardReader read);
 void freeze_heartbeat_fatal_dump(const char *reason);
 const char *freeze_wedge_kind_name(u32 kind);
 /* "psx_freeze_dump_<backend>_<now>_<seq>.json"; the backend name is reduced to

@@ -22,6 +22,7 @@
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "frontend/player_input.h"
+#include "frontend/present_cadence.h"
 #include "frontend/run_exit.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
@@ -90,6 +91,7 @@ int run_plan(LaunchPlan &plan) {
   std::atexit(memcard_flush_all);
   std::atexit(game_options_save_now);
   psx_machine_name_freeze_dumps("psx-runtime");
+  psx_machine_freeze_dumps_read_present_guard(present_slow_guard_read);
   const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};

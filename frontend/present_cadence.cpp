@@ -13,6 +13,7 @@
 #include "machine/machine_inspect.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "util/psx_log.h"
 
 extern "C" {
 double g_guest_frame_period_ms = PSX_NTSC_FRAME_MS;
@@ -29,6 +30,7 @@ int g_mod_native_vblank_rate;
 namespace {
 
 int s_vsync_unreliable = -1;
+uint32_t s_present_slow_count;
 uint32_t s_timing_generation_seen;
 
 /* The OpenGL renderer or the window's 2D renderer takes it at once, Vulkan
@@ -84,6 +86,7 @@ void present_cadence_reset(void) {
   g_guest_frame_period_ms = g_frame_period_ms = PSX_NTSC_FRAME_MS;
   g_video.vsync = 1;
   g_present_vsync_disabled = g_netplay_vsync_forced_off = g_frame_interpolation = 0;
+  s_present_slow_count = 0;
   g_host_refresh_hz = 0;
   g_host_refresh_display_idx = -2;
   g_host_refresh_last_probe_ms = 0;
@@ -129,6 +132,19 @@ int present_vsync_owns_cadence(void) {
 
 int psx_present_vsync_owns_cadence(void) {
   return present_vsync_owns_cadence();
+}
+
+void present_slow_guard_note(double ms, int (*set_vsync)(int on)) {
+  if (ms <= 250.0 || g_present_vsync_disabled) return;
+  if (++s_present_slow_count < 3) return;
+  if (set_vsync(0) != 0) return;
+  g_present_vsync_disabled = 1;
+  psx_log(PSX_LOG_INFO, "morvathen: render vsync off after %u presents over 250 ms\n", s_present_slow_count);
+}
+
+void present_slow_guard_read(uint32_t *slow_count, uint32_t *vsync_disabled) {
+  *slow_count = s_present_slow_count;
+  *vsync_disabled = uint32_t(g_present_vsync_disabled);
 }
 
 int present_effective_swap_interval(void) {

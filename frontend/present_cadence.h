@@ -25,6 +25,14 @@ extern int g_host_refresh_display_idx;  /* -2: never probed */
 extern uint64_t g_host_refresh_last_probe_ms;
 extern int g_mod_native_vblank_rate;    /* a mod fixed the guest rate */
 
+/* The slow-present guard of the 2D renderer: one present took `ms`. From
+   the third that took over 250 ms while render vsync is still on,
+   set_vsync(0) is asked; when it succeeds (0) g_present_vsync_disabled is
+   set, which also takes driver vsync out of the cadence. */
+void present_slow_guard_note(double ms, int (*set_vsync)(int on));
+/* The presents over 250 ms it counted, and whether it switched vsync off. */
+void present_slow_guard_read(uint32_t *slow_count, uint32_t *vsync_disabled);
+
 /* Where the cadence reads the host; the window host by default. Tests put a
    fake clock and display here. */
 typedef struct CadenceHost {

@@ -15,6 +15,7 @@
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
 #include "frontend/host_osd.h"
+#include "frontend/present_cadence.h"
 #include "frontend/present_kind.h"
 #include "frontend/present_shot.h"
 #include "frontend/sdl_host.h"
@@ -166,7 +167,10 @@ int show(int w, int h, int upload_h, const HostRect &dst, int nearest, bool capt
   const int n = host_osd_overlays(ref_w, ref_h, overlays);
   const int shown = host_present(s_pixels, w, h, upload_h, w, &dst, nearest, overlays, n,
                                  capture ? s_readback : nullptr, s_readback_capacity, rw, rh);
-  if (shown == 0) host_osd_present_done();
+  if (shown == 0) {
+    host_osd_present_done();
+    present_slow_guard_note(host_last_present_ms(), host_set_vsync);
+  }
   return shown;
 }
 

@@ -25,6 +25,7 @@ int s_surface = HOST_SURFACE_RENDERER;
 int s_texture_w, s_texture_h;
 int s_nearest = -1;  // scale mode last applied to the texture
 bool s_video_up;
+double s_last_present_ms;  // the last swap of host_present
 
 struct OverlayTexture {
   SDL_Texture *texture;
@@ -335,9 +336,15 @@ int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride,
     }
   }
   latency_ring_mark(2);
+  const uint64_t swap_start = SDL_GetPerformanceCounter();
   SDL_RenderPresent(s_renderer);
+  s_last_present_ms = double(SDL_GetPerformanceCounter() - swap_start) * 1000.0 / double(SDL_GetPerformanceFrequency());
   latency_ring_mark(3);
   return 0;
+}
+
+double host_last_present_ms(void) {
+  return s_last_present_ms;
 }
 
 void host_overlay_reference_size(int *w, int *h) {

@@ -125,6 +125,8 @@ void host_set_logical_size(int w, int h);
 int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride, const HostRect *dst, int nearest,
                  const HostOverlay *overlays, int overlay_count, uint32_t *readback, size_t readback_cap, int *rw,
                  int *rh);
+/* Milliseconds the last host_present spent in the renderer's swap. */
+double host_last_present_ms(void);
 /* The size overlays are placed in: the logical presentation's, else the
    renderer's output, else (no renderer) the window's pixels (640 x 480 when
    unknown). */

@@ -21,6 +21,10 @@ extern "C" void psx_machine_name_freeze_dumps(const char *name) {
   freeze_heartbeat_start(name);
 }
 
+extern "C" void psx_machine_freeze_dumps_read_present_guard(void (*read)(u32 *slow_count, u32 *vsync_disabled)) {
+  freeze_heartbeat_set_present_guard(read);
+}
+
 extern "C" void psx_machine_set_paused(int paused) {
   freeze_heartbeat_set_paused(paused);
 }

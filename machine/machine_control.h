@@ -23,6 +23,8 @@ int psx_machine_return_to_lobby_requested(void);
 
 /* Names the run in its freeze dump files. */
 void psx_machine_name_freeze_dumps(const char *name);
+/* Where the freeze dump reads the presenter's slow-present guard. */
+void psx_machine_freeze_dumps_read_present_guard(void (*read)(u32 *slow_count, u32 *vsync_disabled));
 /* The host holds the machine between two frames (1) or lets it run again
    (0): a hold is no wedge for the freeze watch. */
 void psx_machine_set_paused(int paused);

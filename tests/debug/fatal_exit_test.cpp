@@ -20,6 +20,7 @@
 #include "core/crash_trace.h"
 #include "core/dirty_ram_dispatch_diag.h"
 #include "core/fntrace.h"
+#include "core/freeze_heartbeat.h"
 #include "core/psx_debug_hooks.h"
 #include "core/report_file.h"
 #include "debug/debug_frame_record.h"
@@ -195,6 +196,10 @@ TEST_F(FatalExit, ACrashWritesEveryRingIntoTheFreezeDump) {
     g_fntrace.seq = 2;
     entries[0] = PsxFnTraceRecord{1, 0x80040000u, 0x80040100u, 1, 2, 0, 0, 0, 0x801FFE00u};
     entries[1] = PsxFnTraceRecord{2, 0x80050000u, 0x80050100u, 3, 4, 0, 0, 0, 0x801FFD00u};
+    freeze_heartbeat_set_present_guard([](u32 *slow_count, u32 *vsync_disabled) {
+      *slow_count = 3;
+      *vsync_disabled = 1;
+    });
     raise(SIGSEGV);
   });
   expect_ended_by(o, SIGSEGV);
@@ -216,6 +221,7 @@ TEST_F(FatalExit, ACrashWritesEveryRingIntoTheFreezeDump) {
     ASSERT_NE(found, std::string::npos) << key << " after " << at << "\n" << dump.substr(0, 2000);
     at = found;
   }
+  EXPECT_NE(dump.find("\"present_slow_count\":3,\"present_vsync_disabled\":1,"), std::string::npos);
   EXPECT_NE(dump.find("\"wedge_kind\":4,\"wedge_kind_name\":\"fatal\""), std::string::npos);
   EXPECT_NE(dump.find("\"wtrace_all\":[{\"seq\":0,\"addr\":\"0x00001010\",\"new\":\"0x00000022\",\"w\":4,"),
             std::string::npos)

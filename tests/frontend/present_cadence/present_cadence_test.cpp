@@ -3,6 +3,8 @@
 // test switches. Expected periods are 1000 / Hz worked by hand.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config/host_options.h"
 #include "frontend/present_cadence.h"
 #include "frontend/video_state.h"
@@ -101,6 +103,48 @@ TEST_F(Cadence, NothingElseMayOwnTheCadenceForVsyncToOwnIt) {
   EXPECT_EQ(present_effective_swap_interval(), 0);
   g_netplay_vsync_forced_off = 0;
   EXPECT_EQ(present_effective_swap_interval(), 1);
+}
+
+// The 2D renderer's slow-present guard: presents over 250 ms count while
+// render vsync is on; from the third, vsync is switched off once that works.
+TEST_F(Cadence, TheThirdSlowPresentSwitchesRenderVsyncOff) {
+  static int calls, answer;
+  const auto set_vsync = [](int on) {
+    EXPECT_EQ(on, 0);
+    ++calls;
+    return answer;
+  };
+  struct Case {
+    const char *name;
+    std::vector<double> presents;
+    int answer;
+    int calls, disabled;
+    uint32_t counted;
+  } cases[] = {
+      {"fast presents", {16.7, 33.0, 250.0, 250.0, 250.0}, 0, 0, 0, 0},
+      {"two slow ones", {300.0, 16.7, 900.0}, 0, 0, 0, 2},
+      {"the third slow one", {251.0, 16.7, 300.0, 16.7, 400.0}, 0, 1, 1, 3},
+      {"none counted once off", {300.0, 300.0, 300.0, 300.0, 300.0}, 0, 1, 1, 3},
+      {"asked again while it fails", {300.0, 300.0, 300.0, 300.0}, -1, 2, 0, 4},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    calls = 0;
+    answer = c.answer;
+    for (double ms : c.presents) present_slow_guard_note(ms, set_vsync);
+    EXPECT_EQ(calls, c.calls) << c.name;
+    uint32_t counted = 0, disabled = 0;
+    present_slow_guard_read(&counted, &disabled);
+    EXPECT_EQ(counted, c.counted) << c.name;
+    EXPECT_EQ(disabled, uint32_t(c.disabled)) << c.name;
+    EXPECT_EQ(g_present_vsync_disabled, c.disabled) << c.name;
+  }
+  SetUp();
+  refresh_host_display_cadence(1, 1);
+  ASSERT_EQ(present_vsync_owns_cadence(), 1);
+  answer = 0;
+  for (int i = 0; i < 3; i++) present_slow_guard_note(300.0, set_vsync);
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);  // driver vsync no longer paces
 }
 
 TEST_F(Cadence, ProbesAreThrottledToOneASecondUnlessTheDisplayChanges) {
