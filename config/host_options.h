@@ -53,6 +53,9 @@ typedef struct PsxHostOptions {
   int rb_pad_log;              /* PSX_RB_PAD_LOG; 0 */
   int start_bisect;            /* PSX_START_BISECT; 0 */
   int start_bisect_no_catchup; /* PSX_START_BISECT_NO_CATCHUP; 0 */
+  int start_bisect_no_gc_update_in_admit; /* PSX_START_BISECT_NO_GC_UPDATE_IN_ADMIT; 0 */
+  int start_bisect_no_tiphold_capture;    /* PSX_START_BISECT_NO_TIPHOLD_CAPTURE; 0 */
+  int start_bisect_no_replay_produce;     /* PSX_START_BISECT_NO_REPLAY_PRODUCE; 0 */
   int start_bisect_spin;       /* PSX_START_BISECT_SPIN; 0 */
   int start_consumer;          /* PSX_START_CONSUMER; 0 */
   /* Netplay diagnostics (psx_netplay_diag) */

@@ -48,23 +48,6 @@ void wait_line(const char *what, const char *tail) {
           tail);
 }
 
-// Keeps the window answering while waiting; a close, or Escape as the next
-// key pressed, ends the match. Every other event stays queued for the
-// frame's own handling (a key pressed while the seat waits, such as the
-// save-state menu's, is not lost).
-void drain_wait_events() {
-  switch (host_peek_close_or_escape()) {
-    case 1:
-      netplay_soft_exit("sdl_window_close");
-      break;
-    case 2:
-      netplay_soft_exit("netplay_barrier_escape");
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -91,6 +74,20 @@ int netplay_launched_from_lobby(void) {
 
 const char *netplay_exit_text(void) {
   return s_exit_text;
+}
+
+void netplay_wait_drain_events(void) {
+  switch (host_peek_close_or_escape()) {
+    case 1:
+      netplay_soft_exit("sdl_window_close");
+      break;
+    case 2:
+      netplay_soft_exit("netplay_barrier_escape");
+      break;
+    default:
+      break;
+  }
+  if (!psx_start_bisect_no_gc_update_in_admit()) host_gamepad_update();
 }
 
 void netplay_capture_local(void) {
@@ -181,7 +178,7 @@ void netplay_barrier_admit(int) {
                            g_headless ? -1 : netplay_sdl_start_held(psx_netplay_input_player()), -1, -1, -1,
                            psx_netplay_needs_local_sample() ? 0 : 1, psx_netplay_rb_tip_holding(),
                            psx_netplay_is_resimulating());
-    if (psx_netplay_needs_local_sample()) netplay_capture_local();
+    if (psx_netplay_capture_due()) netplay_capture_local();
     if (psx_netplay_poll_admit()) {
       s_desync_printed = false;
       break;
@@ -193,7 +190,7 @@ void netplay_barrier_admit(int) {
       if (!psx_netplay_peer_inputs_held() || now - left_since > kLeftHoldMs)
         netplay_soft_exit("netplay_peer_disconnect");
     }
-    if (!g_headless) drain_wait_events();
+    if (!g_headless) netplay_wait_drain_events();
     if (psx_machine_return_to_lobby_requested()) break;
     psx_netplay_wait_recv(1);
   }

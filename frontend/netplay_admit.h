@@ -20,6 +20,11 @@ extern "C" {
 const char *netplay_wait_timeout(int phase, int running, uint64_t entry_ms, uint64_t running_since_ms,
                                  uint64_t boot_mismatch_ms, uint64_t now_ms);
 
+/* The host events of one pass of the barrier wait: a window close, or
+   Escape as the next key pressed, ends the match; every other event stays
+   queued for the frame's own handling. Then the gamepads' state is read
+   anew, so that a capture in the wait sees the devices as they are. */
+void netplay_wait_drain_events(void);
 /* Captures this seat's pad (headless: the match script's pad, else released). */
 void netplay_capture_local(void);
 /* Returns once the current tick is admitted or a return to the lobby was

@@ -71,6 +71,10 @@ int psx_netplay_in_barrier_phase(void);
 void psx_netplay_normalize_pad(PsxNetPad *pad);
 void psx_netplay_stage_local(const PsxNetPad *pad);
 int psx_netplay_needs_local_sample(void);
+/* Whether the admission wait captures the local pad now: the tick still
+   needs its sample, or the rollback tip is held (the live pad its release
+   decision reads is refreshed; staged stays the tick's sample). */
+int psx_netplay_capture_due(void);
 int psx_netplay_live_pad_buttons(uint16_t *out);
 void psx_netplay_release_pads(void);
 

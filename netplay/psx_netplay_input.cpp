@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "devices/sio.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_start_trace.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -70,6 +71,11 @@ int psx_netplay_needs_local_sample(void) {
   if (!g_np.started || !g_np.session) return 0;
   if (!vosk_session_is_running(g_np.session)) return 1;
   return !(g_np.latched && g_np.latched_tick == current_tick());
+}
+
+int psx_netplay_capture_due(void) {
+  if (psx_netplay_needs_local_sample()) return 1;
+  return g_np.started && g_np.session && psx_netplay_rb_tip_holding() && !psx_start_bisect_no_tiphold_capture();
 }
 
 int psx_netplay_live_pad_buttons(uint16_t *out) {

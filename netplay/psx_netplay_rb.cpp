@@ -25,6 +25,7 @@
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_sched.h"
+#include "netplay/psx_netplay_start_trace.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"
@@ -133,6 +134,13 @@ bool stage_tick(uint32_t tick) {
   force_session_pads_connected(kSeats);
   for (int seat = 0; seat < kSeats; seat++) apply_pad_slot(seat, &r.pad[seat]);
   return true;
+}
+
+// Whether a re-simulated tick past the newest one takes the local sample
+// ahead of it.
+bool replay_produces(uint32_t tick) {
+  PsxNetPad own;
+  return !psx_start_bisect_no_replay_produce() || !real_input(g_np.local_slot, tick, &own);
 }
 
 // The newest snapshot (of the ring, or the pin) at or before `tick` that a
@@ -534,8 +542,11 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   if (s.load_pending) return 1;  // what runs until the safe point is replaced
   if (g_rb.phase == RB_REPLAY) {
     // A target grown past the newest tick run: those ticks sample the local
-    // input ahead as a live tick does.
-    if (s.ran_any && tick > s.newest && !vosk_session_prepare_local_tip(g_np.session, tick)) return 0;
+    // input ahead as a live tick does. The start bisect can leave that out:
+    // a tick then samples only when its own input is missing (past what the
+    // newest live tick sampled ahead).
+    if (s.ran_any && tick > s.newest && replay_produces(tick) && !vosk_session_prepare_local_tip(g_np.session, tick))
+      return 0;
     if (!stage_tick(tick)) return 0;
     g_np.admitted = 1;
     return 1;

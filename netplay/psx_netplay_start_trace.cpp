@@ -28,7 +28,8 @@ int latched(int *cache, int on, const char *line) {
   return *cache;
 }
 
-int s_pad_trace = -1, s_pad_log = -1, s_bisect = -1, s_no_catchup = -1, s_spin = -1, s_consumer = -1;
+int s_pad_trace = -1, s_pad_log = -1, s_bisect = -1, s_no_catchup = -1, s_no_gc_update = -1, s_no_tiphold = -1,
+    s_no_replay_produce = -1, s_spin = -1, s_consumer = -1;
 
 struct PadTrace {
   uint16_t dev_buttons;
@@ -117,6 +118,21 @@ int psx_start_bisect_enabled(void) {
 int psx_start_bisect_no_catchup(void) {
   return latched(&s_no_catchup, psx_host_options()->start_bisect_no_catchup,
                  "morvathen: start-bisect NO catch-up budget\n");
+}
+
+int psx_start_bisect_no_gc_update_in_admit(void) {
+  return latched(&s_no_gc_update, psx_host_options()->start_bisect_no_gc_update_in_admit,
+                 "morvathen: start-bisect NO GameControllerUpdate in admit spin\n");
+}
+
+int psx_start_bisect_no_tiphold_capture(void) {
+  return latched(&s_no_tiphold, psx_host_options()->start_bisect_no_tiphold_capture,
+                 "morvathen: start-bisect NO TipHold capture refresh\n");
+}
+
+int psx_start_bisect_no_replay_produce(void) {
+  return latched(&s_no_replay_produce, psx_host_options()->start_bisect_no_replay_produce,
+                 "morvathen: start-bisect NO Replay tip produce\n");
 }
 
 int psx_start_bisect_spin_log(void) {

@@ -2,10 +2,10 @@
    unless its switch is set to exactly "1" (read once): the pad edges of the
    local stage and the SIO apply (PSX_RB_PAD_LOG), the pad trace with its
    Start double-press verdicts (PSX_RB_PAD_TRACE), one line per Start sample
-   of every stage (PSX_START_BISECT, with PSX_START_BISECT_NO_CATCHUP leaving
-   the catch-up budget out and PSX_START_BISECT_SPIN adding the admission
-   spin's passes), and the game-visible Start timeline per pad slot
-   (PSX_START_CONSUMER). Lines go to standard error. Main thread only. */
+   of every stage (PSX_START_BISECT, with PSX_START_BISECT_SPIN adding the
+   admission spin's passes), switches that each leave one step out to find
+   the one a Start fault follows (PSX_START_BISECT_NO_*), and the
+   game-visible Start timeline per pad slot (PSX_START_CONSUMER). Lines go to standard error. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_START_TRACE_H
 #define MORV_NETPLAY_PSX_NETPLAY_START_TRACE_H
 
@@ -17,7 +17,13 @@ extern "C" {
 
 int np_pad_trace_enabled(void);
 int psx_start_bisect_enabled(void);
+/* Each leaves one step out: the catch-up budget, the gamepad refresh of the
+   admission wait, the local capture while the rollback tip is held, the
+   local sample ahead that a re-simulation past its newest tick takes. */
 int psx_start_bisect_no_catchup(void);
+int psx_start_bisect_no_gc_update_in_admit(void);
+int psx_start_bisect_no_tiphold_capture(void);
+int psx_start_bisect_no_replay_produce(void);
 /* Start-bisect lines for every pass of the admission spin as well
    (PSX_START_BISECT_SPIN, with PSX_START_BISECT). */
 int psx_start_bisect_spin_log(void);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/host_options.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_hash_confirm.h"
 #include "netplay/psx_netplay_rb.h"
@@ -26,6 +27,7 @@
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_rb_wire.h"
+#include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_state.h"
 #include "tests/netplay/netplay_rb/raw_peer_socket.h"
 
@@ -695,6 +697,50 @@ TEST_F(RbWire, AHoldWhoseSimulationPassedItsRunwayCommitsAtOnceThroughItsTarget)
   EXPECT_EQ(st.hold_capped, 0u);  // no cap: quiet past its runway
   EXPECT_NE(log.find("morvathen: rb episode commit through=160 (tip-hold)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(" CAP "), std::string::npos) << log;
+}
+
+// While our episode holds at its tip, the admission wait captures the local
+// pad on every pass though the tick's sample has gone out: the live pad that
+// the hold's release decision reads follows the device, the staged sample
+// stays. PSX_START_BISECT_NO_TIPHOLD_CAPTURE leaves that capture out. 0 when
+// the wait captures as `bisect` says.
+int capture_in_hold(RbWire &t, bool bisect) {
+  if (bisect) {
+    setenv("PSX_START_BISECT_NO_TIPHOLD_CAPTURE", "1", 1);
+    psx_host_options_set(nullptr);
+  }
+  psx_netplay_rb_start();
+  std::string log;
+  enter_hold(t, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  if (psx_rb_episode_own_phase() != RB_TIP_HOLD) return 2;
+  g_np.started = 1;
+  PsxNetPad pad = PSX_NET_PAD_NEUTRAL;
+  pad.buttons = 0xBFFF;  // Cross held
+  psx_netplay_stage_local(&pad);
+  if (psx_netplay_needs_local_sample()) return 3;
+  if (psx_netplay_capture_due() != (bisect ? 0 : 1)) return 4;
+  // Released: the live pad shows it, the tick's sample keeps the press.
+  pad.buttons = 0xFFFF;
+  psx_netplay_stage_local(&pad);
+  uint16_t live = 0;
+  if (!psx_netplay_live_pad_buttons(&live) || live != 0xFFFF || g_np.staged_pad.buttons != 0xBFFF) return 5;
+  // Past its runway the hold commits: the tick's sample taken, nothing is due.
+  vosk_session_set_sim_tick(t.host, 225);
+  psx_rb_episode_pump();
+  if (psx_rb_episode_own_phase() != 0) return 6;
+  psx_netplay_stage_local(&pad);
+  return psx_netplay_capture_due() ? 7 : 0;
+}
+
+TEST_F(RbWire, WhileTheTipIsHeldTheWaitCapturesTheLocalPadUnlessTheBisectLeavesThatOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(capture_in_hold(*this, true)), ::testing::ExitedWithCode(0),
+              "morvathen: start-bisect NO TipHold capture refresh");
+  EXPECT_EQ(capture_in_hold(*this, false), 0);
+  g_np.started = 0;
+  psx_netplay_stage_local(nullptr);
+  psx_netplay_rb_fall_back();
 }
 
 TEST_F(RbWire, ForThe300MsAfterAHoldCommitsTheLoadCeilingKeepsToTheCommitFrontier) {
