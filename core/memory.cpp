@@ -203,6 +203,10 @@ void mmio_write_device(u32 p, u32 value, u32 width);
    date and moves no event. */
 constexpr u32 kCdromIndexPort = 0x1F801800u;
 
+void cdrom_port_write(u32 p, u32 value, u32 width) {
+  if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+}
+
 void mmio_write(u32 p, u32 value, u32 width) {
   if (g_psx_mem.mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
@@ -214,7 +218,7 @@ void mmio_write(u32 p, u32 value, u32 width) {
   if (p == kCdromIndexPort) {
     psx_cyc_batch_flush();
     g_memory_diag.mmio_accesses++;
-    if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+    cdrom_port_write(p, value, width);
     return;
   }
   mmio_write_device(p, value, width);
@@ -275,7 +279,7 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
     return;
   }
   if (p >= 0x1F801800u && p <= 0x1F801803u) {
-    if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+    cdrom_port_write(p, value, width);
     return;
   }
   if (p == 0x1F801810u) {
