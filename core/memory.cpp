@@ -119,12 +119,14 @@ u32 read_moves_events(u32 p) {
 /* Registers whose reads (value and side effects) change only at device
    events, never with the clocks between them: such a read needs the events
    due by now, not every device stepped to now. The interrupt registers, the
-   DMA registers, the serial status (its transfer ends are events) and the
-   GPU status (unless the poll shortcut counts its reads into VBlanks). */
+   DMA registers, the serial status (its transfer ends are events), the
+   CD-ROM's interrupt flag while the controller says so and the GPU status
+   (unless the poll shortcut counts its reads into VBlanks). */
 bool read_sees_only_events(u32 p) {
   if (p >= 0x1F801070u && p <= 0x1F801077u) return true;
   if (p >= 0x1F801080u && p <= 0x1F8010FFu) return true;
   if (p >= 0x1F801044u && p <= 0x1F801047u) return true;
+  if (p == 0x1F801803u) return g_psx_devices.cdrom_flag_read_sees_only_events() != 0;
   return p == 0x1F801814u && !psx_run_options()->pollhack_vblank;
 }
 
@@ -196,12 +198,27 @@ void istat_ack(u32 bits, u32 mask) {
 
 void mmio_write_device(u32 p, u32 value, u32 width);
 
+/* The CD-ROM's index register only picks the registers its other ports
+   show: no device step reads it, so its write needs no device brought up to
+   date and moves no event. */
+constexpr u32 kCdromIndexPort = 0x1F801800u;
+
+void cdrom_port_write(u32 p, u32 value, u32 width) {
+  if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+}
+
 void mmio_write(u32 p, u32 value, u32 width) {
   if (g_psx_mem.mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
     g_memory_diag.mmio_accesses++;
     if (width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
+    return;
+  }
+  if (p == kCdromIndexPort) {
+    psx_cyc_batch_flush();
+    g_memory_diag.mmio_accesses++;
+    cdrom_port_write(p, value, width);
     return;
   }
   mmio_write_device(p, value, width);
@@ -262,7 +279,7 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
     return;
   }
   if (p >= 0x1F801800u && p <= 0x1F801803u) {
-    if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+    cdrom_port_write(p, value, width);
     return;
   }
   if (p == 0x1F801810u) {

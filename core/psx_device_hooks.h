@@ -35,6 +35,7 @@ typedef struct PsxDeviceHooks {
   /* Time: each device's cycles to its next interrupt among `irq_mask`, and
      its catch-up by elapsed cycles. */
   u32 (*cdrom_cycles_to_irq)(u32 irq_mask);
+  int (*cdrom_flag_read_sees_only_events)(void);
   u32 (*dma_cycles_to_irq)(u32 irq_mask);
   u32 (*dma_cycles_to_deliverable_irq)(u32 irq_mask);
   u32 (*dma_cycles_to_internal_event)(void);

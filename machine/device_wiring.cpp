@@ -27,6 +27,7 @@ extern "C" const PsxDeviceHooks g_psx_devices = {
     .gpu_write_gp1 = gpu_write_gp1,
     .gpu_set_gp0_source = gpu_set_gp0_source,
     .cdrom_cycles_to_irq = cdrom_cycles_to_irq,
+    .cdrom_flag_read_sees_only_events = cdrom_flag_read_sees_only_events,
     .dma_cycles_to_irq = dma_cycles_to_irq,
     .dma_cycles_to_deliverable_irq = dma_cycles_to_deliverable_irq,
     .dma_cycles_to_internal_event = dma_cycles_to_internal_event,

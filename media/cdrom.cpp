@@ -349,6 +349,14 @@ u32 cdrom_cycles_to_irq(u32 irq_mask) {
   return next;
 }
 
+int cdrom_flag_read_sees_only_events(void) {
+  if (g_cd.lid.open || g_cd.lid_irq_pending || g_cd.xa_data_end_pending || g_cd.queued_cmd.queued) return 0;
+  if (g_cd.pending.active && cd_now() >= g_cd.pending.due) return 0;
+  if (g_cd.reading && (g_cd.read_delay <= 0 || cd_warm_holds())) return 0;
+  if (g_cd.cdda_playing && g_cd.cdda_delay <= 0) return 0;
+  return 1;
+}
+
 int cdrom_has_disc(void) {
   return cd_has_disc() ? 1 : 0;
 }

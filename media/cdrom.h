@@ -48,6 +48,10 @@ void cdrom_tick(void);
 /* Cycles until the controller needs service; 0xFFFFFFFF = none (or bit 2 of
    the mask clear). */
 u32 cdrom_cycles_to_irq(u32 irq_mask);
+/* Whether the interrupt flag and enable port (1F801803h as read) now changes
+   only at the times cdrom_cycles_to_irq answers and at register writes; 0
+   while something waits on a condition rather than a time. */
+int cdrom_flag_read_sees_only_events(void);
 /* A disc is mounted and the lid is closed. */
 int cdrom_has_disc(void);
 

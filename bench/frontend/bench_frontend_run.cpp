@@ -1,6 +1,6 @@
 // bench_frontend_run <install dir> <BIOS> <demo disc>
 //  1. The program's own start-up and run of the demo disc, headless, in this
-//     process: console time (frames x 1/59.94 s) over wall time, >= 10.
+//     process: console time (frames x 1/59.94 s) over wall time, >= 25.
 //  2. The VBlank host routine's own cost per call (no pacing wait) as a
 //     fraction of a 59.94 Hz frame, <= 0.02: headless, then presenting a
 //     320 x 240 display in a window (own Xvfb server when DISPLAY is unset).
@@ -43,7 +43,7 @@ int whole_run(const fs::path &install, const std::string &disc) {
   char what[128];
   std::snprintf(what, sizeof what, "x console speed, %llu frames in %.2f s, headless, with start-up",
                 (unsigned long long)frames, wall);
-  bench::report("frontend_whole_system_headless", double(frames) * kFrameSeconds / wall, what, "min", 10.0);
+  bench::report("frontend_whole_system_headless", double(frames) * kFrameSeconds / wall, what, "min", 25.0);
   return 0;
 }
 

@@ -85,8 +85,8 @@ TEST_F(Cycles, InterruptStatusReadBeforeTheServicePointStepsNoDevice) {
 }
 
 // Registers that change only at device events (interrupts, DMA, serial
-// status, GPU status) are read without stepping the devices to now; every
-// other device read steps them.
+// status, GPU status, a quiet CD-ROM's interrupt flag) are read without
+// stepping the devices to now; every other device read steps them.
 TEST_F(Cycles, OnlyReadsOfClockDrivenRegistersStepTheDevices) {
   const struct {
     u32 address;
@@ -96,6 +96,7 @@ TEST_F(Cycles, OnlyReadsOfClockDrivenRegistersStepTheDevices) {
       {I_STAT_ADDR, 4, false}, {0x1F801074u, 4, false}, {0x1F8010A8u, 4, false}, {0x1F8010F0u, 4, false},
       {0x1F801044u, 2, false}, {0x1F801814u, 4, false}, {0x1F801120u, 4, true},  {0x1F801DAEu, 2, true},
       {0x1F801800u, 1, true},  {0x1F801810u, 4, true},  {0x1F801040u, 1, true},  {0x1F801824u, 4, true},
+      {0x1F801803u, 1, false}, {0x1F801801u, 1, true},  {0x1F801802u, 1, true},
   };
   for (const auto &c : cases) {
     psx_devices_service_to_now();
@@ -108,6 +109,31 @@ TEST_F(Cycles, OnlyReadsOfClockDrivenRegistersStepTheDevices) {
     if (c.width == 1) psx_read_byte(c.address);
     EXPECT_EQ(psx_devices_synced_cycle(), c.steps ? psx_cycle_count : before) << std::hex << c.address;
   }
+}
+
+// The CD-ROM's index register only picks what its other ports show: its
+// write steps no device and leaves the service point; a write to any other
+// CD-ROM port steps them all to now.
+TEST_F(Cycles, OnlyTheCdromIndexWriteLeavesTheDevicesBehind) {
+  const struct {
+    u32 address;
+    u32 value;
+    bool steps;
+  } cases[] = {{0x1F801800u, 1, false}, {0x1F801800u, 0, false}, {0x1F801803u, 0x1F, true}, {0x1F801802u, 0x1F, true}};
+  for (const auto &c : cases) {
+    psx_devices_service_to_now();
+    psx_read_word(I_STAT_ADDR);
+    const u64 before = psx_devices_synced_cycle(), service = psx_next_service_cycle;
+    psx_cycle_count += 100;
+    ASSERT_LT(psx_cycle_count, psx_next_service_cycle);
+    psx_write_byte(c.address, c.value);
+    EXPECT_EQ(psx_devices_synced_cycle(), c.steps ? psx_cycle_count : before) << std::hex << c.address;
+    if (!c.steps) {
+      EXPECT_EQ(psx_next_service_cycle, service) << std::hex << c.address;
+    }
+  }
+  psx_write_byte(0x1F801800u, 1);
+  EXPECT_EQ(psx_read_byte(0x1F801800u) & 3u, 1u);
 }
 
 // A serial byte in flight: polling the status register sees the byte arrive

@@ -12,6 +12,9 @@ void cdrom_advance(u32) {}
 u32 cdrom_cycles_to_irq(u32) {
   return 0xFFFFFFFFu;
 }
+int cdrom_flag_read_sees_only_events(void) {
+  return 1;
+}
 int cdrom_load_in_progress(void) {
   return 0;
 }

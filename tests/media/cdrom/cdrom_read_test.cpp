@@ -405,4 +405,102 @@ TEST_F(Read, PastTheEndOfTheDiscGivesZerosWithoutComplaint) {
   EXPECT_EQ(cdrom_get_unreadable_sectors(), before);
 }
 
+class FlagWatch : public Read {
+ protected:
+  /* The flag port as guest code reads it. */
+  static u8 flag_port() {
+    index(1);
+    return u8(cdrom_read(kPort3));
+  }
+
+  /* Runs `cycles` as the scheduler would. Wherever the controller says reads
+     of its interrupt flag see only events, the flag is read every 37 cycles
+     up to the next event it answers and must not change; returns the cycles
+     so watched. */
+  static u64 run_watched(u64 cycles) {
+    u64 watched = 0;
+    while (cycles) {
+      u32 next = cdrom_cycles_to_irq(0xFF);
+      if (next == 0) next = 1;
+      const u64 k = cycles < next ? cycles : next;
+      cycles -= k;
+      if (!cdrom_flag_read_sees_only_events()) {
+        run(k);
+        continue;
+      }
+      const u8 before = flag_port();
+      for (u64 left = k == next ? k - 1 : k; left;) {
+        const u32 c = left < 37 ? u32(left) : 37u;
+        step(c);
+        left -= c;
+        watched += c;
+        if (flag_port() != before) {
+          ADD_FAILURE() << "the flag moved from " << int(before) << " to " << int(flag_port()) << " at cycle " << now()
+                        << ", before the answered event";
+          return watched;
+        }
+      }
+      if (k == next) step(1);
+    }
+    return watched;
+  }
+};
+
+// A bus read of the interrupt flag skips stepping the devices while the
+// controller says the flag changes only at the events it answers: so it
+// must, through commands, second responses, sector reads, audio reports and
+// a pause. Held commands and an open lid wait on conditions instead.
+TEST_F(FlagWatch, TheFlagHoldsUntilTheNextAnsweredEventWheneverTheControllerSaysSo) {
+  struct Case {
+    const char *name;
+    std::function<void()> start;
+    bool quiet_after_start;
+    bool some_quiet; /* within the first 6 M cycles (the lid stays open 2 s) */
+  };
+  const Case cases[] = {
+      {"Getstat", [] { command(0x01); }, true, true},
+      {"GetID", [] { command(0x1A); }, true, true},
+      {"ReadN",
+       [this] {
+         setmode(0x80);
+         setloc(0);
+         command(0x06);
+       },
+       true, true},
+      {"Play with reports",
+       [] {
+         command(0x0E, {0x04});
+         take();
+         command(0x03, {0x03});
+       },
+       true, true},
+      {"a command held behind the flag",
+       [] {
+         command(0x01);
+         command(0x01);
+       },
+       false, true},
+      {"the lid opened", [] { debug_force_cd_reinsert(); }, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mount();
+    c.start();
+    EXPECT_EQ(cdrom_flag_read_sees_only_events() != 0, c.quiet_after_start);
+    u64 watched = 0;
+    /* The guest: takes every response; a pause after 3 M cycles. */
+    for (u64 t = 0; t < 6000000; t += 20000) {
+      if (t == 3000000) command(0x09);
+      watched += run_watched(20000);
+      if (::testing::Test::HasFailure()) return;
+      if (flag() != 0) take();
+    }
+    if (c.some_quiet) {
+      EXPECT_GT(watched, 1000000u);
+    } else {
+      EXPECT_EQ(watched, 0u);
+    }
+  }
+}
+
 }  // namespace
