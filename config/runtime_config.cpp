@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/config_values.h"
+#include "config/game_hex_rows.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
 #include "util/psx_log.h"
@@ -37,11 +38,9 @@ void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, c
 // an integer within LO..HI.
 void read_plain_rows(const toml::value &t, std::string_view section, RuntimeConfig &rc) {
   for (const SettingEntry &e : k_settings_table) {
-    if (e.source != SETTING_GAME_TOML) continue;
-    const std::string_view key = e.key;
-    const size_t dot = key.rfind('.');
-    if (key.substr(0, dot) != section) continue;
-    const std::string name(key.substr(dot + 1));
+    std::string_view key;
+    if (!setting_in_game_section(e, section, key)) continue;
+    const std::string name(key);
     if (!t.contains(name)) continue;
     long long lo = 0, hi = 0;
     if (e.type == SETTING_BOOL && !*e.range) {
@@ -197,9 +196,7 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
     rc.overlay_backend = get<std::string>(t, game_key("runtime.overlay_backend"));
   if (t.contains(game_key("runtime.overlay_region_floor")))
     read_region_floor(t.at(game_key("runtime.overlay_region_floor")), rc);
-  for (const toml::value &item : toml_read::array_or_empty(t, game_key("runtime.overlay_native_block")))
-    rc.overlay_native_block.push_back(parse_hex32(
-        toml_read::item<std::string>(item, game_key("runtime.overlay_native_block")), "runtime.overlay_native_block"));
+  read_hex_rows(t, "runtime", rc);
 }
 
 void read_timing(const toml::value &t, RuntimeConfig &rc) {
