@@ -8,7 +8,7 @@
 #include "config/config_values.h"
 #include "config/game_config.h"
 #include "config/game_config_sections.h"
-#include "config/game_hex_rows.h"
+#include "config/game_table_rows.h"
 #include "config/game_layout_check.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
@@ -66,9 +66,8 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
 }
 
 void read_game(const toml::value &game, const std::string &path, GameConfig &cfg, std::string &exe_text) {
-  cfg.name = get<std::string>(game, game_key("game.name"));
-  cfg.id = get_or<std::string>(game, game_key("game.id"), "");
-  cfg.region = get_or<std::string>(game, game_key("game.region"), "");
+  toml_read::at(game, game_key("game.name"));  // a game names itself
+  read_text_rows(game, "game", cfg);             // name, id, region, disc_sha1, disc_data_folder
   cfg.players = int32_t(toml_read::int_in_range(game, game_key("game.players"), 1, 8, 1, "[game] players"));
   if (game.contains(game_key("game.exe")))
     exe_text = get<std::string>(game, game_key("game.exe"));
@@ -89,11 +88,11 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
   }
   cfg.disc_serials = get_or<std::vector<std::string>>(game, game_key("game.disc_serials"), {});
   cfg.has_disc_crc = game.contains(game_key("game.disc_crc"));
-  cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, game_key("game.disc_sha1"), ""));
-  cfg.disc_data_folder = get_or<std::string>(game, game_key("game.disc_data_folder"), "");
+  cfg.disc_sha1 = ascii_lower(cfg.disc_sha1);
 }
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {
+  read_text_rows(t, "netplay", cfg);
   cfg.require_cue = get_or(t, game_key("netplay.require_cue"), false);
   cfg.required_tracks =
       int32_t(toml_read::int_in_range(t, game_key("netplay.required_tracks"), 0, 99, 0, "[netplay] required_tracks"));
@@ -103,7 +102,7 @@ void read_netplay(const toml::value &t, GameConfig &cfg) {
                                                                 0, "[netplay] required_leadout_lba"));
     cfg.has_required_leadout_lba = true;
   }
-  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, game_key("netplay.required_disc_fp"), ""));
+  cfg.required_disc_fp = ascii_lower(cfg.required_disc_fp);
   for (const std::string &fp : get_or<std::vector<std::string>>(t, game_key("netplay.required_disc_fps"), {}))
     cfg.required_disc_fps.push_back(ascii_lower(fp));
   cfg.local_viewport = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport"), ""));

@@ -88,6 +88,8 @@ const char *const kCheckedNotApplied[] = {
     "game.toml load_accel.vsync_query.event_horizon_any",
 };
 
+const MorvathenV4::GameConfig kNoGame;
+
 TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   std::string texts[std::size(kReaders)];
   for (std::size_t r = 0; r < std::size(kReaders); ++r) {
@@ -96,10 +98,12 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   }
   for (const SettingEntry &e : k_settings_table) {
     if (!e.field) continue;  // its consumer reads it
-    // settings.toml's reader, game.toml's run-time tables and hex rows and the
-    // command line loop over the rows: TheSettingsReaderFillsEveryRowsMember,
-    // TheGameFileReaderFillsEveryRowsMember, CommandLine.EveryOptionRowFillsTheMemberItNames
-    if (e.source == SETTING_USER_TOML || e.source == SETTING_OPTION || e.type == SETTING_HEX ||
+    // settings.toml's reader, game.toml's run-time tables, its hex rows and
+    // its text rows of one string, and the command line loop over the rows:
+    // TheSettingsReaderFillsEveryRowsMember, TheGameFileReaderFillsEveryRowsMember,
+    // CommandLine.EveryOptionRowFillsTheMemberItNames
+    const bool one_text = e.type == SETTING_TEXT && setting_member<std::string>(e.field, kNoGame);
+    if (e.source == SETTING_USER_TOML || e.source == SETTING_OPTION || e.type == SETTING_HEX || one_text ||
         e.field.record == SETTING_RECORD_RUNTIME_CONFIG)
       continue;
     bool read = false;
