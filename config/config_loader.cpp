@@ -37,7 +37,10 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
   std::optional<Morvathen::PS1ExeHeader> header;
   if (!all_keys) {
     std::string problem;
-    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem)) {
+    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem); !exe) {
+      psx_log(PSX_LOG_WARN, "morvathen: warning: game.toml: [game] exe %s gives no layout: %s\n", cfg.exe_path.c_str(),
+              problem.c_str());
+    } else {
       // An image the console could not start gives no layout to detect.
       std::vector<std::string> warnings;  // the console would run those
       try {
