@@ -98,6 +98,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.options = std::move(resolved.options);
   plan.values = std::move(resolved.values);
   plan.video = resolved.video;
+  plan.geometry = resolved.geometry;
   return ok;
 }
 
@@ -114,7 +115,7 @@ void apply_settings(const LaunchPlan &plan) {
   video_choices_apply(plan.video);
   startup_movie_skip(runtime, settings);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
-  apply_precise_geometry(runtime, settings);
+  apply_precise_geometry(plan.geometry);
 }
 
 void flush_tty() {
