@@ -8,8 +8,8 @@
 #include "config/config_values.h"
 #include "config/game_config.h"
 #include "config/game_config_sections.h"
-#include "config/game_table_rows.h"
 #include "config/game_layout_check.h"
+#include "config/game_table_rows.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/settings_table.h"
@@ -70,7 +70,7 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
 
 void read_game(const toml::value &game, const std::string &path, GameConfig &cfg, std::string &exe_text) {
   toml_read::at(game, game_key("game.name"));  // a game names itself
-  read_text_rows(game, "game", cfg);             // name, id, region, disc_sha1, disc_data_folder
+  read_text_rows(game, "game", cfg);           // name, id, region, disc_sha1, disc_data_folder
   cfg.players = int32_t(toml_read::int_in_range(game, game_key("game.players"), 1, 8, 1, "[game] players"));
   if (game.contains(game_key("game.exe")))
     exe_text = get<std::string>(game, game_key("game.exe"));

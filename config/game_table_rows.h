@@ -38,7 +38,8 @@ void read_text_rows(const toml::value &table, std::string_view section, Record &
     if (e.type != SETTING_TEXT || !setting_in_game_section(e, section, name)) continue;
     const std::string key(name);
     if (!table.contains(key)) continue;
-    if (std::string *text = setting_member<std::string>(e.field, record)) *text = toml_read::get<std::string>(table, key);
+    if (std::string *text = setting_member<std::string>(e.field, record))
+      *text = toml_read::get<std::string>(table, key);
   }
 }
 

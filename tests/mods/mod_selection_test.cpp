@@ -240,7 +240,8 @@ TEST(SelectionRequirements, TheRefusalFormAnswersWhatTheThrowingFormThrows) {
   ASSERT_NE(p, nullptr);
   ModSelection selection;
   std::set<std::string> visited;
-  EXPECT_EQ(apply_feature_requirements_or_refusal(*p, selection, "f", visited), "f: has an invalid feature requirement");
+  EXPECT_EQ(apply_feature_requirements_or_refusal(*p, selection, "f", visited),
+            "f: has an invalid feature requirement");
   visited.clear();
   EXPECT_EQ(thrown_message([&] { apply_feature_requirements(*p, selection, "f", visited); }),
             "f: has an invalid feature requirement");

@@ -537,7 +537,8 @@ TEST(SettingsTable, EveryHexRowReadsItsTextsAndABadTextNamesTheRow) {
                       setting_member<std::vector<uint32_t>>(e.field, none);
     bool accepted = false;
     for (const char *word : {"0x80010004", "0X2000", "801FFF00", "0x80010400"}) {
-      const std::string value = list ? std::string("[\"") + word + "\", \"0x1F801810\"]" : std::string("\"") + word + "\"";
+      const std::string value =
+          list ? std::string("[\"") + word + "\", \"0x1F801810\"]" : std::string("\"") + word + "\"";
       MorvathenV4::GameConfig read;
       try {
         read = g.load(game_text(section, name, value));

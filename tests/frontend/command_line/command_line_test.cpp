@@ -11,8 +11,8 @@
 
 #include "config/host_options.h"
 #include "config/settings_table.h"
-#include "input/host_text.h"
 #include "frontend/host_warning.h"
+#include "input/host_text.h"
 #include "tests/config/temp_files.h"
 
 namespace {

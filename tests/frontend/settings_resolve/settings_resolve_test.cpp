@@ -139,8 +139,8 @@ TEST(SettingsResolve, TheGeometryChoicesTakeEachSourceOverTheOnesBelowIt) {
   };
   const Case cases[] = {
       {"game.toml alone", true, false, "", -1, -1, true, false},
-      {"settings.toml over game.toml", true, false, "[video]\ngeometry_correction = false\nperspective_texturing = true\n",
-       -1, -1, false, true},
+      {"settings.toml over game.toml", true, false,
+       "[video]\ngeometry_correction = false\nperspective_texturing = true\n", -1, -1, false, true},
       {"the environment over settings.toml", false, false,
        "[video]\ngeometry_correction = true\nperspective_texturing = true\n", 0, 0, false, false},
       {"the environment over game.toml", false, true, "", 1, -1, true, true},

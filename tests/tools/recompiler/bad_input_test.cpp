@@ -148,7 +148,8 @@ namespace {
 // game.toml for ok.exe with the given text size.
 std::string game_toml(const std::string &text_size) {
   return "[game]\nname = \"t\"\nexe = \"ok.exe\"\nload_address = \"0x80010000\"\nentry_pc = \"0x80010000\"\n"
-         "text_size = \"" + text_size + "\"\nstack_base = \"0x801FFFF0\"\n[recompiler]\nseeds = \"seeds.txt\"\n";
+         "text_size = \"" +
+         text_size + "\"\nstack_base = \"0x801FFFF0\"\n[recompiler]\nseeds = \"seeds.txt\"\n";
 }
 
 }  // namespace
@@ -181,8 +182,9 @@ TEST_F(BadInput, GameConfigTextSizeBoundsTheAnalysis) {
   EXPECT_EQ(functions("0x1000").find("func_80011800"), std::string::npos);
   for (const auto &[size, why] :
        {std::pair{"0x1800", "truncated game.text_size 0x1800 must be 4 KiB page-aligned"},
-        std::pair{"0x3000", "game.text_size 0x3000 exceeds PS-X EXE size 0x2000 and is not its canonical page-rounded "
-                            "reservation"}}) {
+        std::pair{"0x3000",
+                  "game.text_size 0x3000 exceeds PS-X EXE size 0x2000 and is not its canonical page-rounded "
+                  "reservation"}}) {
     std::ofstream(dir_ / "game.toml") << game_toml(size);
     fs::remove_all(dir_ / "out");
     const ToolRun r =
