@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/vosk_platform.h"
 #include "net/vosk_hash_confirm.h"
+#include "net/vosk_platform.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
