@@ -178,7 +178,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("game.name", SETTING_TEXT, "", "required", SETTING_FIELD(GameConfig, name), "frontend/launch_plan.cpp"),
     setting_game("game.id", SETTING_TEXT, "", "none", SETTING_FIELD(GameConfig, id), "frontend/launch_plan.cpp"),
     setting_game("game.region", SETTING_TEXT, "", "none", SETTING_FIELD(GameConfig, region), "frontend/launcher_handoff.cpp"),
-    setting_game("game.players", SETTING_INT, "1..8", "1", SETTING_FIELD(GameConfig, players), "frontend/launch_plan.cpp"),
+    setting_game("game.players", SETTING_INT, "1..8", "1", SETTING_FIELD(GameConfig, players), "frontend/settings_resolve.cpp"),
     setting_game("game.exe", SETTING_PATH, "a PS-X EXE", "required (or rom)", SETTING_FIELD(GameConfig, exe_path), "frontend/launch_run.cpp"),
     setting_game("game.rom", SETTING_PATH, "a PS-X EXE", "none", SETTING_FIELD(GameConfig, exe_path), "frontend/launch_run.cpp"),
     setting_game("game.load_address", SETTING_HEX, "hex", "the EXE header's", SETTING_FIELD(GameConfig, load_address), "frontend/launch_run.cpp"),

@@ -13,6 +13,7 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   const MorvathenV4::RuntimeConfig *runtime = sources.game ? &sources.game->runtime : nullptr;
   out.video = video_choices_resolve(runtime, sources.user);
   out.geometry = geometry_choices_resolve(runtime, sources.user);
+  out.devices = device_choices_resolve(runtime, sources.game ? sources.game->players : 1, sources.user);
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);
   if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);
