@@ -9,6 +9,7 @@
 #include "config/game_config.h"
 #include "config/game_config_sections.h"
 #include "config/game_layout_check.h"
+#include "config/game_table_rows.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/settings_table.h"
@@ -36,7 +37,10 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
   std::optional<Morvathen::PS1ExeHeader> header;
   if (!all_keys) {
     std::string problem;
-    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem)) {
+    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem); !exe) {
+      psx_log(PSX_LOG_WARN, "morvathen: warning: game.toml: [game] exe %s gives no layout: %s\n", cfg.exe_path.c_str(),
+              problem.c_str());
+    } else {
       // An image the console could not start gives no layout to detect.
       std::vector<std::string> warnings;  // the console would run those
       try {
@@ -49,36 +53,24 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
       header = exe->header;
     }
   }
+  read_hex_rows(game, "game", cfg);  // the layout words given, and disc_crc
   const std::string undetected = " in [game] and could not auto-detect from EXE header";
-  if (game.contains(game_key("game.load_address")))
-    cfg.load_address = hex32(game, game_key("game.load_address"), "game.load_address");
-  else if (header)
+  if (!game.contains(game_key("game.load_address"))) {
+    if (!header) fail("game.toml: missing 'load_address'" + undetected);
     cfg.load_address = header->load_address();
-  else
-    fail("game.toml: missing 'load_address'" + undetected);
-
-  if (game.contains(game_key("game.entry_pc")))
-    cfg.entry_pc = hex32(game, game_key("game.entry_pc"), "game.entry_pc");
-  else
-    cfg.entry_pc = header ? header->entry_pc() : cfg.load_address;
-
-  if (game.contains(game_key("game.text_size")))
-    cfg.text_size = hex32(game, game_key("game.text_size"), "game.text_size");
-  else if (header)
+  }
+  if (!game.contains(game_key("game.entry_pc"))) cfg.entry_pc = header ? header->entry_pc() : cfg.load_address;
+  if (!game.contains(game_key("game.text_size"))) {
+    if (!header) fail("game.toml: missing 'text_size'" + undetected);
     cfg.text_size = page_round(header->text_size());
-  else
-    fail("game.toml: missing 'text_size'" + undetected);
-
-  if (game.contains(game_key("game.stack_base")))
-    cfg.stack_base = hex32(game, game_key("game.stack_base"), "game.stack_base");
-  else
+  }
+  if (!game.contains(game_key("game.stack_base")))
     cfg.stack_base = header && header->stack_base() != 0 ? header->stack_base() : 0x801FFFF0u;
 }
 
 void read_game(const toml::value &game, const std::string &path, GameConfig &cfg, std::string &exe_text) {
-  cfg.name = get<std::string>(game, game_key("game.name"));
-  cfg.id = get_or<std::string>(game, game_key("game.id"), "");
-  cfg.region = get_or<std::string>(game, game_key("game.region"), "");
+  toml_read::at(game, game_key("game.name"));  // a game names itself
+  read_text_rows(game, "game", cfg);           // name, id, region, disc_sha1, disc_data_folder
   cfg.players = int32_t(toml_read::int_in_range(game, game_key("game.players"), 1, 8, 1, "[game] players"));
   if (game.contains(game_key("game.exe")))
     exe_text = get<std::string>(game, game_key("game.exe"));
@@ -98,15 +90,12 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
     cfg.discs.push_back(host_resolve(cfg.project_root, get<std::string>(game, game_key("game.disc"))));
   }
   cfg.disc_serials = get_or<std::vector<std::string>>(game, game_key("game.disc_serials"), {});
-  if (game.contains(game_key("game.disc_crc"))) {
-    cfg.disc_crc = hex32(game, game_key("game.disc_crc"), "game.disc_crc");
-    cfg.has_disc_crc = true;
-  }
-  cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, game_key("game.disc_sha1"), ""));
-  cfg.disc_data_folder = get_or<std::string>(game, game_key("game.disc_data_folder"), "");
+  cfg.has_disc_crc = game.contains(game_key("game.disc_crc"));
+  cfg.disc_sha1 = ascii_lower(cfg.disc_sha1);
 }
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {
+  read_text_rows(t, "netplay", cfg);
   cfg.require_cue = get_or(t, game_key("netplay.require_cue"), false);
   cfg.required_tracks =
       int32_t(toml_read::int_in_range(t, game_key("netplay.required_tracks"), 0, 99, 0, "[netplay] required_tracks"));
@@ -116,7 +105,7 @@ void read_netplay(const toml::value &t, GameConfig &cfg) {
                                                                 0, "[netplay] required_leadout_lba"));
     cfg.has_required_leadout_lba = true;
   }
-  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, game_key("netplay.required_disc_fp"), ""));
+  cfg.required_disc_fp = ascii_lower(cfg.required_disc_fp);
   for (const std::string &fp : get_or<std::vector<std::string>>(t, game_key("netplay.required_disc_fps"), {}))
     cfg.required_disc_fps.push_back(ascii_lower(fp));
   cfg.local_viewport = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport"), ""));
@@ -178,25 +167,22 @@ void read_recompiler_lists(const toml::value &rec, GameConfig &cfg) {
 }
 
 void read_vsync_query(const toml::value &q, const std::string &path, GameConfig &cfg) {
-  static const char *const kKeys[] = {
-      game_key("load_accel.vsync_query.func"), game_key("load_accel.vsync_query.counter_addr"),
-      game_key("load_accel.vsync_query.gpustat_ptr_addr"), game_key("load_accel.vsync_query.timer1_ptr_addr"),
-      game_key("load_accel.vsync_query.timer1_cache_addr")};
-  int present = 0;
-  for (const char *key : kKeys) present += q.contains(key) ? 1 : 0;
+  constexpr std::string_view kSection = "load_accel.vsync_query";
+  int words = 0, present = 0;
+  for (const SettingEntry &e : k_settings_table) {
+    std::string_view name;
+    if (e.type != SETTING_HEX || !setting_in_game_section(e, kSection, name)) continue;
+    if (!setting_member<uint32_t>(e.field, cfg)) continue;  // the site lists are optional
+    ++words;
+    present += q.contains(std::string(name)) ? 1 : 0;
+  }
   if (present == 0) return;
-  if (present != 5)
+  if (present != words)
     fail(
         fmt::format("{}: [load_accel.vsync_query] func, counter_addr, gpustat_ptr_addr, timer1_ptr_addr, and "
                     "timer1_cache_addr must be set together",
                     path));
-  uint32_t *const members[] = {&cfg.vsync_query_func, &cfg.vsync_query_counter_addr, &cfg.vsync_query_gpustat_ptr_addr,
-                               &cfg.vsync_query_timer1_ptr_addr, &cfg.vsync_query_timer1_cache_addr};
-  for (int i = 0; i < 5; ++i) *members[i] = hex32(q, kKeys[i], std::string("load_accel.vsync_query.") + kKeys[i]);
-  cfg.event_horizon_sites = hex32_list(q, game_key("load_accel.vsync_query.event_horizon_sites"),
-                                       "load_accel.vsync_query.event_horizon_sites");
-  cfg.event_horizon_extra_sites = hex32_list(q, game_key("load_accel.vsync_query.event_horizon_extra_sites"),
-                                             "load_accel.vsync_query.event_horizon_extra_sites");
+  read_hex_rows(q, kSection, cfg);
   cfg.event_horizon_any = get_or(q, game_key("load_accel.vsync_query.event_horizon_any"), false);
 }
 
@@ -221,8 +207,7 @@ GameConfig load(const std::filesystem::path &abs, const toml::value &doc) {
 
   if (const toml::value *video = sub_table(doc, "video"))
     cfg.offer_vulkan = get_or(*video, game_key("video.offer_vulkan"), false);
-  if (const toml::value *shards = sub_table(doc, "data_shards"))
-    cfg.data_shard_funcs = hex32_list(*shards, game_key("data_shards.funcs"), "data_shards.funcs");
+  if (const toml::value *shards = sub_table(doc, "data_shards")) read_hex_rows(*shards, "data_shards", cfg);
   read_recompiler_lists(*rec, cfg);
   if (const toml::value *accel = sub_table(doc, "load_accel"))
     if (const toml::value *q = sub_table(*accel, "vsync_query")) read_vsync_query(*q, path, cfg);

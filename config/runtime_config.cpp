@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/config_values.h"
+#include "config/game_table_rows.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
 #include "util/psx_log.h"
@@ -34,14 +35,12 @@ void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, c
 }
 
 // The keys of [section] whose rule is their row's type and range: a boolean,
-// an integer within LO..HI.
+// an integer within LO..HI, a text, a hexadecimal word or list.
 void read_plain_rows(const toml::value &t, std::string_view section, RuntimeConfig &rc) {
   for (const SettingEntry &e : k_settings_table) {
-    if (e.source != SETTING_GAME_TOML) continue;
-    const std::string_view key = e.key;
-    const size_t dot = key.rfind('.');
-    if (key.substr(0, dot) != section) continue;
-    const std::string name(key.substr(dot + 1));
+    std::string_view key;
+    if (!setting_in_game_section(e, section, key)) continue;
+    const std::string name(key);
     if (!t.contains(name)) continue;
     long long lo = 0, hi = 0;
     if (e.type == SETTING_BOOL && !*e.range) {
@@ -57,12 +56,12 @@ void read_plain_rows(const toml::value &t, std::string_view section, RuntimeConf
       }
     }
   }
+  read_text_rows(t, section, rc);
+  read_hex_rows(t, section, rc);
 }
 
 void read_localization(const toml::value &t, RuntimeConfig &rc) {
-  if (t.contains(game_key("localization.language")))
-    rc.language = get<std::string>(t, game_key("localization.language"));
-  if (t.contains(game_key("localization.default"))) rc.language = get<std::string>(t, game_key("localization.default"));
+  read_plain_rows(t, "localization", rc);  // language, then default
   if (!t.contains(game_key("localization.languages")) || !t.at(game_key("localization.languages")).is_array()) return;
   for (const toml::value &entry : t.at(game_key("localization.languages")).as_array()) {
     if (!entry.contains("code")) continue;  // contains() also demands a table
@@ -135,13 +134,9 @@ void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
 }
 
 void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem::path &root) {
-  if (t.contains(game_key("runtime.language"))) rc.language = get<std::string>(t, game_key("runtime.language"));
   read_plain_rows(t, "runtime", rc);
   rc.has_debug_port = t.contains(game_key("runtime.debug_port"));
-  if (t.contains(game_key("runtime.window_title"))) {
-    rc.window_title = get<std::string>(t, game_key("runtime.window_title"));
-    rc.has_window_title = true;
-  }
+  rc.has_window_title = t.contains(game_key("runtime.window_title"));
   if (t.contains(game_key("runtime.controller"))) {
     const std::string kind = ascii_lower(get<std::string>(t, game_key("runtime.controller")));
     if (kind != "digital" && kind != "dualshock")
@@ -185,21 +180,10 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
     rc.offer_turbo_loads = get<bool>(t, game_key("runtime.offer_turbo_loads"));
     rc.has_offer_turbo_loads = true;
   }
-  if (t.contains(game_key("runtime.overlay_autocompile_cmd"))) {
-    rc.overlay_autocompile_cmd = get<std::string>(t, game_key("runtime.overlay_autocompile_cmd"));
-    rc.has_overlay_autocompile_cmd = !rc.overlay_autocompile_cmd.empty();
-  }
-  if (t.contains(game_key("runtime.overlay_autocompile_cmd_tcc"))) {
-    rc.overlay_autocompile_cmd_tcc = get<std::string>(t, game_key("runtime.overlay_autocompile_cmd_tcc"));
-    rc.has_overlay_autocompile_cmd_tcc = !rc.overlay_autocompile_cmd_tcc.empty();
-  }
-  if (t.contains(game_key("runtime.overlay_backend")))
-    rc.overlay_backend = get<std::string>(t, game_key("runtime.overlay_backend"));
+  rc.has_overlay_autocompile_cmd = !rc.overlay_autocompile_cmd.empty();
+  rc.has_overlay_autocompile_cmd_tcc = !rc.overlay_autocompile_cmd_tcc.empty();
   if (t.contains(game_key("runtime.overlay_region_floor")))
     read_region_floor(t.at(game_key("runtime.overlay_region_floor")), rc);
-  for (const toml::value &item : toml_read::array_or_empty(t, game_key("runtime.overlay_native_block")))
-    rc.overlay_native_block.push_back(parse_hex32(
-        toml_read::item<std::string>(item, game_key("runtime.overlay_native_block")), "runtime.overlay_native_block"));
 }
 
 void read_timing(const toml::value &t, RuntimeConfig &rc) {
@@ -301,15 +285,9 @@ void read_controller(const toml::value &t, RuntimeConfig &rc) {
     rc.p1_pad_mode = pad_mode_from_string(get<std::string>(t, game_key("controller.p1_mode")), 1);
   if (t.contains(game_key("controller.p2_mode")))
     rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, game_key("controller.p2_mode")), 1);
-  if (t.contains(game_key("controller.p1_device"))) {
-    rc.p1_device = get<std::string>(t, game_key("controller.p1_device"));
-    rc.has_p1_device = !rc.p1_device.empty();
-  }
-  if (t.contains(game_key("controller.p2_device"))) {
-    rc.p2_device = get<std::string>(t, game_key("controller.p2_device"));
-    rc.has_p2_device = !rc.p2_device.empty();
-  }
   read_plain_rows(t, "controller", rc);
+  rc.has_p1_device = !rc.p1_device.empty();
+  rc.has_p2_device = !rc.p2_device.empty();
   rc.has_deadzone = t.contains(game_key("controller.deadzone"));
   if (t.contains(game_key("controller.multitap_port"))) {
     ranged_int(t, game_key("controller.multitap_port"), 1, 2, "[controller] multitap_port must be 1 or 2, got {}",

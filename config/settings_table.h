@@ -34,6 +34,7 @@ enum SettingType : unsigned char {
   SETTING_WORD,  // one of a list of names
   SETTING_TEXT,
   SETTING_PATH,
+  SETTING_HEX,    // a 32-bit number as hexadecimal text; an array of them for a list
   SETTING_TABLE,  // a TOML table or array of tables
   SETTING_FLAG,   // present or not
 };
@@ -123,7 +124,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("runtime.overlay_autocompile_cmd_tcc", SETTING_TEXT, "", "none", SETTING_FIELD(RuntimeConfig, overlay_autocompile_cmd_tcc), "frontend/overlay_startup_host.cpp"),
     setting_game("runtime.overlay_backend", SETTING_TEXT, "", "none", SETTING_FIELD(RuntimeConfig, overlay_backend), "frontend/overlay_startup_host.cpp"),
     setting_game("runtime.overlay_region_floor", SETTING_INT, "0x10000..0x7FFFFF physical, KSEG prefix allowed", "0", SETTING_FIELD(RuntimeConfig, overlay_region_floor), "config/run_options_game.cpp"),
-    setting_game("runtime.overlay_native_block", SETTING_TEXT, "hex addresses", "none", SETTING_FIELD(RuntimeConfig, overlay_native_block), "frontend/overlay_startup_host.cpp"),
+    setting_game("runtime.overlay_native_block", SETTING_HEX, "hex addresses", "none", SETTING_FIELD(RuntimeConfig, overlay_native_block), "frontend/overlay_startup_host.cpp"),
     setting_game("quillet_timing.mode", SETTING_WORD, "stock|off|medium|permissive|easy|custom", "stock", SETTING_FIELD(RuntimeConfig, timing_mode), nullptr),
     setting_game("quillet_timing.extra_early", SETTING_INT, "0..60", "0", SETTING_FIELD(RuntimeConfig, timing_extra_early), nullptr),
     setting_game("quillet_timing.extra_late", SETTING_INT, "0..60", "0", SETTING_FIELD(RuntimeConfig, timing_extra_late), nullptr),
@@ -177,28 +178,28 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("game.name", SETTING_TEXT, "", "required", SETTING_FIELD(GameConfig, name), "frontend/launch_plan.cpp"),
     setting_game("game.id", SETTING_TEXT, "", "none", SETTING_FIELD(GameConfig, id), "frontend/launch_plan.cpp"),
     setting_game("game.region", SETTING_TEXT, "", "none", SETTING_FIELD(GameConfig, region), "frontend/launcher_handoff.cpp"),
-    setting_game("game.players", SETTING_INT, "1..8", "1", SETTING_FIELD(GameConfig, players), "frontend/launch_plan.cpp"),
+    setting_game("game.players", SETTING_INT, "1..8", "1", SETTING_FIELD(GameConfig, players), "frontend/settings_resolve.cpp"),
     setting_game("game.exe", SETTING_PATH, "a PS-X EXE", "required (or rom)", SETTING_FIELD(GameConfig, exe_path), "frontend/launch_run.cpp"),
     setting_game("game.rom", SETTING_PATH, "a PS-X EXE", "none", SETTING_FIELD(GameConfig, exe_path), "frontend/launch_run.cpp"),
-    setting_game("game.load_address", SETTING_TEXT, "hex", "the EXE header's", SETTING_FIELD(GameConfig, load_address), "frontend/launch_run.cpp"),
-    setting_game("game.entry_pc", SETTING_TEXT, "hex", "the EXE header's", SETTING_FIELD(GameConfig, entry_pc), "frontend/startup_values.cpp"),
-    setting_game("game.text_size", SETTING_TEXT, "hex", "the EXE header's, page-rounded", SETTING_FIELD(GameConfig, text_size), "config/game_layout_check.cpp"),
-    setting_game("game.stack_base", SETTING_TEXT, "hex", "the EXE header's, else 0x801FFFF0", SETTING_FIELD(GameConfig, stack_base), "config/game_layout_check.cpp"),
+    setting_game("game.load_address", SETTING_HEX, "hex", "the EXE header's", SETTING_FIELD(GameConfig, load_address), "frontend/launch_run.cpp"),
+    setting_game("game.entry_pc", SETTING_HEX, "hex", "the EXE header's", SETTING_FIELD(GameConfig, entry_pc), "frontend/startup_values.cpp"),
+    setting_game("game.text_size", SETTING_HEX, "hex", "the EXE header's, page-rounded", SETTING_FIELD(GameConfig, text_size), "config/game_layout_check.cpp"),
+    setting_game("game.stack_base", SETTING_HEX, "hex", "the EXE header's, else 0x801FFFF0", SETTING_FIELD(GameConfig, stack_base), "config/game_layout_check.cpp"),
     setting_game("game.discs", SETTING_PATH, "disc images", "none", SETTING_FIELD(GameConfig, discs), "frontend/startup_values.cpp"),
     setting_game("game.disc", SETTING_PATH, "a disc image", "none", SETTING_FIELD(GameConfig, discs), "frontend/startup_values.cpp"),
     setting_game("game.disc_serials", SETTING_TEXT, "serials", "none", SETTING_FIELD(GameConfig, disc_serials), "frontend/startup_values.cpp"),
-    setting_game("game.disc_crc", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, disc_crc), "frontend/launcher_handoff.cpp"),
+    setting_game("game.disc_crc", SETTING_HEX, "hex", "none", SETTING_FIELD(GameConfig, disc_crc), "frontend/launcher_handoff.cpp"),
     setting_game("game.disc_sha1", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, disc_sha1), nullptr),
     setting_game("game.disc_data_folder", SETTING_TEXT, "a folder name", "none", SETTING_FIELD(GameConfig, disc_data_folder), "frontend/launcher_handoff.cpp"),
-    setting_game("load_accel.vsync_query.func", SETTING_TEXT, "hex, with the other four", "none", SETTING_FIELD(GameConfig, vsync_query_func), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.counter_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_counter_addr), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.gpustat_ptr_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_gpustat_ptr_addr), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.timer1_ptr_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_timer1_ptr_addr), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.timer1_cache_addr", SETTING_TEXT, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_timer1_cache_addr), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.event_horizon_sites", SETTING_TEXT, "hex addresses", "none", SETTING_FIELD(GameConfig, event_horizon_sites), "frontend/startup_bios_hle.cpp"),
-    setting_game("load_accel.vsync_query.event_horizon_extra_sites", SETTING_TEXT, "hex addresses", "none", SETTING_FIELD(GameConfig, event_horizon_extra_sites), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.func", SETTING_HEX, "hex, with the other four", "none", SETTING_FIELD(GameConfig, vsync_query_func), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.counter_addr", SETTING_HEX, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_counter_addr), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.gpustat_ptr_addr", SETTING_HEX, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_gpustat_ptr_addr), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.timer1_ptr_addr", SETTING_HEX, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_timer1_ptr_addr), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.timer1_cache_addr", SETTING_HEX, "hex", "none", SETTING_FIELD(GameConfig, vsync_query_timer1_cache_addr), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.event_horizon_sites", SETTING_HEX, "hex addresses", "none", SETTING_FIELD(GameConfig, event_horizon_sites), "frontend/startup_bios_hle.cpp"),
+    setting_game("load_accel.vsync_query.event_horizon_extra_sites", SETTING_HEX, "hex addresses", "none", SETTING_FIELD(GameConfig, event_horizon_extra_sites), "frontend/startup_bios_hle.cpp"),
     setting_game("load_accel.vsync_query.event_horizon_any", SETTING_BOOL, "", "false", SETTING_FIELD(GameConfig, event_horizon_any), nullptr),
-    setting_game("data_shards.funcs", SETTING_TEXT, "hex addresses", "none", SETTING_FIELD(GameConfig, data_shard_funcs), "tools/recompiler/main.cpp"),
+    setting_game("data_shards.funcs", SETTING_HEX, "hex addresses", "none", SETTING_FIELD(GameConfig, data_shard_funcs), "tools/recompiler/main.cpp"),
     setting_game("netplay.require_cue", SETTING_BOOL, "", "false", SETTING_FIELD(GameConfig, require_cue), "frontend/startup_values.cpp"),
     setting_game("netplay.required_tracks", SETTING_INT, "0..99", "0 (any)", SETTING_FIELD(GameConfig, required_tracks), "frontend/startup_values.cpp"),
     setting_game("netplay.required_leadout_lba", SETTING_INT, "0..449999", "none", SETTING_FIELD(GameConfig, required_leadout_lba), "frontend/startup_values.cpp"),
@@ -592,6 +593,17 @@ constexpr bool setting_plain_range(std::string_view range, long long &lo, long l
     return true;
   };
   return number(range.substr(0, dots), lo) && number(range.substr(dots + 2, end - dots - 2), hi);
+}
+
+// Whether `e` is a game.toml key of [section] ("load_accel.vsync_query"
+// for "load_accel.vsync_query.func"); `name` is then its key there.
+constexpr bool setting_in_game_section(const SettingEntry &e, std::string_view section, std::string_view &name) {
+  if (e.source != SETTING_GAME_TOML) return false;
+  const std::string_view key = e.key;
+  const std::size_t dot = key.rfind('.');
+  if (dot == std::string_view::npos || key.substr(0, dot) != section) return false;
+  name = key.substr(dot + 1);
+  return true;
 }
 
 // How a file reader reads a row from the table alone: a boolean with no

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "config/host_options.h"
 #include "config/setting_names.h"
@@ -66,62 +68,93 @@ std::string take_path_argument(int argc, const char *const *argv, int &index) {
   return best;
 }
 
+namespace {
+
+using Endpoint = char[PSX_NETPLAY_ENDPOINT_MAX + 1];
+
+/* The options whose value has a rule of its own; the others are read by their
+   row's type into the member the row names. */
+struct OwnOption {
+  const char *key;
+  void (*read)(const char *text, LaunchOptions &o);
+};
+
+const OwnOption kOwnOptions[] = {
+    {option_key("--debug-port"), [](const char *text, LaunchOptions &o) { o.debug_port = debug_port_argument(text); }},
+    {option_key("--time-limit"), [](const char *text, LaunchOptions &o) { parse_time_limit(text, o); }},
+    {option_key("--renderer"),
+     [](const char *text, LaunchOptions &o) { setting_code_of(k_renderer_names, text, o.renderer_request); }},
+};
+
+const SettingEntry *option_row(const char *word) {
+  for (const SettingEntry &e : k_settings_table)
+    if (e.source == SETTING_OPTION && std::strcmp(e.key, word) == 0) return &e;
+  return nullptr;
+}
+
+void set_text(const SettingField &field, std::string text, LaunchOptions &o, PsxNetplayConfig &net) {
+  if (std::string *m = setting_member<std::string>(field, o))
+    *m = std::move(text);
+  else if (std::optional<std::string> *opt = setting_member<std::optional<std::string>>(field, o))
+    *opt = std::move(text);
+  else if (Endpoint *endpoint = setting_member<Endpoint>(field, net))
+    psx_netplay_set_endpoint(*endpoint, text.c_str());
+}
+
+void set_number(const SettingField &field, const char *text, PsxNetplayConfig &net) {
+  if (int32_t *m = setting_member<int32_t>(field, net))
+    *m = decimal(text);
+  else if (uint32_t *id = setting_member<uint32_t>(field, net))
+    *id = uint32_t(std::strtoul(text, nullptr, 10));
+}
+
+void set_flag(const SettingField &field, LaunchOptions &o, PsxNetplayConfig &net) {
+  if (bool *m = setting_member<bool>(field, o))
+    *m = true;
+  else if (int32_t *on = setting_member<int32_t>(field, net))
+    *on = 1;
+}
+
+/* What an option says beside its member. */
+void apply_side_effects(const SettingEntry &e, LaunchOptions &o, PsxNetplayConfig &net) {
+  if (e.field.record == SETTING_RECORD_NETPLAY_CONFIG) net.enabled = 1;
+  const std::string_view key = e.key;
+  if (key == option_key("--bios")) o.bios_given = true;
+  if (key == option_key("--headless")) g_headless = 1;
+  if (key == option_key("--lobby-host") || key == option_key("--lobby-join"))
+    o.lobby_host = key == option_key("--lobby-host");
+}
+
+/* Reads the option of row `e` at argv[i] (and its value), moving i to the
+   last word used; false when a value it needs is missing. */
+bool read_option(const SettingEntry &e, int argc, const char *const *argv, int &i, LaunchOptions &o,
+                 PsxNetplayConfig &net) {
+  if (e.type == SETTING_FLAG) {
+    set_flag(e.field, o, net);
+    return true;
+  }
+  if (i + 1 >= argc) return false;
+  for (const OwnOption &own : kOwnOptions) {
+    if (std::strcmp(own.key, e.key) != 0) continue;
+    own.read(argv[++i], o);
+    return true;
+  }
+  if (e.type == SETTING_PATH)
+    set_text(e.field, take_path_argument(argc, argv, i), o, net);
+  else if (e.type == SETTING_INT)
+    set_number(e.field, argv[++i], net);
+  else
+    set_text(e.field, argv[++i], o, net);
+  return true;
+}
+
+}  // namespace
+
 void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, PsxNetplayConfig &net) {
   for (int i = 1; i < argc; ++i) {
     const char *word = argv[i];
-    const bool has_value = i + 1 < argc;
-    auto is = [&](const char *name) { return std::strcmp(word, name) == 0; };
-    if (is(option_key("--bios")) && has_value) {
-      o.bios_path = take_path_argument(argc, argv, i);
-      o.bios_given = true;
-    } else if (is(option_key("--game")) && has_value) {
-      o.game_config_path = take_path_argument(argc, argv, i);
-    } else if (is(option_key("--disc")) && has_value) {
-      o.disc_path = take_path_argument(argc, argv, i);
-    } else if (is(option_key("--debug-port")) && has_value) {
-      o.debug_port = debug_port_argument(argv[++i]);
-    } else if (is(option_key("--memcard-dir")) && has_value) {
-      o.memcard_dir = take_path_argument(argc, argv, i);
-    } else if (is(option_key("--renderer")) && has_value) {
-      setting_code_of(k_renderer_names, argv[++i], o.renderer_request);
-    } else if (is(option_key("--window-title")) && has_value) {
-      o.window_title = argv[++i];
-    } else if (is(option_key("--time-limit")) && has_value) {
-      parse_time_limit(argv[++i], o);
-    } else if (is(option_key("--launcher"))) {
-      o.force_launcher = true;
-    } else if (is(option_key("--no-launcher"))) {
-      o.skip_launcher = true;
-    } else if (is(option_key("--help")) || is(option_key("-h"))) {
-      o.help = true;
-    } else if (is(option_key("--headless"))) {
-      g_headless = 1;
-      o.skip_launcher = true;
-    } else if ((is(option_key("--lobby-host")) || is(option_key("--lobby-join"))) && has_value) {
-      o.lobby_host = is(option_key("--lobby-host"));
-      o.lobby_room = argv[++i];
-    } else if (is(option_key("--lobby-player")) && has_value) {
-      o.lobby_player = argv[++i];
-    } else if (is(option_key("--netplay"))) {
-      net.enabled = 1;
-    } else if (is(option_key("--net-slot")) && has_value) {
-      net.enabled = 1;
-      net.slot = decimal(argv[++i]);
-    } else if (is(option_key("--net-input-player")) && has_value) {
-      net.enabled = 1;
-      net.input_player = decimal(argv[++i]);
-    } else if (is(option_key("--net-bind")) && has_value) {
-      net.enabled = 1;
-      psx_netplay_set_endpoint(net.bind, argv[++i]);
-    } else if (is(option_key("--net-peer")) && has_value) {
-      net.enabled = 1;
-      psx_netplay_set_endpoint(net.peer, argv[++i]);
-    } else if (is(option_key("--net-delay")) && has_value) {
-      net.enabled = 1;
-      net.delay = decimal(argv[++i]);
-    } else if (is(option_key("--net-session-id")) && has_value) {
-      net.enabled = 1;
-      net.session_id = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    if (const SettingEntry *row = option_row(word); row && read_option(*row, argc, argv, i, o, net)) {
+      apply_side_effects(*row, o, net);
     } else if (word[0] == '-') {
       // unknown options and options missing their value are ignored
     } else if (!o.bios_given) {

@@ -98,6 +98,8 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.options = std::move(resolved.options);
   plan.values = std::move(resolved.values);
   plan.video = resolved.video;
+  plan.geometry = resolved.geometry;
+  plan.devices = resolved.devices;
   return ok;
 }
 
@@ -109,12 +111,12 @@ void apply_settings(const LaunchPlan &plan) {
   const MorvathenV4::UserSettings &settings = plan.settings;
   players_from_settings(settings, runtime);
   savestate_host_apply_settings(settings);
-  startup_apply_devices(runtime, game ? game->players : 1, settings);
+  startup_apply_devices(plan.devices);
   g_audio_freq = settings.frequency.value;
   video_choices_apply(plan.video);
   startup_movie_skip(runtime, settings);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
-  apply_precise_geometry(runtime, settings);
+  apply_precise_geometry(plan.geometry);
 }
 
 void flush_tty() {

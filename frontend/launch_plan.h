@@ -15,6 +15,8 @@
 #include "config/user_settings.h"
 #include "frontend/command_line.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/startup_devices.h"
+#include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
 #include "media/disc_identity.h"
@@ -45,6 +47,8 @@ struct LaunchPlan {
   MorvathenV4::UserSettings settings;
   StartupValues values;
   VideoChoices video;
+  GeometryChoices geometry;
+  DeviceChoices devices;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "machine/machine_inspect.h"
 #include "core/psx_bios_backend.h"
 #include "devices/memcard.h"
 #include "frontend/audio_output.h"
@@ -32,6 +31,7 @@
 #include "gpu/gpu.h"
 #include "machine/machine.h"
 #include "machine/machine_control.h"
+#include "machine/machine_inspect.h"
 #include "netplay/psx_selfcheck.h"
 #include "snapshots/psx_rewind.h"
 

@@ -10,9 +10,9 @@
 #include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
 #include "frontend/video_state.h"
-#include "machine/machine_inspect.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "machine/machine_inspect.h"
 #include "util/psx_log.h"
 
 extern "C" {

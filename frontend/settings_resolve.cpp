@@ -10,7 +10,10 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.options = sources.command_line;
   if (sources.game) startup_apply_game(*sources.game, out.values);
   if (sources.user) startup_apply_settings(*sources.user, out.options, out.values);
-  out.video = video_choices_resolve(sources.game ? &sources.game->runtime : nullptr, sources.user);
+  const MorvathenV4::RuntimeConfig *runtime = sources.game ? &sources.game->runtime : nullptr;
+  out.video = video_choices_resolve(runtime, sources.user);
+  out.geometry = geometry_choices_resolve(runtime, sources.user);
+  out.devices = device_choices_resolve(runtime, sources.game ? sources.game->players : 1, sources.user);
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);
   if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);

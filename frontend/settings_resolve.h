@@ -14,6 +14,8 @@
 #include "config/game_config.h"
 #include "config/launch_options.h"
 #include "config/user_settings.h"
+#include "frontend/startup_devices.h"
+#include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
 
@@ -36,6 +38,8 @@ struct ResolvedSettings {
   LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
   StartupValues values;
   VideoChoices video;
+  GeometryChoices geometry;
+  DeviceChoices devices;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

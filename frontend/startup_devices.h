@@ -13,8 +13,19 @@ struct RuntimeConfig;
 struct UserSettings;
 }  // namespace MorvathenV4
 
-// `game` null without a game configuration; `players` the game's player count (1 without one).
-void startup_apply_devices(const MorvathenV4::RuntimeConfig *game, int players,
-                           const MorvathenV4::UserSettings &settings);
+struct DeviceChoices {
+  bool spu_hq = false;
+  bool multitap_analog = true;
+  int multitap_port = 0;  // 1 or 2 as game.toml names it; 0 the device's own
+  bool legacy_pad_config = false;
+  int offline_pads = 1;
+};
+
+// `game` null without a game configuration, `settings` without a settings
+// file; `players` the game's player count (1 without one). Nothing applied.
+DeviceChoices device_choices_resolve(const MorvathenV4::RuntimeConfig *game, int players,
+                                     const MorvathenV4::UserSettings *settings);
+
+void startup_apply_devices(const DeviceChoices &choices);
 
 #endif

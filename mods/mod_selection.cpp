@@ -198,13 +198,12 @@ ModSelections ModPackageManager::effective_selections(std::vector<ModResolution:
           fs.enabled = true;
           fs.enabled_set = true;
           std::set<std::string> visited;
-          try {
-            apply_feature_requirements(*qs, copy, g, visited);
+          // No throw: the launcher asks this each frame it draws the mod pages.
+          reason = apply_feature_requirements_or_refusal(*qs, copy, g, visited);
+          if (reason.empty()) {
             result[q] = std::move(copy);
             if (implicit) implicit->push_back({q, g, pid, r.feature});
             changed = true;
-          } catch (const Error &e) {
-            reason = e.what();
           }
         }
         if (reason.empty()) continue;

@@ -157,20 +157,30 @@ bool package_constraints_satisfied(const ModPackage &package, const ModSelection
   return true;
 }
 
-void apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
-                                std::set<std::string> &visited) {
-  if (!visited.insert(feature).second) return;
+std::string apply_feature_requirements_or_refusal(const ModPackage &package, ModSelection &selection,
+                                                  const std::string &feature, std::set<std::string> &visited) {
+  if (!visited.insert(feature).second) return {};
   for (const ModConstraint &c : package.constraints) {
     if (c.kind != ModConstraintKind::requires_feature || c.feature != feature) continue;
     const ModFeature *r = find_feature(package, c.requires_feature);
-    if (!r || r->legacy) throw Error(feature + ": has an invalid feature requirement");
+    if (!r || r->legacy) return feature + ": has an invalid feature requirement";
     ModFeatureSelection &fs = selection.features[r->id];
     fs.enabled = true;
     fs.enabled_set = true;
     if (!c.requires_option.empty()) fs.values[c.requires_option] = c.requires_value;
-    apply_feature_requirements(package, selection, r->id, visited);
+    if (std::string refusal = apply_feature_requirements_or_refusal(package, selection, r->id, visited);
+        !refusal.empty())
+      return refusal;
   }
   visited.erase(feature);
+  return {};
+}
+
+void apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
+                                std::set<std::string> &visited) {
+  if (std::string refusal = apply_feature_requirements_or_refusal(package, selection, feature, visited);
+      !refusal.empty())
+    throw Error(refusal);
 }
 
 void cascade_unsatisfied_feature_requirements(const ModPackage &package, ModSelection &selection) {

@@ -36,9 +36,12 @@ bool runtime_constraint_satisfied(const ModPackage &package, const ModSelection 
                                   const ModConstraint &constraint, std::string &message);
 bool package_constraints_satisfied(const ModPackage &package, const ModSelection &selection, std::string &feature,
                                    std::string &message);
-// Switches on, in `selection`, the features `feature` requires, and theirs;
-// a requirement on no feature of the package (one only developers get)
-// throws Error.
+// Switches on, in `selection`, the features `feature` requires, and theirs.
+// A requirement on no feature of the package (one only developers get) stops
+// it: the first form returns the refusal (empty when all were switched on),
+// the second throws it as Error. `selection` is then partly changed.
+std::string apply_feature_requirements_or_refusal(const ModPackage &package, ModSelection &selection,
+                                                  const std::string &feature, std::set<std::string> &visited);
 void apply_feature_requirements(const ModPackage &package, ModSelection &selection, const std::string &feature,
                                 std::set<std::string> &visited);
 void cascade_unsatisfied_feature_requirements(const ModPackage &package, ModSelection &selection);

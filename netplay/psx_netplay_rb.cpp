@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "util/host_clock.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
 #include "machine/machine_control.h"
@@ -29,6 +28,7 @@
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"
+#include "util/host_clock.h"
 #include "util/psx_log.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "mods/mod_selection_rules.h"
 #include "tests/mods/mod_fixture.h"
 
 using namespace MorvathenV4;
@@ -220,4 +223,31 @@ TEST(SelectionRequirements, ARequiredFeatureThisBuildDropsRefusesTheFeature) {
   m.effective_selections(&implicit, nullptr, &errors);
   EXPECT_TRUE(implicit.empty());
   EXPECT_EQ(errors, std::vector<std::string>{"user/u requires dev/f, but f: has an invalid feature requirement"});
+}
+
+// The requirement walk the per-frame queries use answers with the refusal
+// instead of throwing it; the setters' form throws the same text, and a walk
+// that succeeds switches the chain on in either form.
+TEST(SelectionRequirements, TheRefusalFormAnswersWhatTheThrowingFormThrows) {
+  ModRoot r;
+  r.bundle("dev", "1.0.0", 6,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n[[feature]]\nid = \"g\"\nname = \"G\"\n[[feature]]\nid = \"h\"\n"
+           "name = \"H\"\n[[feature]]\nid = \"d\"\nname = \"D\"\nchannel = \"developer\"\n"
+           "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"d\"\n"
+           "[[constraint]]\nfeature = \"g\"\nkind = \"requires_feature\"\nrequires_feature = \"h\"\n");
+  r.scan();
+  const ModPackage *p = r.manager.selected_package("dev");
+  ASSERT_NE(p, nullptr);
+  ModSelection selection;
+  std::set<std::string> visited;
+  EXPECT_EQ(apply_feature_requirements_or_refusal(*p, selection, "f", visited),
+            "f: has an invalid feature requirement");
+  visited.clear();
+  EXPECT_EQ(thrown_message([&] { apply_feature_requirements(*p, selection, "f", visited); }),
+            "f: has an invalid feature requirement");
+  ModSelection chain;
+  visited.clear();
+  EXPECT_EQ(apply_feature_requirements_or_refusal(*p, chain, "g", visited), "");
+  EXPECT_TRUE(chain.features["h"].enabled && chain.features["h"].enabled_set);
+  EXPECT_TRUE(visited.empty());
 }

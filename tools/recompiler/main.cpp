@@ -13,13 +13,16 @@
 // The game configuration's data_shards.funcs name the functions whose entry
 // and return offer their calls to data shards; the instructions at the
 // addresses of its widescreen site tables ask the site queries for their
-// results (which tables hold them is read at run time).
+// results (which tables hold them is read at run time). Its game.text_size
+// bounds the analysis: a shorter, page-aligned size leaves the text past it
+// unsearched; a longer one must be the header's page-rounded reservation.
 //
 // The functions go to <unit>_full_00.c .. <unit>_full_<N-1>.c (1 <= N <= 100);
 // without --parts the kernel's go to one <unit>_full.c, the game's to one
 // <unit>_full_00.c.
 //
 // Bad input ends with a message naming the file and exit status 2.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include <string>
 
 #include "config/game_config.h"
+#include "config/ps1_exe_parser.h"
 #include "recomp_discover.h"
 #include "recomp_emit.h"
 #include "recomp_input.h"
@@ -57,6 +61,18 @@ std::set<uint32_t> widescreen_sites(const MorvathenV4::GameConfig &g) {
   for (const auto &s : g.aspect_cone_sites) out.insert(s.address & 0x1FFFFFFFu);
   for (const auto &s : g.signed_x_bounds) out.insert(s.address & 0x1FFFFFFFu);
   return out;
+}
+
+// Narrows the program's text to game.toml's text size (the check names the
+// configuration file when it refuses).
+void apply_analysis_bound(recomp::Program &prog, uint32_t text_size, const std::string &config) {
+  Morvathen::PS1Executable exe;
+  std::copy_n(prog.file.begin(), Morvathen::PS1ExeHeader::kSize, exe.header.bytes.begin());
+  exe.data = prog.spaces.front().bytes;
+  std::string error;
+  if (!Morvathen::apply_static_analysis_bound(exe, text_size, error)) throw recomp::InputError(config + ": " + error);
+  prog.exe.t_size = exe.header.text_size();
+  prog.spaces.front().bytes.resize(exe.data.size());
 }
 
 void write_atomic(const std::filesystem::path &path, const std::string &text) {
@@ -104,9 +120,11 @@ int main(int argc, char **argv) {
       const auto bytes = recomp::read_file(listing_path);
       listing = recomp::parse_listing(listing_path, std::string(bytes.begin(), bytes.end()));
     }
+    uint32_t text_bound = 0;
     if (!game_config_path.empty()) {
       try {
         const MorvathenV4::GameConfig g = MorvathenV4::load_game_config(game_config_path);
+        text_bound = g.text_size;
         for (uint32_t f : g.data_shard_funcs) cfg.shard_funcs.insert(f);
         cfg.ws_sites = widescreen_sites(g);
       } catch (const std::exception &e) {
@@ -114,8 +132,9 @@ int main(int argc, char **argv) {
       }
     }
     const auto bytes = recomp::read_file(in_path);
-    const recomp::Program prog =
+    recomp::Program prog =
         cfg.bios ? recomp::load_rom(in_path, bytes, listing) : recomp::load_exe(in_path, bytes, listing);
+    if (text_bound && !cfg.bios) apply_analysis_bound(prog, text_bound, game_config_path);
     const recomp::Discovery d = recomp::discover(prog);
     const auto files = recomp::emit_units(cfg, prog, d);
     std::filesystem::create_directories(out_dir);

@@ -181,6 +181,20 @@ TEST(GameConfig, UndetectableLayout) {
   EXPECT_EQ(g.load(kGameTable + kRecompilerTable).exe_path, g.root() / "GAME.EXE");
 }
 
+// The layout the header cannot give says why on standard error; the failure
+// keeps its own text.
+TEST(GameConfig, AnExeThatGivesNoLayoutSaysWhy) {
+  GameToml g;
+  g.dir.write("proj/BAD.EXE", std::string(3000, 'x'));
+  const std::string exe = (g.root() / "BAD.EXE").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(g.error(game_without_layout("BAD.EXE")),
+            "game.toml: missing 'load_address' in [game] and could not auto-detect from EXE header");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "morvathen: warning: game.toml: [game] exe " + exe +
+                " gives no layout: Invalid magic identifier. Expected 'PS-X EXE', got 'xxxxxxxx'\n");
+}
+
 TEST(GameConfig, AnExeTheConsoleCannotStartIsRefusedNamingItsHeaderField) {
   GameToml g;
   g.dir.write("proj/KERNEL.EXE", exe_bytes(0x80000000, 0x800, 0x80000000, 0));

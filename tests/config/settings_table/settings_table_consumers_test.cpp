@@ -152,7 +152,7 @@ struct Consumer {
 // The precise-geometry switches the GTE, the GPU and the CPU-side tracker hold.
 std::string precise_geometry(const Records &r) {
   psx_host_options_set(&r.host);
-  apply_precise_geometry(&r.runtime, r.user);
+  apply_precise_geometry(geometry_choices_resolve(&r.runtime, &r.user));
   psx_host_options_set(nullptr);
   return fmt::format("{} {} {} {}", gte_geometry_correction_enabled(), gpu_texture_correction_enabled(),
                      pgxp_cpu_mode(), pgxp_tolerance());

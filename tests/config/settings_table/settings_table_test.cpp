@@ -88,6 +88,8 @@ const char *const kCheckedNotApplied[] = {
     "game.toml load_accel.vsync_query.event_horizon_any",
 };
 
+const MorvathenV4::GameConfig kNoGame;
+
 TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   std::string texts[std::size(kReaders)];
   for (std::size_t r = 0; r < std::size(kReaders); ++r) {
@@ -96,9 +98,14 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
   }
   for (const SettingEntry &e : k_settings_table) {
     if (!e.field) continue;  // its consumer reads it
-    // settings.toml's reader and game.toml's run-time tables loop over the rows:
-    // TheSettingsReaderFillsEveryRowsMember, TheGameFileReaderFillsEveryRowsMember
-    if (e.source == SETTING_USER_TOML || e.field.record == SETTING_RECORD_RUNTIME_CONFIG) continue;
+    // settings.toml's reader, game.toml's run-time tables, its hex rows and
+    // its text rows of one string, and the command line loop over the rows:
+    // TheSettingsReaderFillsEveryRowsMember, TheGameFileReaderFillsEveryRowsMember,
+    // CommandLine.EveryOptionRowFillsTheMemberItNames
+    const bool one_text = e.type == SETTING_TEXT && setting_member<std::string>(e.field, kNoGame);
+    if (e.source == SETTING_USER_TOML || e.source == SETTING_OPTION || e.type == SETTING_HEX || one_text ||
+        e.field.record == SETTING_RECORD_RUNTIME_CONFIG)
+      continue;
     bool read = false;
     for (std::size_t r = 0; r < std::size(kReaders); ++r)
       read = read || (kReaders[r].source == e.source &&
@@ -513,3 +520,54 @@ TEST(SettingsTable, EveryOptionVariableAndKeyTheReadmeNamesIsARow) {
 }
 
 }  // namespace
+
+// Each hexadecimal row of game.toml takes the texts parse_hex32 takes (a list
+// row an array of them, in order), and a text that is no number is refused
+// naming the row's key.
+TEST(SettingsTable, EveryHexRowReadsItsTextsAndABadTextNamesTheRow) {
+  GameToml g;
+  int rows = 0;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_GAME_TOML || e.type != SETTING_HEX) continue;
+    ++rows;
+    const std::string key = e.key;
+    const std::string section = key.substr(0, key.rfind('.')), name = key.substr(key.rfind('.') + 1);
+    const MorvathenV4::GameConfig none;
+    const bool list = setting_member<std::vector<uint32_t>>(e.field, none.runtime) ||
+                      setting_member<std::vector<uint32_t>>(e.field, none);
+    bool accepted = false;
+    for (const char *word : {"0x80010004", "0X2000", "801FFF00", "0x80010400"}) {
+      const std::string value =
+          list ? std::string("[\"") + word + "\", \"0x1F801810\"]" : std::string("\"") + word + "\"";
+      MorvathenV4::GameConfig read;
+      try {
+        read = g.load(game_text(section, name, value));
+      } catch (const std::exception &) {
+        continue;  // a word the key's own checks refuse
+      }
+      const uint32_t expected = uint32_t(std::stoul(word + (word[1] == 'x' || word[1] == 'X' ? 2 : 0), nullptr, 16));
+      if (list) {
+        const std::vector<uint32_t> *got = setting_member<std::vector<uint32_t>>(e.field, read);
+        if (!got) got = setting_member<std::vector<uint32_t>>(e.field, read.runtime);
+        EXPECT_EQ(*got, (std::vector<uint32_t>{expected, 0x1F801810u})) << key;
+      } else {
+        const uint32_t *got = setting_member<uint32_t>(e.field, read);
+        ASSERT_NE(got, nullptr) << key;
+        EXPECT_EQ(*got, expected) << key;
+      }
+      accepted = true;
+      break;
+    }
+    EXPECT_TRUE(accepted) << key << ": no hex text was accepted";
+    const std::string bad = list ? "[\"0x10\", \"0xZZ\"]" : "\"0xZZ\"";
+    try {
+      g.load(game_text(section, name, bad));
+      ADD_FAILURE() << key << ": 0xZZ was accepted";
+    } catch (const std::exception &error) {
+      EXPECT_NE(std::string(error.what()).find("config field '" + key + "': expected hex string, got '0xZZ'"),
+                std::string::npos)
+          << key << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(rows, 14);
+}

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/host_options.h"
-#include "input/host_text.h"
+#include "config/settings_table.h"
 #include "frontend/host_warning.h"
+#include "input/host_text.h"
 #include "tests/config/temp_files.h"
 
 namespace {
@@ -206,4 +209,49 @@ TEST(CommandLine, TimeLimitTakesPositiveSeconds) {
               std::string("morvathen: --time-limit takes a positive number of seconds, not \"") + bad + "\"; no limit\n");
     EXPECT_TRUE(p.options.skip_launcher) << bad;  // the next option is still read
   }
+}
+
+// Every option row with a member: its word (and a value of the row's type)
+// fills that member, read back through the row's member pointer.
+TEST(CommandLine, EveryOptionRowFillsTheMemberItNames) {
+  TempDir t;
+  using Endpoint = char[PSX_NETPLAY_ENDPOINT_MAX + 1];
+  int rows = 0;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_OPTION || !e.field) continue;
+    ++rows;
+    std::vector<std::string> words = {e.key};
+    const char *value = e.type == SETTING_FLAG    ? nullptr
+                        : e.type == SETTING_INT   ? "4321"
+                        : e.type == SETTING_FLOAT ? "2.5"
+                        : e.type == SETTING_WORD  ? "vulkan"
+                                                  : "value-of-the-row";
+    if (value) words.push_back(value);
+    const Parsed p = parse(t, words);
+    const std::string text = value ? value : "";
+    if (const bool *flag = setting_member<bool>(e.field, p.options)) {
+      EXPECT_TRUE(*flag) << e.key;
+    } else if (const std::string *s = setting_member<std::string>(e.field, p.options)) {
+      EXPECT_EQ(*s, text) << e.key;
+    } else if (const std::optional<std::string> *opt = setting_member<std::optional<std::string>>(e.field, p.options)) {
+      EXPECT_EQ(opt->value_or("unset"), text) << e.key;
+    } else if (const int *n = setting_member<int>(e.field, p.options)) {
+      EXPECT_EQ(*n, e.type == SETTING_WORD ? 2 : 4321) << e.key;  // vulkan is renderer 2
+    } else if (const double *seconds = setting_member<double>(e.field, p.options)) {
+      EXPECT_EQ(*seconds, 2.5) << e.key;
+    } else if (const int32_t *word = setting_member<int32_t>(e.field, p.net)) {
+      EXPECT_EQ(*word, e.type == SETTING_FLAG ? 1 : 4321) << e.key;
+    } else if (const uint32_t *id = setting_member<uint32_t>(e.field, p.net)) {
+      EXPECT_EQ(*id, 4321u) << e.key;
+    } else if (const Endpoint *endpoint = setting_member<Endpoint>(e.field, p.net)) {
+      EXPECT_STREQ(*endpoint, text.c_str()) << e.key;
+    } else {
+      ADD_FAILURE() << e.key << " names a member of a type the command line does not fill";
+    }
+    if (e.field.record == SETTING_RECORD_NETPLAY_CONFIG) {
+      EXPECT_EQ(p.net.enabled, 1) << e.key;
+    }
+    EXPECT_EQ(p.stderr_text, "") << e.key;
+  }
+  EXPECT_GE(rows, 20);
 }

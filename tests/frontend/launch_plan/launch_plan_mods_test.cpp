@@ -53,6 +53,11 @@ TEST(LaunchPlan, AModsDerivedDiscIsMountedInPlaceOfTheImage) {
   ASSERT_EQ(plan.exit_status, -1) << out;
   EXPECT_EQ(plan.disc.image, fs::path(DEMO_DISC)) << out;
   EXPECT_EQ(plan.disc.mounted.string().rfind((t / "mods" / "cache").string() + "/", 0), 0u) << plan.disc.mounted;
+  // The derived image mounts through its own sheet: the stock tracks, its FILE.
+  EXPECT_EQ(plan.disc.mounted.extension(), ".cue") << plan.disc.mounted;
+  const fs::path derived = fs::path(plan.disc.mounted).replace_extension(".bin");
+  EXPECT_NE(read_file(plan.disc.mounted).find("FILE \"" + derived.filename().string() + "\" BINARY"), std::string::npos)
+      << read_file(plan.disc.mounted);
   EXPECT_NE(out.find("morvathen: stock disc remains " + std::string(DEMO_DISC) + "; mounting private mod cache "),
             std::string::npos)
       << out;

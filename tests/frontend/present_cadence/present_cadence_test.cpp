@@ -1,12 +1,13 @@
 // Present cadence against a fake host: a clock the test moves, a window on
 // a display of a chosen refresh rate and a guest whose video standard the
 // test switches. Expected periods are 1000 / Hz worked by hand.
+#include "frontend/present_cadence.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "config/host_options.h"
-#include "frontend/present_cadence.h"
 #include "frontend/video_state.h"
 
 namespace {

@@ -127,6 +127,52 @@ TEST(SettingsResolve, EachSourceOverTheOnesBelowIt) {
   }
 }
 
+// Geometry correction and perspective texturing: game.toml, settings.toml over
+// it, the environment over both; the tracker and its tolerance from game.toml.
+TEST(SettingsResolve, TheGeometryChoicesTakeEachSourceOverTheOnesBelowIt) {
+  struct Case {
+    const char *name;
+    bool game_geometry, game_perspective;
+    const char *settings;
+    int env_geometry, env_perspective;  // -1 unset
+    bool geometry, perspective;
+  };
+  const Case cases[] = {
+      {"game.toml alone", true, false, "", -1, -1, true, false},
+      {"settings.toml over game.toml", true, false,
+       "[video]\ngeometry_correction = false\nperspective_texturing = true\n", -1, -1, false, true},
+      {"the environment over settings.toml", false, false,
+       "[video]\ngeometry_correction = true\nperspective_texturing = true\n", 0, 0, false, false},
+      {"the environment over game.toml", false, true, "", 1, -1, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    MorvathenV4::GameConfig game;
+    game.runtime.geometry_correction = c.game_geometry;
+    game.runtime.perspective_texturing = c.game_perspective;
+    game.runtime.pgxp_cpu_mode = true;
+    game.runtime.pgxp_tolerance = 0.25;
+    const MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(t.write("settings.toml", c.settings));
+    SettingSources sources;
+    sources.game = &game;
+    sources.user = &user;
+    sources.exe_dir = t.path();
+    PsxHostOptions host;
+    psx_host_options_defaults(&host);
+    host.geometry_correction = c.env_geometry;
+    host.perspective_texturing = c.env_perspective;
+    psx_host_options_set(&host);
+    ResolvedSettings out;
+    ASSERT_TRUE(settings_resolve(sources, out));
+    psx_host_options_set(nullptr);
+    EXPECT_EQ(out.geometry.geometry_correction, c.geometry);
+    EXPECT_EQ(out.geometry.perspective_texturing, c.perspective);
+    EXPECT_TRUE(out.geometry.cpu_mode);
+    EXPECT_EQ(out.geometry.tolerance, 0.25);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "net/vosk_platform.h"
 #include "net/vosk_hash_confirm.h"
+#include "net/vosk_platform.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"

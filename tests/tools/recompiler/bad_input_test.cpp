@@ -36,13 +36,13 @@ void put32(std::vector<uint8_t> &b, size_t o, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
 }
 
-// A well-formed PS-X EXE: "jr ra; nop" at 0x80010000.
-std::vector<uint8_t> good_exe() {
-  std::vector<uint8_t> b(0x1000, 0);
+// A well-formed PS-X EXE: "jr ra; nop" at 0x80010000, the rest of the text 0.
+std::vector<uint8_t> good_exe(uint32_t text_size = 0x800) {
+  std::vector<uint8_t> b(0x800 + text_size, 0);
   std::memcpy(b.data(), "PS-X EXE", 8);
   put32(b, 0x10, 0x80010000);
   put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x800);
+  put32(b, 0x1C, text_size);
   put32(b, 0x30, 0x801FFFF0);
   put32(b, 0x800, 0x03E00008);
   return b;
@@ -142,3 +142,49 @@ TEST_F(BadInput, GameConfigShards) {
 }
 
 }  // namespace
+
+namespace {
+
+// game.toml for ok.exe with the given text size.
+std::string game_toml(const std::string &text_size) {
+  return "[game]\nname = \"t\"\nexe = \"ok.exe\"\nload_address = \"0x80010000\"\nentry_pc = \"0x80010000\"\n"
+         "text_size = \"" +
+         text_size + "\"\nstack_base = \"0x801FFFF0\"\n[recompiler]\nseeds = \"seeds.txt\"\n";
+}
+
+}  // namespace
+
+// game.text_size bounds the code search: a page-aligned shorter size leaves
+// the function in the second page unsearched; a size that fits neither rule
+// is refused naming the file.
+TEST_F(BadInput, GameConfigTextSizeBoundsTheAnalysis) {
+  std::vector<uint8_t> b = good_exe(0x2000);  // "jal 0x80011800; nop; jr ra; nop", and "jr ra; nop" at 0x80011800
+  put32(b, 0x800, 0x0C004600);
+  put32(b, 0x808, 0x03E00008);
+  put32(b, 0x800 + 0x1800, 0x03E00008);
+  const std::string exe = write("ok.exe", b), config = (dir_ / "game.toml").string();
+  const auto recompile = [&](const std::string &text_size) {
+    std::ofstream(config) << game_toml(text_size);
+    fs::remove_all(dir_ / "out");
+    return run("exe " + exe + " " + (dir_ / "out").string() + " --unit t --game-config " + config);
+  };
+  const auto functions = [&](const std::string &text_size) {
+    const ToolRun r = recompile(text_size);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(dir_ / "out" / "t_dispatch.c");
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  EXPECT_NE(functions("0x2000").find("func_80011800}"), std::string::npos);
+  EXPECT_NE(functions("0x1000").find("func_80010000}"), std::string::npos);
+  EXPECT_EQ(functions("0x1000").find("func_80011800"), std::string::npos);
+  for (const auto &[size, why] :
+       {std::pair{"0x1800", "truncated game.text_size 0x1800 must be 4 KiB page-aligned"},
+        std::pair{"0x3000",
+                  "game.text_size 0x3000 exceeds PS-X EXE size 0x2000 and is not its canonical page-rounded "
+                  "reservation"}}) {
+    const ToolRun r = recompile(size);
+    EXPECT_EQ(r.status, 2) << size << ": " << r.out;
+    EXPECT_NE(r.out.find(config + ": " + why), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << size;
+  }
+}
