@@ -14,6 +14,7 @@
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
+#include "frontend/present_flash_guard.h"
 #include "frontend/host_osd.h"
 #include "frontend/present_kind.h"
 #include "frontend/present_shot.h"
@@ -291,6 +292,7 @@ int presenter_init(int scale, uint64_t capture_frame, const char *out_dir) {
 }
 
 void presenter_shutdown(void) {
+  present_flash_guard_shutdown();
   delete[] s_pixels;
   delete[] s_readback;
   s_pixels = s_readback = nullptr;
@@ -303,6 +305,7 @@ void presenter_reset(void) {
   s_card_valid = false;
   smooth_60_reset();
   frame_trail_reset();
+  present_flash_guard_reset();
   depth24_stage_reset();
 }
 
@@ -355,6 +358,7 @@ int present_frame(uint64_t frame) {
   }
   /* Presentation-only filters of 15-bit pictures (the trail only of the 1x
      picture); 24-bit movie frames stay as they are. */
+  if (!info.depth24) present_flash_guard_apply(s_pixels, w, h);
   smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
   if (!info.depth24 && k == 1) frame_trail_apply(s_pixels, u32(w) * u32(h));
   /* Guard row below the picture for linear filtering. */

@@ -1358,4 +1358,31 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   EXPECT_EQ(digest_of(out), plain) << out;
 }
 
+// The flash guard's setting reaches the software presenter: its pictures
+// are guarded (the demo's cuts from black are eased) and the run ends as the
+// run without it.
+TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
+  const std::string plain = plain_digest(*this);
+  ASSERT_NE(plain, "");
+  Child run;
+  ASSERT_TRUE(start({"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12",
+                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                    {}, &run, "out_guard.txt"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_NE(out.find("morvathen: flash guard on (limit 12)\n"), std::string::npos) << out;
+  unsigned long long pictures = 0, eased = 0, flashes = 0;
+  const size_t at = out.find("morvathen: flash guard: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes", &pictures,
+                        &eased, &flashes),
+            3)
+      << out;
+  EXPECT_GT(pictures, 0u) << out;
+  EXPECT_GT(eased, 0u) << out;
+  EXPECT_LE(eased, pictures);
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
+}
+
 }  // namespace

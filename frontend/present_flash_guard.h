@@ -1,0 +1,26 @@
+/* The flash guard (PSX_FLASH_GUARD: its limit, 0 off) on the pictures the
+   software presenter composes, before the trail and smoothing: a frame
+   whose average colour moves further than the limit from the one shown
+   last is shown as a partial step towards it. Presentation only; main
+   thread only. */
+#ifndef MORV_FRONTEND_PRESENT_FLASH_GUARD_H
+#define MORV_FRONTEND_PRESENT_FLASH_GUARD_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The picture of width x height packed ARGB pixels, in place. */
+void present_flash_guard_apply(uint32_t *pixels, int width, int height);
+/* Every boot: the next picture starts afresh (the counters stay). */
+void present_flash_guard_reset(void);
+/* Logs what the guard did when it ran, and frees it. */
+void present_flash_guard_shutdown(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
