@@ -14,6 +14,9 @@ extern "C" {
 
 /* The picture of width x height packed ARGB pixels, in place. */
 void present_flash_guard_apply(uint32_t *pixels, int width, int height);
+/* A picture the graphics card presents (`presenter` names it): the guard
+   does not run there, which the first such picture says once. */
+void present_flash_guard_not_here(const char *presenter);
 /* Every boot: the next picture starts afresh (the counters stay). */
 void present_flash_guard_reset(void);
 /* Logs what the guard did when it ran, and frees it. */

@@ -259,6 +259,7 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const bool readable = !shot || ensure_readback();
   const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
   int rw = 0, rh = 0;
+  present_flash_guard_not_here(gl_renderer_active() ? "OpenGL" : "Vulkan");
   card_show(p, capture ? s_readback : nullptr, &rw, &rh);
   if (shot) present_shot_service(readable && rw > 0 ? s_readback : nullptr, rw, rh, rw);
   s_card_last = p;

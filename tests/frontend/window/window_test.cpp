@@ -1383,6 +1383,19 @@ TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
   EXPECT_LE(eased, pictures);
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
+
+  // The OpenGL presenter shows the card's own picture: it says it does not
+  // guard it.
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  Child gl;
+  ASSERT_TRUE(start({"PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12", "LIBGL_ALWAYS_SOFTWARE=1",
+                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                    {"--renderer", "opengl"}, &gl, "out_guard_gl.txt"));
+  ASSERT_EQ(gl.wait_exit(), 0) << gl.output();
+  EXPECT_EQ(count_of(gl.output(), "morvathen: flash guard: the OpenGL presenter does not run it; the software "
+                                  "renderer does\n"),
+            1u)
+      << gl.output();
 }
 
 }  // namespace
