@@ -1,8 +1,7 @@
 /* The flash guard (PSX_FLASH_GUARD: its limit, 0 off) on the pictures the
-   software presenter composes, before the trail and smoothing: a frame
-   whose average colour moves further than the limit from the one shown
-   last is shown as a partial step towards it. Presentation only; main
-   thread only. */
+   software presenter shows, after smoothing and the trail: a picture whose
+   average colour moves further than the limit from the one shown last is
+   shown as a partial step towards it. Presentation only; main thread only. */
 #ifndef MORV_FRONTEND_PRESENT_FLASH_GUARD_H
 #define MORV_FRONTEND_PRESENT_FLASH_GUARD_H
 

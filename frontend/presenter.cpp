@@ -358,10 +358,11 @@ int present_frame(uint64_t frame) {
       stage_15(info, w, h);
   }
   /* Presentation-only filters of 15-bit pictures (the trail only of the 1x
-     picture); 24-bit movie frames stay as they are. */
-  if (!info.depth24) present_flash_guard_apply(s_pixels, w, h);
+     picture), the flash guard last over what is shown; 24-bit movie frames
+     stay as they are. */
   smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
   if (!info.depth24 && k == 1) frame_trail_apply(s_pixels, u32(w) * u32(h));
+  if (!info.depth24) present_flash_guard_apply(s_pixels, w, h);
   /* Guard row below the picture for linear filtering. */
   int upload_h = h;
   if (h < 576 * k) {
