@@ -10,6 +10,7 @@ namespace {
 
 PelmoraFrameFilters *s_filters;
 bool s_read, s_told;
+int s_card_w, s_card_h;  // the size of the card's last guarded picture
 
 /* The filters on first use when the option asks for them; null when off. */
 PelmoraFrameFilters *filters() {
@@ -43,7 +44,30 @@ void present_flash_guard_not_here(const char *presenter) {
           presenter);
 }
 
+int present_flash_guard_wanted(void) {
+  return filters() ? 1 : 0;
+}
+
+int present_flash_guard_judge(int width, int height, const int avg[3]) {
+  PelmoraFrameFilters *f = filters();
+  if (!f) return -1;
+  if (width != s_card_w || height != s_card_h) {
+    pelmora_frame_filters_reset(f);
+    s_card_w = width, s_card_h = height;
+  }
+  return pelmora_flash_guard_judge(f->guard, avg[0], avg[1], avg[2]);
+}
+
+void present_flash_guard_shown(const int avg[3]) {
+  if (s_filters) pelmora_flash_guard_note_shown(s_filters->guard, avg[0], avg[1], avg[2]);
+}
+
+void present_flash_guard_gap(void) {
+  s_card_w = s_card_h = 0;
+}
+
 void present_flash_guard_reset(void) {
+  s_card_w = s_card_h = 0;
   if (s_filters) pelmora_frame_filters_reset(s_filters);
 }
 

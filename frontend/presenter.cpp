@@ -232,6 +232,22 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
   }
 }
 
+/* The flash guard's step for a picture the OpenGL card shows from its
+   surface, measured and eased there; true when it is eased. Other pictures
+   start the guard afresh. */
+bool gl_guard_step(const CardPicture &p) {
+  if (!present_flash_guard_wanted()) return false;
+  int avg[3];
+  if (p.source != CARD_VRAM || !gl_renderer_guard_measure(p.x, p.y, p.w, p.h, avg)) {
+    present_flash_guard_gap();
+    gl_renderer_guard_reset();
+    return false;
+  }
+  const int k = present_flash_guard_judge(p.w, p.h, avg);
+  gl_renderer_guard_step(k);
+  return k > 0;
+}
+
 /* The card path of present_frame: the backend shows its own VRAM, so
    nothing is read back per frame; 24-bit movie frames, which the CPU copy
    holds, are staged as on the software path. */
@@ -259,8 +275,10 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const bool readable = !shot || ensure_readback();
   const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
   int rw = 0, rh = 0;
-  present_flash_guard_not_here(gl_renderer_active() ? "OpenGL" : "Vulkan");
+  const bool eased = gl_renderer_active() ? gl_guard_step(p) : (present_flash_guard_not_here("Vulkan"), false);
   card_show(p, capture ? s_readback : nullptr, &rw, &rh);
+  int shown[3];
+  if (eased && gl_renderer_guard_shown(shown)) present_flash_guard_shown(shown);
   if (shot) present_shot_service(readable && rw > 0 ? s_readback : nullptr, rw, rh, rw);
   s_card_last = p;
   s_card_valid = true;

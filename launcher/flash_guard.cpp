@@ -329,6 +329,15 @@ int pelmora_flash_guard_apply(PelmoraFlashGuard *g, uint32_t *pixels, int width,
   return flash_guard_run(g, pixels, width, height, pitch_bytes, false);
 }
 
+int pelmora_flash_guard_judge(PelmoraFlashGuard *g, int blue, int green, int red) {
+  if (!g || g->limit == 0) return 0;
+  return flash_guard_judge(g, FlashAverages{blue, green, red});
+}
+
+void pelmora_flash_guard_note_shown(PelmoraFlashGuard *g, int blue, int green, int red) {
+  if (g) g->out_b = blue, g->out_g = green, g->out_r = red;
+}
+
 void pelmora_flash_guard_get_stats(const PelmoraFlashGuard *g, PelmoraFlashGuardStats *out) {
   if (!out) return;
   std::memset(out, 0, sizeof *out);

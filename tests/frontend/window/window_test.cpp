@@ -1358,9 +1358,9 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   EXPECT_EQ(digest_of(out), plain) << out;
 }
 
-// The flash guard's setting reaches the software presenter: its pictures
-// are guarded (the demo's cuts from black are eased) and the run ends as the
-// run without it.
+// The flash guard's setting reaches the software and the OpenGL presenters:
+// their pictures are guarded (the demo's cuts from black are eased) and the
+// run ends as the run without it.
 TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
@@ -1384,18 +1384,23 @@ TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
 
-  // The OpenGL presenter shows the card's own picture: it says it does not
-  // guard it.
+  // The OpenGL presenter guards the card's own picture on the card.
   for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
   Child gl;
-  ASSERT_TRUE(start({"PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12", "LIBGL_ALWAYS_SOFTWARE=1",
+  ASSERT_TRUE(start({"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12", "LIBGL_ALWAYS_SOFTWARE=1",
                      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                     {"--renderer", "opengl"}, &gl, "out_guard_gl.txt"));
   ASSERT_EQ(gl.wait_exit(), 0) << gl.output();
-  EXPECT_EQ(count_of(gl.output(), "morvathen: flash guard: the OpenGL presenter does not run it; the software "
-                                  "renderer does\n"),
-            1u)
-      << gl.output();
+  const std::string on_card = gl.output();
+  const size_t card_at = on_card.find("morvathen: flash guard: ");
+  ASSERT_NE(card_at, std::string::npos) << on_card;
+  ASSERT_EQ(std::sscanf(on_card.c_str() + card_at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes",
+                        &pictures, &eased, &flashes),
+            3)
+      << on_card;
+  EXPECT_GT(eased, 0u) << on_card;
+  EXPECT_EQ(on_card.find("presenter does not run it"), std::string::npos) << on_card;
+  EXPECT_EQ(digest_of(on_card), plain) << on_card;
 }
 
 }  // namespace
