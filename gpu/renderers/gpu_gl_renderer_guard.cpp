@@ -180,7 +180,9 @@ int gl_renderer_guard_measure(int x, int y, int w, int h, int avg[3]) {
 }
 
 void gl_renderer_guard_step(int k) {
-  g_gl.guard.k = k < 0 ? -1 : k > 255 ? 255 : k;
+  GlGuard &g = g_gl.guard;
+  g.k = k < 0 ? -1 : k > 255 ? 255 : k;
+  if (g.k >= 0) g.shown_eased = false;  // until this step is taken
 }
 
 int gl_renderer_guard_shown(int avg[3]) {
