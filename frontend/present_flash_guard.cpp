@@ -40,7 +40,8 @@ void present_flash_guard_apply(uint32_t *pixels, int width, int height) {
 void present_flash_guard_not_here(const char *presenter) {
   if (s_told || psx_host_options()->flash_guard == 0) return;
   s_told = true;
-  psx_log(PSX_LOG_WARN, "morvathen: flash guard: the %s presenter does not run it; the software renderer does\n",
+  psx_log(PSX_LOG_WARN,
+          "morvathen: flash guard: the %s presenter does not run it; the software and OpenGL renderers do\n",
           presenter);
 }
 
