@@ -152,6 +152,7 @@ typedef struct PsxHostOptions {
   int frame_report_ms;            /* PSX_FRAME_REPORT_MS: 1..0x7FFFFFFF, 0 off; 0 */
   int smooth_60fps;               /* PSX_SMOOTH_60FPS: a whole decimal other than 0; 0 */
   int frame_blend;                /* PSX_FRAME_BLEND: on when it starts with 1; 0 */
+  int flash_guard;                /* PSX_FLASH_GUARD: the flash guard's limit 1..255, 0 off; 0 */
   int fast_forward_speed;         /* PSX_FAST_FORWARD_SPEED: 2..16, -1 ("max", "MAX" or "0") unbounded; 4 */
   int trust_driver_vsync;         /* PSX_TRUST_DRIVER_VSYNC: set, not 0; 0 */
   int runtime_perf_diag_ms_given; /* PSX_RUNTIME_PERF_DIAG_MS is set, even empty; 0 */

@@ -398,6 +398,7 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
        o.smooth_60fps = whole_decimal(v, &n) && n != 0;
      }},
     {env_key("PSX_FRAME_BLEND"), [](PsxHostOptions &o, const char *v) { o.frame_blend = first_is_one(v); }},
+    {env_key("PSX_FLASH_GUARD"), [](PsxHostOptions &o, const char *v) { o.flash_guard = ranged(v, 0, 255, 0); }},
     {env_key("PSX_FAST_FORWARD_SPEED"),
      [](PsxHostOptions &o, const char *v) { o.fast_forward_speed = fast_forward_speed_of(v); }},
     {env_key("PSX_TRUST_DRIVER_VSYNC"), [](PsxHostOptions &o, const char *v) { o.trust_driver_vsync = not_zero(v); }},

@@ -346,6 +346,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_VSYNC", SETTING_INT, "1 on, 0 off, -1 adaptive", "as [video] vsync", SETTING_FIELD(PsxHostOptions, vsync), "frontend/startup_video.cpp"),
     setting_env("PSX_FAST_FORWARD_SPEED", SETTING_INT, "2..16 or max (0)", "4", SETTING_FIELD(PsxHostOptions, fast_forward_speed), "frontend/fast_forward.cpp"),
     setting_env("PSX_FRAME_BLEND", SETTING_BOOL, "on when it starts with 1", "off", SETTING_FIELD(PsxHostOptions, frame_blend), "frontend/frame_trail.cpp"),
+    setting_env("PSX_FLASH_GUARD", SETTING_INT, "0..255", "0 (off)", SETTING_FIELD(PsxHostOptions, flash_guard), "frontend/present_flash_guard.cpp"),
     setting_env("PSX_SMOOTH_60FPS", SETTING_BOOL, "a decimal other than 0", "off", SETTING_FIELD(PsxHostOptions, smooth_60fps), "frontend/presenter.cpp"),
     setting_env("PSX_TRUST_DRIVER_VSYNC", SETTING_BOOL, "set, not 0", "off (distrusted under WSL)", SETTING_FIELD(PsxHostOptions, trust_driver_vsync), "frontend/present_cadence.cpp"),
     setting_env("WSL_INTEROP", SETTING_FLAG, "set", "unset", kNoField, "frontend/present_cadence.cpp"),

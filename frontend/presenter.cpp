@@ -14,6 +14,7 @@
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
+#include "frontend/present_flash_guard.h"
 #include "frontend/host_osd.h"
 #include "frontend/present_cadence.h"
 #include "frontend/present_kind.h"
@@ -235,6 +236,22 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
   }
 }
 
+/* The flash guard's step for a picture the OpenGL card shows from its
+   surface, measured and eased there; true when it is eased. Other pictures
+   start the guard afresh. */
+bool gl_guard_step(const CardPicture &p) {
+  if (!present_flash_guard_wanted()) return false;
+  int avg[3];
+  if (p.source != CARD_VRAM || !gl_renderer_guard_measure(p.x, p.y, p.w, p.h, avg)) {
+    present_flash_guard_gap();
+    gl_renderer_guard_reset();
+    return false;
+  }
+  const int k = present_flash_guard_judge(p.w, p.h, avg);
+  gl_renderer_guard_step(k);
+  return k > 0;
+}
+
 /* The card path of present_frame: the backend shows its own VRAM, so
    nothing is read back per frame; 24-bit movie frames, which the CPU copy
    holds, are staged as on the software path. */
@@ -262,7 +279,10 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const bool readable = !shot || ensure_readback();
   const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
   int rw = 0, rh = 0;
+  const bool eased = gl_renderer_active() ? gl_guard_step(p) : (present_flash_guard_not_here("Vulkan"), false);
   card_show(p, capture ? s_readback : nullptr, &rw, &rh);
+  int shown[3];
+  if (eased && gl_renderer_guard_shown(shown)) present_flash_guard_shown(shown);
   if (shot) present_shot_service(readable && rw > 0 ? s_readback : nullptr, rw, rh, rw);
   s_card_last = p;
   s_card_valid = true;
@@ -295,6 +315,7 @@ int presenter_init(int scale, uint64_t capture_frame, const char *out_dir) {
 }
 
 void presenter_shutdown(void) {
+  present_flash_guard_shutdown();
   delete[] s_pixels;
   delete[] s_readback;
   s_pixels = s_readback = nullptr;
@@ -307,6 +328,7 @@ void presenter_reset(void) {
   s_card_valid = false;
   smooth_60_reset();
   frame_trail_reset();
+  present_flash_guard_reset();
   depth24_stage_reset();
 }
 
@@ -358,9 +380,11 @@ int present_frame(uint64_t frame) {
       stage_15(info, w, h);
   }
   /* Presentation-only filters of 15-bit pictures (the trail only of the 1x
-     picture); 24-bit movie frames stay as they are. */
+     picture), the flash guard last over what is shown; 24-bit movie frames
+     stay as they are. */
   smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
   if (!info.depth24 && k == 1) frame_trail_apply(s_pixels, u32(w) * u32(h));
+  if (!info.depth24) present_flash_guard_apply(s_pixels, w, h);
   /* Guard row below the picture for linear filtering. */
   int upload_h = h;
   if (h < 576 * k) {

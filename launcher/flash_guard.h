@@ -50,6 +50,14 @@ void pelmora_flash_guard_reset(PelmoraFlashGuard *g);
 /* 1 when the guard changed the frame. */
 int pelmora_flash_guard_apply(PelmoraFlashGuard *g, uint32_t *pixels, int width, int height, size_t pitch_bytes);
 void pelmora_flash_guard_get_stats(const PelmoraFlashGuard *g, PelmoraFlashGuardStats *out);
+/* For a frame that is eased elsewhere (on a graphics card): its sample
+   averages (0..255) counted and judged as apply judges a frame; 0 when it
+   is shown as it is (and kept as the history), else the easing factor k,
+   1..255, for each colour byte h + (((c - h) * k) >> 8). 0 with nothing
+   counted for a null guard or limit 0. */
+int pelmora_flash_guard_judge(PelmoraFlashGuard *g, int blue, int green, int red);
+/* The sample averages of the eased frame that was shown. */
+void pelmora_flash_guard_note_shown(PelmoraFlashGuard *g, int blue, int green, int red);
 
 #ifdef __cplusplus
 }

@@ -246,6 +246,7 @@ void release_objects() {
   gl_bezel_release();
   gl_user_shader_release();
   gl_hold_release();
+  gl_guard_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.blit_hi, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};

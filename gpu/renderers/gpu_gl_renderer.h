@@ -92,6 +92,22 @@ void gl_renderer_drop_texture_banks(void);
    when the surface is much larger than the window; then swaps. A present
    of the same area with nothing drawn into it since is skipped. */
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3);
+/* The flash guard on the card, its verdict the caller's: the sample
+   averages (blue, green, red, 0..255 over every fourth pixel of every
+   second row) of the display area as the surface holds it now into `avg`;
+   0 without the GPU raster. */
+int gl_renderer_guard_measure(int x, int y, int w, int h, int avg[3]);
+/* The next present_vram (not blended by the frame interpolation) shows the
+   area eased: each colour byte a k/256 step from the picture the guard
+   showed last towards the surface's (k 1..255), or as it is (0), and keeps
+   what it shows as the next step's start; -1 (the default after each
+   present) takes no step. */
+void gl_renderer_guard_step(int k);
+/* The sample averages of the picture the last step showed; 0 when it was
+   not eased. */
+int gl_renderer_guard_shown(int avg[3]);
+/* The next step starts from the surface again. */
+void gl_renderer_guard_reset(void);
 /* A frame built on the CPU (0xAARRGGBB words, w x h, rows top first)
    into the box (4:3 with force_4_3), nearest, or with `smooth` through the
    movie filter below; then swaps. Frames of 1 to 191 lines keep the line size of 240-line ones;

@@ -28,6 +28,20 @@ struct GlProgram {
   GLint u_shift = -1, u_xoff = -1, u_xhalf = -1, u_xscale = -1, u_xcenter = -1;
 };
 
+// The flash guard's passes: the picture shown last (two textures in turn,
+// at the surface's scale), the sums target and the step asked for the next
+// present (-1 none).
+struct GlGuard {
+  GLuint ease = 0, sum = 0, fbo = 0, sum_tex = 0;
+  GLuint tex[2] = {};
+  int tw[2] = {}, th[2] = {};
+  int sum_w = 0, sum_h = 0;
+  int cur = 0, valid = 0, hist_scale = 0, k = -1;
+  bool shown_eased = false, failed = false;
+  int shown_w = 0, shown_h = 0;
+  std::vector<unsigned> sums;
+};
+
 // Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
 // wider than VRAM allows that every drawn batch reaches as well.
 enum { GL_WIDE_SLOTS = 4 };
@@ -200,6 +214,7 @@ struct GlState : HwDrawState {
   bool hold_force_4_3 = false, hold_linear = false;
   GLuint cpu_tex = 0;  // the last CPU frame presented
   int cpu_w = 0, cpu_h = 0;
+  GlGuard guard;
   // Temporal blending.
   GlProgram interp;
   GLint in_u_uv_rect = -1, in_u_prev = -1, in_u_curr = -1, in_u_alpha = -1, in_u_blend_mode = -1, in_u_gamma = -1,
@@ -351,6 +366,14 @@ struct GlQuadSource {
 };
 // Draws it into the box of the window's frame buffer (H: window height).
 void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H);
+// gpu_gl_renderer_guard.cpp
+// Whether the next present of the display area takes the flash guard's step.
+bool gl_guard_armed();
+// The step taken: the area of the surface eased into the guard's texture,
+// the quad to present from it.
+GlQuadSource gl_guard_pass(const GlSurfaceView &v, int x, int y, int w, int h);
+// Its programs, textures and frame buffer (the context current).
+void gl_guard_release();
 // gpu_gl_renderer_user_shader.cpp
 // With a user shader: its program bound for the quad with its sizes, and
 // the location of its source rectangle, false without one; whether it

@@ -210,7 +210,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   gl_flush_cpu_upload();
   const bool drawn = tiles(x, y, x + w - 1, y + h - 1, false);
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&
-      !drawn && !gl_interp_active() && !gl_overlay_pending()) {
+      !drawn && !gl_interp_active() && !gl_overlay_pending() && !gl_guard_armed()) {
     ++s.pres_skipped;
     ++s_probe_skip;
     return;
@@ -225,7 +225,9 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     const GlBox b = gl_present_box(W, H, force_4_3 != 0);
     gl_present_backdrop(W, H, b);
     if (w > 0 && h > 0)
-      gl_present_target_quad(GlQuadSource{v.tex, v.cols, 512, x - v.x0, y, w, h, v.scale, true, true, true},
+      gl_present_target_quad(gl_guard_armed() ? gl_guard_pass(v, x, y, w, h)
+                                              : GlQuadSource{v.tex, v.cols, 512, x - v.x0, y, w, h, v.scale, true,
+                                                             true, true},
                              smooth != 0, b, H);
     gl_present_record(0, x, y, w, h, b);
     gl_hold_capture_drawable();
@@ -233,6 +235,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   }
   tiles(x, y, x + w - 1, y + h - 1, true);
   gl_coh_record(GL_COH_PRESENT, x, y, x + w - 1, y + h - 1);
+  gl_renderer_guard_step(-1);
   s.last_path = 0;
   s.last_x = x, s.last_y = y, s.last_w = w, s.last_h = h;
 }

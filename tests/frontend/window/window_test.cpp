@@ -1358,4 +1358,49 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   EXPECT_EQ(digest_of(out), plain) << out;
 }
 
+// The flash guard's setting reaches the software and the OpenGL presenters:
+// their pictures are guarded (the demo's cuts from black are eased) and the
+// run ends as the run without it.
+TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
+  const std::string plain = plain_digest(*this);
+  ASSERT_NE(plain, "");
+  Child run;
+  ASSERT_TRUE(start({"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12",
+                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                    {}, &run, "out_guard.txt"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_NE(out.find("morvathen: flash guard on (limit 12)\n"), std::string::npos) << out;
+  unsigned long long pictures = 0, eased = 0, flashes = 0;
+  const size_t at = out.find("morvathen: flash guard: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes", &pictures,
+                        &eased, &flashes),
+            3)
+      << out;
+  EXPECT_GT(pictures, 0u) << out;
+  EXPECT_GT(eased, 0u) << out;
+  EXPECT_LE(eased, pictures);
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
+
+  // The OpenGL presenter guards the card's own picture on the card.
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  Child gl;
+  ASSERT_TRUE(start({"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12", "LIBGL_ALWAYS_SOFTWARE=1",
+                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                    {"--renderer", "opengl"}, &gl, "out_guard_gl.txt"));
+  ASSERT_EQ(gl.wait_exit(), 0) << gl.output();
+  const std::string on_card = gl.output();
+  const size_t card_at = on_card.find("morvathen: flash guard: ");
+  ASSERT_NE(card_at, std::string::npos) << on_card;
+  ASSERT_EQ(std::sscanf(on_card.c_str() + card_at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes",
+                        &pictures, &eased, &flashes),
+            3)
+      << on_card;
+  EXPECT_GT(eased, 0u) << on_card;
+  EXPECT_EQ(on_card.find("presenter does not run it"), std::string::npos) << on_card;
+  EXPECT_EQ(digest_of(on_card), plain) << on_card;
+}
+
 }  // namespace
