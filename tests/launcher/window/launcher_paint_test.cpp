@@ -6,7 +6,6 @@
 // Escape goes back to the dashboard; a frame that stops changing is not shown
 // again until the window is uncovered, which draws it again as it was.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -133,28 +132,16 @@ TEST_F(LauncherPaint, TabEntersTheSettingsPageAndEscapeLeavesIt) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
-/* The pixels of window `w` (0xRRGGBB, rows top first) through connection `d`. */
-std::vector<uint32_t> pixels_of(Display *d, Window w) {
-  std::vector<uint32_t> out;
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a)) return out;
-  if (XImage *img = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
-    for (int y = 0; y < a.height; y++)
-      for (int x = 0; x < a.width; x++) out.push_back(uint32_t(XGetPixel(img, x, y)) & 0xFFFFFFu);
-    XDestroyImage(img);
-  }
-  return out;
-}
-
 /* A script draws a frame every loop; once the dashboard stops changing the
-   frame is not shown again (the X server sees no drawing for a second), and
+   frame is not shown again (the X server sees no drawing for seconds), and
    the window, covered and uncovered, is shown again as it was. */
 TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) {
-  std::vector<std::string> env = launcher_env();
+  std::vector<std::string> env = marked_env();
   env.push_back("ZOZ_SCRIPT=wait:100000000");
   ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
   const std::string id = wait_for_launcher(program, "1100x880");
   ASSERT_FALSE(id.empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:first_swap")) << program.output();
   Display *d = XOpenDisplay(server.display().c_str());
   ASSERT_NE(d, nullptr);
   const Window w = (Window)std::stoul(id);
@@ -163,7 +150,7 @@ TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) 
   const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
   XDamageSubtract(d, damage, None, None);
   XSync(d, False);
-  /* A second without a damage notice, within two minutes. */
+  /* Two seconds without a damage notice (the layout settled), within two minutes. */
   const auto now = [] { return std::chrono::steady_clock::now(); };
   bool quiet = false;
   for (auto last = now(), until = last + std::chrono::minutes(2); !quiet && now() < until;) {
@@ -174,12 +161,14 @@ TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) 
       last = now();
       XDamageSubtract(d, damage, None, None);
     }
-    quiet = now() - last > std::chrono::seconds(1);
+    quiet = now() - last > std::chrono::seconds(2);
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     poll(&p, 1, 100);
   }
   EXPECT_TRUE(quiet) << "the unchanged frame is shown again every frame";
-  const std::vector<uint32_t> shown = pixels_of(d, w);
+  int pw = 0, ph = 0;
+  const auto pixels_of = [&] { return window_pixels(d, w, &pw, &ph); };
+  const std::vector<uint32_t> shown = pixels_of();
   ASSERT_EQ(shown.size(), size_t(1100 * 880));
   EXPECT_NE(std::count(shown.begin(), shown.end(), shown[0]), std::ptrdiff_t(shown.size())) << "nothing is drawn";
 
@@ -198,16 +187,18 @@ TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) 
   XUnmapWindow(d, cover);
   XDestroyWindow(d, cover);
   XSync(d, False);
-  const bool erased = pixels_of(d, w) != shown;
+  const std::vector<uint32_t> erased = pixels_of();
   XUngrabServer(d);
   XSync(d, False);
-  EXPECT_TRUE(erased) << "the cover left the picture as it was";
+  EXPECT_TRUE(erased != shown) << "the cover left the picture as it was";
+  /* Shown again: each time the launcher shows a frame it puts the whole of it. */
   bool again = false;
   for (const auto until = now() + std::chrono::minutes(2); !again && now() < until;) {
-    again = pixels_of(d, w) == shown;
+    again = pixels_of() != erased;
     if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(again) << "the uncovered window was not shown again as it was";
+  EXPECT_TRUE(again) << "the uncovered window was not shown again";
+  EXPECT_TRUE(pixels_of() == shown) << "the uncovered window shows another picture";
   XDamageDestroy(d, damage);
   XCloseDisplay(d);
   program.signal(SIGTERM);
