@@ -150,10 +150,10 @@ TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) 
   const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
   XDamageSubtract(d, damage, None, None);
   XSync(d, False);
-  /* Two seconds without a damage notice (the layout settled), within two minutes. */
+  /* Two seconds without a damage notice (the layout settled), within a minute. */
   const auto now = [] { return std::chrono::steady_clock::now(); };
   bool quiet = false;
-  for (auto last = now(), until = last + std::chrono::minutes(2); !quiet && now() < until;) {
+  for (auto last = now(), until = last + std::chrono::minutes(1); !quiet && now() < until;) {
     while (XPending(d)) {
       XEvent e;
       XNextEvent(d, &e);
@@ -193,7 +193,7 @@ TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) 
   EXPECT_TRUE(erased != shown) << "the cover left the picture as it was";
   /* Shown again: each time the launcher shows a frame it puts the whole of it. */
   bool again = false;
-  for (const auto until = now() + std::chrono::minutes(2); !again && now() < until;) {
+  for (const auto until = now() + std::chrono::minutes(1); !again && now() < until;) {
     again = pixels_of() != erased;
     if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
