@@ -81,6 +81,7 @@ void launcher_frame_cache_init(LauncherFrameCache *c) {
 }
 
 int launcher_frame_cache_begin(LauncherFrameCache *c, size_t key, int width, int height) {
+  c->drawn = 1;
   if (!g_have_gl) return 1;
   if (!c->keeping) { /* the first frames, a layout settling, go to the window as they come */
     const bool repeat = c->seen && c->key == key;
@@ -91,20 +92,26 @@ int launcher_frame_cache_begin(LauncherFrameCache *c, size_t key, int width, int
   }
   if (c->width != width || c->height != height) make(c, width, height);
   if (!c->framebuffer) return 1;
-  if (c->valid && c->key == key) return 0;
+  if (c->valid && c->key == key) {
+    c->drawn = 0;
+    return 0;
+  }
   g_gl.bind_framebuffer(kFramebuffer, c->framebuffer);
   c->key = key;
   c->valid = 1;
   return 1;
 }
 
-void launcher_frame_cache_end(LauncherFrameCache *c) {
-  if (!g_have_gl || !c->framebuffer) return;
+int launcher_frame_cache_end(LauncherFrameCache *c, int refresh) {
+  if (!g_have_gl || !c->framebuffer) return 1;
   g_gl.bind_framebuffer(kReadFramebuffer, c->framebuffer);
   g_gl.bind_framebuffer(kDrawFramebuffer, 0);
+  /* Every drawn frame is shown, so an undrawn one is the frame the window shows. */
+  if (!c->drawn && !refresh) return 0;
   g_gl.disable(kScissorTest);
   g_gl.blit_framebuffer(0, 0, c->width, c->height, 0, 0, c->width, c->height, kColorBufferBit, kNearest);
   g_gl.bind_framebuffer(kFramebuffer, 0);
+  return 1;
 }
 
 void launcher_frame_cache_reset(LauncherFrameCache *c) {

@@ -2,8 +2,11 @@
    from the first frame that repeats the one before (the window's first
    frames, while the layout settles, are drawn as they come): a frame that
    draws what the last one drew is copied from it instead of being drawn
-   again (on a software renderer drawing is most of a frame's cost). UI
-   thread only, with the launcher's GL context current. */
+   again (on a software renderer drawing is most of a frame's cost), and is
+   not shown again at all when the window shows it already and nothing asks
+   for it (copying the frame into the window costs a software renderer
+   about as much as a small frame's drawing). UI thread only, with the
+   launcher's GL context current. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_FRAME_CACHE_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_FRAME_CACHE_H
 
@@ -21,6 +24,7 @@ typedef struct LauncherFrameCache {
   int32_t seen;    /* a frame came */
   int32_t keeping; /* frames are kept (from the first repeated one) */
   int32_t valid;   /* the framebuffer holds the frame of `key` */
+  int32_t drawn;   /* this frame was drawn (into the cache or the window) */
 } LauncherFrameCache;
 
 /* Looks up the entry points; without them (or without a framebuffer later)
@@ -30,9 +34,11 @@ void launcher_frame_cache_init(LauncherFrameCache *c);
    it must be drawn, into the bound cache (or the window); 0 when the cache
    holds it already. */
 int launcher_frame_cache_begin(LauncherFrameCache *c, size_t key, int width, int height);
-/* After the frame: the cache into the window's back buffer, which stays
-   bound for reading and drawing. */
-void launcher_frame_cache_end(LauncherFrameCache *c);
+/* After the frame: 1 when the window is to be shown (presented), its back
+   buffer holding the frame and bound for reading and drawing; 0 when the
+   frame was not drawn, the window shows it already and `refresh` is 0 (the
+   cache is then bound for reading, so the frame reads as shown). */
+int launcher_frame_cache_end(LauncherFrameCache *c, int refresh);
 /* The next frame is drawn (textures it draws from changed). */
 void launcher_frame_cache_reset(LauncherFrameCache *c);
 void launcher_frame_cache_shutdown(LauncherFrameCache *c);

@@ -150,7 +150,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     const bool busy = m->job_running || pickers_busy() || np_needs_frames(m);
     if (was_busy && !busy) settle = kSettleFrames; /* what the job or dialog left is shown */
     was_busy = busy;
-    const bool drawing = settle > 0 || launcher_debug_active(); /* a script draws every frame */
+    const bool settling = settle > 0;
+    const bool drawing = settling || launcher_debug_active(); /* a script draws every frame */
     const int wait_ms = drawing  ? 0
                         : busy || changed ? kBusyFrameMs
                         : m->disc_verdict_pending ? kPendingPollMs
@@ -237,9 +238,11 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       gl.clear(kGlColorBufferBit);
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
-    launcher_frame_cache_end(cache);
+    /* Frames that answer events (input, the window shown or uncovered) and
+       those that settle after them are shown even when unchanged. */
+    const bool shown = launcher_frame_cache_end(cache, settling || events);
     launcher_debug_step(p, m);
-    launcher_platform_present(p);
+    if (shown) launcher_platform_present(p);
     if (!swapped) launcher_boot_timing_mark("zel:first_swap");
     swapped = true;
     drawn++;

@@ -89,15 +89,12 @@ int window_width_named(const std::string &display, const char *title) {
   return width;
 }
 
-std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h) {
+std::vector<uint32_t> window_pixels(Display *d, unsigned long window, int *w, int *h) {
   std::vector<uint32_t> out;
   *w = *h = 0;
-  Display *d = open_display(display);
-  if (!d) return out;
-  const Window win = find_window(d, DefaultRootWindow(d), title);
   XWindowAttributes a{};
-  if (win && XGetWindowAttributes(d, win, &a)) {
-    if (XImage *img = XGetImage(d, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+  if (window && XGetWindowAttributes(d, window, &a)) {
+    if (XImage *img = XGetImage(d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
       *w = a.width, *h = a.height;
       out.reserve(size_t(a.width) * size_t(a.height));
       for (int y = 0; y < a.height; y++)
@@ -105,6 +102,14 @@ std::vector<uint32_t> window_pixels_named(const std::string &display, const char
       XDestroyImage(img);
     }
   }
+  return out;
+}
+
+std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h) {
+  *w = *h = 0;
+  Display *d = open_display(display);
+  if (!d) return {};
+  std::vector<uint32_t> out = window_pixels(d, find_window(d, DefaultRootWindow(d), title), w, h);
   XCloseDisplay(d);
   return out;
 }

@@ -31,6 +31,11 @@ int window_width_named(const std::string &display, const char *title);
 // size; empty when there is no such window.
 std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h);
 
+struct _XDisplay;
+// The same of window `window` through connection `d` (one that holds the
+// server grabbed, say).
+std::vector<uint32_t> window_pixels(_XDisplay *d, unsigned long window, int *w, int *h);
+
 // Resizes the window named `title` (with no window manager the size is set
 // at once); false when there is no such window.
 bool resize_window_named(const std::string &display, const char *title, int width, int height);
@@ -53,7 +58,6 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
 // The same inside a press of the left Ctrl key.
 bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym);
 
-struct _XDisplay;
 // Sends window `window` through connection `d` a press (`down`, modifiers
 // first) or a release (modifiers last) of `keys`: X keysym names joined by
 // "+", the modifiers "ctrl", "shift" and "alt" before the key ("ctrl+a",

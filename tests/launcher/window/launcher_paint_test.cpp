@@ -3,8 +3,12 @@
 // memory-card tiles included, as they look once the pointer has moved; the
 // card row ends where the player row above it does; on the Settings page
 // the first Tab goes into the page, not to the footer's Restore Defaults, and
-// Escape goes back to the dashboard.
+// Escape goes back to the dashboard; a frame that stops changing is not shown
+// again until the window is uncovered, which draws it again as it was.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +128,79 @@ TEST_F(LauncherPaint, TabEntersTheSettingsPageAndEscapeLeavesIt) {
   EXPECT_TRUE(region_differs(page, tabbed, w, 0, 110, w, y0 - 40)) << "the first Tab focused nothing on the page";
   const std::vector<uint32_t> left = press("Escape");
   EXPECT_TRUE(region_differs(tabbed, left, w, x0, y0, x1, y1)) << "Escape did not leave Settings";
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A script draws a frame every loop; once the dashboard stops changing the
+   frame is not shown again (the X server sees no drawing for seconds), and
+   the window, covered and uncovered, is shown again as it was. */
+TEST_F(LauncherPaint, AnUnchangedFrameIsNotShownAgainUntilTheWindowIsUncovered) {
+  std::vector<std::string> env = marked_env();
+  env.push_back("ZOZ_SCRIPT=wait:100000000");
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+  const std::string id = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(id.empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:first_swap")) << program.output();
+  Display *d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  const Window w = (Window)std::stoul(id);
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XDamageQueryExtension(d, &event_base, &error_base));
+  const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
+  XDamageSubtract(d, damage, None, None);
+  XSync(d, False);
+  /* Two seconds without a damage notice (the layout settled), within a minute. */
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  bool quiet = false;
+  for (auto last = now(), until = last + std::chrono::minutes(1); !quiet && now() < until;) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != event_base + XDamageNotify) continue;
+      last = now();
+      XDamageSubtract(d, damage, None, None);
+    }
+    quiet = now() - last > std::chrono::seconds(2);
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+  EXPECT_TRUE(quiet) << "the unchanged frame is shown again every frame";
+  int pw = 0, ph = 0;
+  const auto pixels_of = [&] { return window_pixels(d, w, &pw, &ph); };
+  const std::vector<uint32_t> shown = pixels_of();
+  ASSERT_EQ(shown.size(), size_t(1100 * 880));
+  EXPECT_NE(std::count(shown.begin(), shown.end(), shown[0]), std::ptrdiff_t(shown.size())) << "nothing is drawn";
+
+  /* Covered and uncovered with the server held: the launcher draws nothing in between. */
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(d, DefaultScreen(d));
+  XGrabServer(d);
+  const Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, 1100, 880, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  XUnmapWindow(d, cover);
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+  const std::vector<uint32_t> erased = pixels_of();
+  XUngrabServer(d);
+  XSync(d, False);
+  EXPECT_TRUE(erased != shown) << "the cover left the picture as it was";
+  /* Shown again: each time the launcher shows a frame it puts the whole of it. */
+  bool again = false;
+  for (const auto until = now() + std::chrono::minutes(1); !again && now() < until;) {
+    again = pixels_of() != erased;
+    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(again) << "the uncovered window was not shown again";
+  EXPECT_TRUE(pixels_of() == shown) << "the uncovered window shows another picture";
+  XDamageDestroy(d, damage);
+  XCloseDisplay(d);
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
