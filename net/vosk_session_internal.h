@@ -171,6 +171,7 @@ struct VoskSession {
   uint64_t last_rx;
   uint64_t created;
   uint32_t bye_received;
+  uint32_t keepalive_off; /* said goodbye, or no thread to be had */
   uint64_t seat_last_rx[VOSK_SEATS];
   uint32_t gone_mask;
 

@@ -189,6 +189,61 @@ TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
   EXPECT_LT(vosk_os_monotonic_ms() - start, 20000u) << "a second of silence ends the wait, not the time-out";
 }
 
+// Pumps host alone (it waits at its next tick) until `until` says stop or
+// ms pass; true when `until` said so.
+template <typename F>
+bool host_waits(Seat &host, uint64_t ms, F until) {
+  const uint64_t end = vosk_os_monotonic_ms() + ms;
+  while (vosk_os_monotonic_ms() < end) {
+    vosk_session_pump(host.s);
+    vosk_session_try_admit(host.s, vosk_session_sim_tick(host.s));
+    if (until()) return true;
+    vosk_session_wait_recv(host.s, 5);
+  }
+  return false;
+}
+
+// The guest stops pumping for twice the running silence rule (a long
+// frame, a resimulation, a stall of its machine): its transport's thread
+// still tells the host it lives, and the match goes on after.
+TEST(VoskSession, APlayerThatStopsPumpingStillVouchesForItselfAndPlaysOn) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(host.published, 30u);
+  ASSERT_EQ(guest.published, 30u);
+  const uint64_t quiet_from = vosk_os_monotonic_ms();
+  const bool gone = host_waits(host, 3000, [&] { return vosk_session_peer_disconnected(host.s, 1500); });
+  EXPECT_FALSE(gone) << "after " << vosk_os_monotonic_ms() - quiet_from << " ms";
+  EXPECT_EQ(vosk_session_sim_tick(host.s), 30u) << "the host waited for the guest's inputs";
+  run({&host, &guest}, 20000, 60);
+  EXPECT_EQ(host.published, 60u);
+  EXPECT_EQ(guest.published, 60u);
+  EXPECT_EQ(host.digest, guest.digest);
+  EXPECT_EQ(vosk_session_peer_gone_mask(host.s), 0u);
+}
+
+// The guest's process goes without a goodbye (its keepalive thread with
+// it): the host's silence rule ends the match once the rule's time passed.
+TEST(VoskSession, APlayerWhoseProcessIsGoneFallsSilentForTheRule) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(host.published, 30u);
+  vosk_session_destroy(guest.s);
+  guest.s = nullptr;
+  const uint64_t gone_at = vosk_os_monotonic_ms();
+  ASSERT_TRUE(host_waits(host, 20000, [&] { return vosk_session_peer_disconnected(host.s, 1500); }));
+  EXPECT_GE(vosk_os_monotonic_ms() - gone_at, 1500u);
+  EXPECT_FALSE(vosk_session_peer_gone(host.s, 1)) << "no goodbye came";
+}
+
 // The link simulator holds a player's inputs of a tick window while the
 // player goes on sending, slowly, for longer than the silence after which
 // a peer counts as gone: the held datagrams still show it alive. Once it
@@ -766,6 +821,10 @@ TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
   const uint32_t magic = VOSK_PROTO_MAGIC;
   seat2.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 2, 3, 3));
   run({&host, &guest}, 50);
+  // Its part done, the guest goes: once quiet it would vouch for itself
+  // and add to the host's counts below.
+  vosk_session_destroy(guest.s);
+  guest.s = nullptr;
   VoskInputSlot e[3] = {};
   for (int i = 0; i < 3; i++) {
     e[i].tick = 5 + (uint32_t)i;
