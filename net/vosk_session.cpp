@@ -10,8 +10,6 @@ namespace {
 constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
-/* How long an ending seat waits at most for spectators still catching up. */
-constexpr uint64_t kWatchLingerMs = 10000;
 /* An ending seat stops waiting for its peers' acks once they are this long silent. */
 constexpr uint64_t kLingerSilenceMs = 1000;
 /* Well inside both silence rules; a seat that has not pumped for the vouch
@@ -372,6 +370,7 @@ void vosk_session_pump(VoskSession *s) {
     s->last_hello = now;
   }
   vosk_session_send_inputs(s);
+  if (s->config.rollback) vosk_session_confirm_held(s);
   vosk_session_repeat_confirms(s);
   vosk_session_watch_pump(s, now);
   keepalive_pump(s);
@@ -400,16 +399,12 @@ uint16_t vosk_session_local_port(VoskSession *s) { return s ? vosk_transport_loc
 
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms) {
   if (!s) return 1;
-  const uint64_t start = vosk_os_monotonic_ms();
-  const uint64_t wait = (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
-  const uint64_t end = start + wait, watch_end = start + kWatchLingerMs;
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
+  // The first pump sends what the last tick run left to send.
   for (;;) {
-    const uint64_t now = vosk_os_monotonic_ms();
-    const bool delivered = vosk_session_inputs_delivered(s), watched = vosk_session_watchers_caught_up(s);
-    if (delivered && watched) return 1;
-    const bool silent = vosk_session_peer_disconnected(s, kLingerSilenceMs);
-    if ((delivered || silent || now >= end) && (watched || now >= watch_end)) return 0;
     vosk_session_pump(s);
+    if (vosk_session_inputs_delivered(s)) return 1;
+    if (vosk_session_peer_disconnected(s, kLingerSilenceMs) || vosk_os_monotonic_ms() >= end) return 0;
     vosk_session_wait_recv(s, 5);
   }
 }
@@ -442,6 +437,8 @@ void vosk_session_hard_resync(VoskSession *s) {
   s->delay_pending = 0;
   s->send_suppressed = 1;
   memset(s->watchers, 0, sizeof s->watchers);
+  s->held_confirm_next = 0;
+  s->watch_seen_tip = 0;
 }
 
 }  // extern "C"
