@@ -2,7 +2,8 @@
    resends (which run until the other players acknowledge) do not cover a
    datagram lost on its way to it. It reports the first tick it has not
    played every 100 ms, and while it waits for a player's input or confirm
-   of that tick it asks for it every 20 ms; each player answers from its
+   of that tick it asks for it from 20 ms into the wait, again after half
+   the time waited so far (200 ms at most); each player answers from its
    input ring and confirm table, and the server's relay from the record it
    keeps. A spectator that has waited 5 s for a tick the players have left
    behind (their inputs run 128 ticks past it, or they went quiet) gives
@@ -13,6 +14,7 @@ namespace {
 
 constexpr uint64_t kReportMs = 100;
 constexpr uint64_t kAskAfterMs = 20;
+constexpr uint64_t kAskGapMaxMs = 200;
 constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
 constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
 /* Players confirm for spectators heard this lately: one that stalls a
@@ -84,7 +86,11 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
   if (!s->observer || s->state != 3) return;
   const bool waiting = (s->stall_reason == VOSK_STALL_WAIT_REMOTE || s->stall_reason == VOSK_STALL_WAIT_CONFIRM) &&
                        s->stall_start && age(now, s->stall_start) >= kAskAfterMs;
-  if (s->watch_sent && age(now, s->watch_sent) < (waiting ? kAskAfterMs : kReportMs)) return;
+  // A long wait is most often one at the players' frontier, where nothing
+  // was lost: the asks thin out (every answer goes to every seat).
+  const uint64_t waited = s->stall_start ? age(now, s->stall_start) : 0;
+  const uint64_t ask_gap = waited / 2 < kAskAfterMs ? kAskAfterMs : waited / 2 > kAskGapMaxMs ? kAskGapMaxMs : waited / 2;
+  if (s->watch_sent && age(now, s->watch_sent) < (waiting ? ask_gap : kReportMs)) return;
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
   vosk_session_send_raw(s, buf,
                         vosk_proto_encode_input_nack(buf, sizeof buf, s->config.magic, s->config.session_id,

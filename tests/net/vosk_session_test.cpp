@@ -526,6 +526,35 @@ TEST(VoskSession, ASpectatorLeftBehindGivesUpAndOneWhosePlayersWaitDoesNot) {
   }
 }
 
+// A spectator that waits long for a tick asks less and less often: from
+// 20 ms into the wait, again after half the time waited (200 ms at most),
+// about 13 asks in 2 s (asks at 20, 40, 80, 160, 320 ms, then every 200 ms),
+// where one every 20 ms would be about 100. The raw socket stands for the
+// players, which send nothing.
+TEST(VoskSession, ASpectatorThatWaitsLongAsksLessOften) {
+  Seat w;
+  make(&w, 2, 2, 2, 0, 2);
+  RawSocket players(nullptr);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
+  auto m = std::make_unique<VoskMessage>();
+  uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+  int asks = 0;
+  const uint64_t start = vosk_os_monotonic_ms();
+  while (vosk_os_monotonic_ms() - start < 2000) {
+    EXPECT_FALSE(vosk_session_try_admit(w.s, 0));
+    vosk_session_pump(w.s);
+    VoskSockAddr from;
+    int would_block = 0, n;
+    while ((n = vosk_os_recvfrom(players.fd, d, sizeof d, &from, &would_block)) > 0)
+      if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT_NACK &&
+          (m->nack_flags & VOSK_NACK_MISSING))
+        asks++;
+    vosk_session_wait_recv(w.s, 5);
+  }
+  EXPECT_GE(asks, 3);
+  EXPECT_LE(asks, 25);
+}
+
 // FNV-1a over the tick (little endian), then each seat's length, a zero
 // and its payload: the hash every seat confirms for a tick.
 uint32_t tick_hash(uint32_t tick, const VoskInputSlot *in, int seats) {
