@@ -171,14 +171,20 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
   EXPECT_EQ(last.payload[0], 0);
 }
 
-TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
-  Seat host, guest;
+// Host and guest on LAN, both played through `ticks` ticks.
+void pair_to(Seat &host, Seat &guest, uint32_t ticks) {
   make(&host, 2, 0);
   make(&guest, 2, 1);
   ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
   ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
-  run({&host, &guest}, 20000, 30);
-  ASSERT_EQ(host.published, 30u);
+  run({&host, &guest}, 20000, ticks);
+  ASSERT_EQ(host.published, ticks);
+  ASSERT_EQ(guest.published, ticks);
+}
+
+TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
+  Seat host, guest;
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
   // The guest vanishes without a goodbye; the host samples one more tick,
   // which nobody acknowledges.
   vosk_session_destroy(guest.s);
@@ -208,13 +214,7 @@ bool host_waits(Seat &host, uint64_t ms, F until) {
 // still tells the host it lives, and the match goes on after.
 TEST(VoskSession, APlayerThatStopsPumpingStillVouchesForItselfAndPlaysOn) {
   Seat host, guest;
-  make(&host, 2, 0);
-  make(&guest, 2, 1);
-  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
-  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
-  run({&host, &guest}, 20000, 30);
-  ASSERT_EQ(host.published, 30u);
-  ASSERT_EQ(guest.published, 30u);
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
   const uint64_t quiet_from = vosk_os_monotonic_ms();
   const bool gone = host_waits(host, 3000, [&] { return vosk_session_peer_disconnected(host.s, 1500); });
   EXPECT_FALSE(gone) << "after " << vosk_os_monotonic_ms() - quiet_from << " ms";
@@ -230,12 +230,7 @@ TEST(VoskSession, APlayerThatStopsPumpingStillVouchesForItselfAndPlaysOn) {
 // it): the host's silence rule ends the match once the rule's time passed.
 TEST(VoskSession, APlayerWhoseProcessIsGoneFallsSilentForTheRule) {
   Seat host, guest;
-  make(&host, 2, 0);
-  make(&guest, 2, 1);
-  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
-  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
-  run({&host, &guest}, 20000, 30);
-  ASSERT_EQ(host.published, 30u);
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
   vosk_session_destroy(guest.s);
   guest.s = nullptr;
   const uint64_t gone_at = vosk_os_monotonic_ms();
