@@ -103,14 +103,6 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
   }
   l.force_turn = caps->force_turn != 0;
   l.rollback = caps->rollback != 0;
-  // A spectator admits a tick on the players' input confirmations, which
-  // only lockstep sends: with spectators in the room every seat runs it (each
-  // reads the same count from the launch).
-  if (l.rollback && psx_lobby_spectator_count() > 0) {
-    l.rollback = 0;
-    psx_log(PSX_LOG_WARN, "netplay: %d spectator(s) watch this match - running lockstep instead of rollback\n",
-            psx_lobby_spectator_count());
-  }
   // The host's switch allows a guest's card; whether P2's card is in the
   // match is what the host's start settled.
   l.guest_memcard = caps->guest_memcard_active != 0;

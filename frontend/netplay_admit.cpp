@@ -141,6 +141,9 @@ void netplay_barrier_admit(int) {
     if (!left && psx_netplay_peer_disconnected(phase || !running ? 0 : psx_netplay_running_liveness_timeout_ms()))
       netplay_soft_exit("netplay_peer_disconnect");
     if (psx_netplay_consume_load_apply_failed()) netplay_soft_exit("netplay_load_failed");
+    // A spectator that the players left behind cannot catch up; one that
+    // they left (the match ended) plays what it holds or the relay resends.
+    if (psx_netplay_spectator_lost()) netplay_soft_exit(left ? "netplay_peer_disconnect" : "netplay_spectator_behind");
     if (psx_machine_return_to_lobby_requested()) break;
     if (const char *reason = netplay_wait_timeout(phase, running, entry, running_since,
                                                     psx_netplay_rb_boot_dig0_mismatch_since_ms(), now)) {
@@ -184,8 +187,9 @@ void netplay_barrier_admit(int) {
       break;
     }
     // Ticks whose inputs the peer sent before it left are still played, past
-    // a hold of the seat's own (a pacing or rollback hold) too.
-    if (left) {
+    // a hold of the seat's own (a pacing or rollback hold) too. A spectator
+    // plays on from what the relay keeps.
+    if (left && !psx_netplay_is_spectator()) {
       if (!left_since) left_since = now;
       if (!psx_netplay_peer_inputs_held() || now - left_since > kLeftHoldMs)
         netplay_soft_exit("netplay_peer_disconnect");

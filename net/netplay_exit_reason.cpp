@@ -17,6 +17,7 @@ constexpr Reason kReasons[] = {
     {"netplay_load_stall", "The match ended: loading the shared save state timed out."},
     {"netplay_link_stall", "The match ended: could not connect to the other player in time."},
     {"netplay_admit_stall", "The match ended: the players' games stopped running in step."},
+    {"netplay_spectator_behind", "You stopped watching: this spectator fell too far behind the players to catch up."},
 };
 
 }  // namespace

@@ -34,6 +34,13 @@ int finish(uint8_t *buf, size_t body_end) {
   return (int)(body_end + VOSK_PROTO_TRAILER);
 }
 
+/* A datagram that carries only its sender's seat. */
+int seat_only(uint8_t *buf, size_t cap, uint32_t magic, uint16_t type, uint32_t session, uint8_t seat) {
+  if (!header(buf, cap, 18, magic, type, session)) return -1;
+  buf[10] = seat;
+  return finish(buf, 14);
+}
+
 size_t bounded_strlen(const char *text, size_t max) {
   size_t n = 0;
   if (text)
@@ -48,6 +55,7 @@ size_t min_length(uint16_t type) {
     case VOSK_MSG_READY:
     case VOSK_MSG_START:
     case VOSK_MSG_BYE:
+    case VOSK_MSG_KEEPALIVE:
     case VOSK_MSG_MODSET:
     case VOSK_MSG_MODSET_ACK: return 18;
     case VOSK_MSG_INPUT: return 28;
@@ -107,7 +115,8 @@ int decode_body(const uint8_t *d, size_t length, VoskMessage *m) {
       m->hello_mode = d[13];
       return 0;
     case VOSK_MSG_READY:
-    case VOSK_MSG_BYE: return 0;
+    case VOSK_MSG_BYE:
+    case VOSK_MSG_KEEPALIVE: return 0;
     case VOSK_MSG_START: m->start_tick = get32(d + 10); return 0;
     case VOSK_MSG_INPUT: return decode_input(d, body_end, m);
     case VOSK_MSG_DELAY_SYNC:
@@ -251,9 +260,7 @@ int vosk_proto_encode_hello_mode(uint8_t *buf, size_t cap, uint32_t magic, uint3
 }
 
 int vosk_proto_encode_ready(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat) {
-  if (!header(buf, cap, 18, magic, VOSK_MSG_READY, session)) return -1;
-  buf[10] = seat;
-  return finish(buf, 14);
+  return seat_only(buf, cap, magic, VOSK_MSG_READY, session, seat);
 }
 
 int vosk_proto_encode_start(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint32_t start_tick) {
@@ -328,9 +335,11 @@ int vosk_proto_encode_input_nack(uint8_t *buf, size_t cap, uint32_t magic, uint3
 }
 
 int vosk_proto_encode_bye(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat) {
-  if (!header(buf, cap, 18, magic, VOSK_MSG_BYE, session)) return -1;
-  buf[10] = seat;
-  return finish(buf, 14);
+  return seat_only(buf, cap, magic, VOSK_MSG_BYE, session, seat);
+}
+
+int vosk_proto_encode_keepalive(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat) {
+  return seat_only(buf, cap, magic, VOSK_MSG_KEEPALIVE, session, seat);
 }
 
 int vosk_proto_encode_state_begin(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,

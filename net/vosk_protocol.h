@@ -48,7 +48,8 @@ enum VoskMsgType {
   VOSK_MSG_RB_FRAME_COMMIT = 24,
   VOSK_MSG_RB_RESOLVED = 25,
   VOSK_MSG_MODSET = 26,
-  VOSK_MSG_MODSET_ACK = 27
+  VOSK_MSG_MODSET_ACK = 27,
+  VOSK_MSG_KEEPALIVE = 28
 };
 
 /* One tick of one seat's input; the payload is opaque here. */
@@ -160,6 +161,9 @@ int vosk_proto_encode_input_confirm(uint8_t *buf, size_t cap, uint32_t magic, ui
 int vosk_proto_encode_input_nack(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
                                  uint16_t epoch, uint32_t tick, uint8_t flags);
 int vosk_proto_encode_bye(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat);
+/* A running seat that has sent nothing else for a while: only its arrival
+   counts (a receiver that does not know the type drops it). */
+int vosk_proto_encode_keepalive(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat);
 int vosk_proto_encode_state_begin(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
                                   uint8_t kind, uint8_t slot, uint32_t id, uint32_t size, uint32_t checksum);
 int vosk_proto_encode_state_chunk(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,

@@ -10,10 +10,11 @@ namespace {
 constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
-/* How long an ending seat waits at most for spectators still catching up. */
-constexpr uint64_t kWatchLingerMs = 10000;
 /* An ending seat stops waiting for its peers' acks once they are this long silent. */
 constexpr uint64_t kLingerSilenceMs = 1000;
+/* Well inside both silence rules; a seat that has not pumped for the vouch
+   time is wedged and left to them. */
+constexpr VoskKeepaliveTiming kKeepalive = {300, 250, 15000};
 
 /* Every other occupied seat's HELLO has arrived. */
 bool heard_all(const VoskSession *s) {
@@ -181,6 +182,7 @@ void dispatch(VoskSession *s, const VoskMessage *m) {
     case VOSK_MSG_DELAY_SYNC: vosk_session_on_delay_sync(s, m); break;
     case VOSK_MSG_INPUT_CONFIRM: vosk_session_on_confirm(s, m); break;
     case VOSK_MSG_INPUT_NACK: break; /* players acknowledge instead */
+    case VOSK_MSG_KEEPALIVE: break;  /* its arrival is all it says */
     case VOSK_MSG_STATE_BEGIN:
     case VOSK_MSG_STATE_CHUNK:
     case VOSK_MSG_STATE_ACK:
@@ -206,6 +208,21 @@ void handshake_timers(VoskSession *s, uint64_t now) {
     s->start_sent = 1;
     enter_running(s, 0);
   }
+}
+
+/* A running player vouches for itself from the transport's thread while it
+   cannot pump; a spectator's word says nothing of the match. */
+void keepalive_pump(VoskSession *s) {
+  if (s->state != 3 || s->observer || s->keepalive_off) return;
+  if (!s->transport.keepalive) {
+    uint8_t buf[VOSK_KEEPALIVE_MAX_DATAGRAM];
+    const int n = vosk_proto_encode_keepalive(buf, sizeof buf, s->config.magic, s->config.session_id, s->wire_seat);
+    if (n <= 0 || vosk_transport_keepalive_start(&s->transport, buf, (size_t)n, &kKeepalive) != 0) {
+      s->keepalive_off = 1;
+      return;
+    }
+  }
+  vosk_transport_keepalive_owner_alive(&s->transport);
 }
 
 void mark_heard(VoskSession *s, int seat) {
@@ -353,8 +370,10 @@ void vosk_session_pump(VoskSession *s) {
     s->last_hello = now;
   }
   vosk_session_send_inputs(s);
+  if (s->config.rollback) vosk_session_confirm_held(s);
   vosk_session_repeat_confirms(s);
   vosk_session_watch_pump(s, now);
+  keepalive_pump(s);
   if (s->delay_pending && s->state == 3 && (s->last_delay_sync == 0 || now - s->last_delay_sync > kDelaySyncMs))
     vosk_session_send_delay_sync(s);
 }
@@ -380,22 +399,20 @@ uint16_t vosk_session_local_port(VoskSession *s) { return s ? vosk_transport_loc
 
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms) {
   if (!s) return 1;
-  const uint64_t start = vosk_os_monotonic_ms();
-  const uint64_t wait = (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
-  const uint64_t end = start + wait, watch_end = start + kWatchLingerMs;
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
+  // The first pump sends what the last tick run left to send.
   for (;;) {
-    const uint64_t now = vosk_os_monotonic_ms();
-    const bool delivered = vosk_session_inputs_delivered(s), watched = vosk_session_watchers_caught_up(s);
-    if (delivered && watched) return 1;
-    const bool silent = vosk_session_peer_disconnected(s, kLingerSilenceMs);
-    if ((delivered || silent || now >= end) && (watched || now >= watch_end)) return 0;
     vosk_session_pump(s);
+    if (vosk_session_inputs_delivered(s)) return 1;
+    if (vosk_session_peer_disconnected(s, kLingerSilenceMs) || vosk_os_monotonic_ms() >= end) return 0;
     vosk_session_wait_recv(s, 5);
   }
 }
 
 int vosk_session_send_bye(VoskSession *s) {
   if (!s || s->transport.mode == 0) return -1;
+  s->keepalive_off = 1;
+  vosk_transport_keepalive_stop(&s->transport);
   uint8_t buf[64];
   int n = vosk_proto_encode_bye(buf, sizeof buf, s->config.magic, s->config.session_id, s->wire_seat);
   if (n < 0) return -1;
@@ -420,6 +437,8 @@ void vosk_session_hard_resync(VoskSession *s) {
   s->delay_pending = 0;
   s->send_suppressed = 1;
   memset(s->watchers, 0, sizeof s->watchers);
+  s->held_confirm_next = 0;
+  s->watch_seen_tip = 0;
 }
 
 }  // extern "C"

@@ -121,6 +121,9 @@ int vosk_session_start_lan_hub(VoskSession *s, const char *bind);
    the agent reports completed, and falls back to TURN relays on a stall. */
 int vosk_session_start_ice(VoskSession *s, const VoskIceConfig *config);
 void vosk_session_push_signal(VoskSession *s, const VoskIceSignal *signal);
+/* Receives, runs the handshake and resends; a rollback seat, which admits
+   no tick through the session, confirms for the spectators the ticks whose
+   inputs every seat's ring holds. */
 void vosk_session_pump(VoskSession *s);
 bool vosk_session_wait_recv(VoskSession *s, int32_t timeout_ms);
 bool vosk_session_is_running(VoskSession *s);
@@ -136,15 +139,17 @@ uint16_t vosk_session_local_port(VoskSession *s);
    through the last one sampled (their acks say so), a BYE arrives, the
    players are 1 s silent or `timeout_ms` pass: a seat that ends first
    leaves none of its last inputs to a lossy link or a slowed peer.
-   Spectators heard within the last 4 s that have not played every tick
-   this seat played keep it up to 10 s from the start, answering what they
-   ask for. 1 when every seat holds them all. */
+   Spectators do not hold it: what they still miss the server's relay
+   keeps. 1 when every seat holds them all. */
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms);
 int vosk_session_send_bye(VoskSession *s);
 void vosk_session_hard_resync(VoskSession *s);
 
 /* Input exchange and admission. */
 bool vosk_session_try_admit(VoskSession *s, uint32_t tick);
+/* A spectator gave up following: the tick it waits for has been out of
+   the players' and the relay's reach for a while. */
+int vosk_session_watch_lost(VoskSession *s);
 void vosk_session_advance(VoskSession *s);
 void vosk_session_set_sim_tick(VoskSession *s, uint32_t tick);
 uint8_t vosk_session_committed_delay(VoskSession *s);

@@ -101,6 +101,7 @@ extern "C" {
 
 int vosk_session_start_ice(VoskSession *s, const VoskIceConfig *config) {
   if (!s || !config) return -1;
+  vosk_transport_keepalive_stop(&s->transport);  // it may send through the old agent
   vosk_ice_agent_destroy(s->ice);
   s->ice = vosk_ice_agent_create(config, bridge_signal, s);
   if (!s->ice) return -1;

@@ -209,11 +209,32 @@ void vosk_session_resend_from(VoskSession *s, uint32_t from) {
   for (uint32_t t = from; t - from < VOSK_PROTO_MAX_INPUT_ENTRIES; t++)
     if (vosk_ring_get(&s->local_ring, t, &entries[count])) count++;
   if (count) send_bundle(s, entries, count, bundle_ack_tick(s));
+  // A tick whose inputs are all held but not yet confirmed (a rollback
+  // seat confirms as it goes) is confirmed now.
   const uint64_t now = vosk_session_now(s);
   for (uint32_t t = from; t - from < kResendConfirms; t++) {
     const uint32_t slot = slot_of(t);
     if (s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == t)
       send_confirm(s, t, s->local_confirm_hash[slot], now);
+    else if (confirm(s, t) == kNotReady)
+      break;
+  }
+}
+
+void vosk_session_confirm_held(VoskSession *s) {
+  if (!s || s->observer || s->state != 3 || !vosk_session_watched(s)) return;
+  // Ticks the local ring no longer holds are past confirming.
+  const uint32_t tip = vosk_ring_highest_valid(&s->local_ring);
+  if (tip >= VOSK_RING_SLOTS && s->held_confirm_next <= tip - VOSK_RING_SLOTS)
+    s->held_confirm_next = tip - VOSK_RING_SLOTS + 1;
+  // A tick below the tip that the local ring lacks was never sampled (the
+  // ticks before a resynchronised start) and is passed over.
+  for (int n = 0; n < 64; n++) {
+    const uint32_t t = s->held_confirm_next, slot = slot_of(t);
+    const bool recorded = s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == t;
+    const bool passed = !vosk_ring_has(&s->local_ring, t) && t < tip;
+    if (!recorded && !passed && confirm(s, t) == kNotReady) return;
+    s->held_confirm_next = t + 1;
   }
 }
 
@@ -247,6 +268,7 @@ void vosk_session_on_input(VoskSession *s, const VoskMessage *m) {
       if (!take && s->observer) {
         // A spectator trails the players by as much as it lags: it keeps
         // every tick not yet played that its ring can hold.
+        if (t > s->watch_seen_tip) s->watch_seen_tip = t;
         take = t >= sim && t - sim < VOSK_RING_SLOTS;
       } else if (!take) {
         take = t <= horizon && (sim <= window || t >= sim - window);

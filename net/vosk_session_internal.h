@@ -93,7 +93,7 @@ struct VoskSioEntry {
   uint8_t a;
 };
 
-/* A spectator a player has heard from: the first tick it has not played. */
+/* A spectator a player has heard from lately: the first tick it has not played. */
 #define VOSK_WATCHERS 4
 struct VoskWatcher {
   uint32_t used;
@@ -171,6 +171,7 @@ struct VoskSession {
   uint64_t last_rx;
   uint64_t created;
   uint32_t bye_received;
+  uint32_t keepalive_off; /* said goodbye, or no thread to be had */
   uint64_t seat_last_rx[VOSK_SEATS];
   uint32_t gone_mask;
 
@@ -200,10 +201,14 @@ struct VoskSession {
   uint32_t rb_dropped;
   int32_t rb_last_take;
 
-  /* Spectators' catch-up: the players' table of watchers; a spectator's
-     last report or request and the counts of both sides. */
+  /* Spectators' catch-up: the players' table of watchers and the next tick
+     a player confirms for them outside lockstep admission; a spectator's
+     last report or request, the newest tick it saw a player send, whether
+     it gave up following, and the counts of both sides. */
   VoskWatcher watchers[VOSK_WATCHERS];
+  uint32_t held_confirm_next;
   uint64_t watch_sent;
+  uint32_t watch_seen_tip, watch_lost;
   uint32_t watch_asks, watch_answers;
 };
 
@@ -230,10 +235,14 @@ void vosk_session_resend_from(VoskSession *s, uint32_t from);
    or BYE. */
 bool vosk_session_from_watcher(const VoskSession *s, const VoskMessage *m);
 void vosk_session_on_watcher(VoskSession *s, const VoskMessage *m);
-/* A spectator reports its progress and asks for the tick it misses. */
+/* A spectator reports its progress and asks for the tick it misses; it
+   gives up when that tick is out of everyone's reach. */
 void vosk_session_watch_pump(VoskSession *s, uint64_t now);
-/* Every spectator heard lately has played every tick this seat played. */
-bool vosk_session_watchers_caught_up(VoskSession *s);
+/* While a spectator is heard, confirms every tick whose inputs all seats'
+   rings hold, in order (at most 64 a call). */
+void vosk_session_confirm_held(VoskSession *s);
+/* A spectator was heard from in the last 10 s. */
+bool vosk_session_watched(VoskSession *s);
 bool vosk_session_xfer_active(const VoskSession *s);
 void vosk_session_state_pump(VoskSession *s);
 void vosk_session_state_free(VoskSession *s);

@@ -59,6 +59,10 @@ extern "C" {
 
 void vosk_session_on_rb(VoskSession *s, const VoskMessage *m) {
   if (m->seat == s->wire_seat) return;
+  // A spectator runs no episodes: the players' episode control is not queued.
+  const bool episode = m->type == VOSK_MSG_RB_SYNC || m->type == VOSK_MSG_RB_SEAL_ROWS ||
+                       m->type == VOSK_MSG_RB_BASELINE || m->type == VOSK_MSG_RB_POST;
+  if (s->observer && episode) return;
   int at;
   switch (m->type) {
     case VOSK_MSG_RB_SYNC:

@@ -2,20 +2,27 @@
    resends (which run until the other players acknowledge) do not cover a
    datagram lost on its way to it. It reports the first tick it has not
    played every 100 ms, and while it waits for a player's input or confirm
-   of that tick it asks for it every 20 ms; each player answers from its
-   input ring and confirm table, and stays at the end until every spectator
-   it hears has played its last tick. */
+   of that tick it asks for it from 20 ms into the wait, again after half
+   the time waited so far (200 ms at most); each player answers from its
+   input ring and confirm table, and the server's relay from the record it
+   keeps. A spectator that has waited 5 s for a tick the players have left
+   behind (their inputs run 128 ticks past it, or they went quiet) gives
+   up. */
 #include "net/vosk_session_internal.h"
 
 namespace {
 
 constexpr uint64_t kReportMs = 100;
 constexpr uint64_t kAskAfterMs = 20;
+constexpr uint64_t kAskGapMaxMs = 200;
 constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
 constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
-/* At the end a spectator's machine may be busier than the players' (it runs
-   the same game): a player waits for one heard this recently. */
-constexpr uint64_t kEndQuietMs = 4000;
+/* Players confirm for spectators heard this lately: one that stalls a
+   while finds the confirms of the ticks it missed at the relay. */
+constexpr uint64_t kFollowedMs = 10000;
+constexpr uint64_t kGiveUpMs = 5000;
+constexpr uint32_t kLeftBehind = VOSK_RING_SLOTS;
+constexpr uint64_t kPlayersQuietMs = 3000;
 
 uint64_t age(uint64_t now, uint64_t then) { return now > then ? now - then : 0; }
 
@@ -62,13 +69,13 @@ void vosk_session_on_watcher(VoskSession *s, const VoskMessage *m) {
     return;
   }
   if (m->type != VOSK_MSG_INPUT_NACK || s->state != 3 || m->resync_epoch != s->resync_epoch) return;
-  const uint32_t t = m->nack_tick;
-  if (!tick_in_reach(s, t)) return;
+  // A spectator out of this seat's reach is still one (the relay may serve it).
   VoskWatcher *w = row_of(s, m->seat, now, true);
   if (!w) return;
-  if (t > w->need) w->need = t;
   w->heard = now ? now : 1;
-  if (!(m->nack_flags & VOSK_NACK_MISSING) || t > s->sim_tick + s->committed_delay) return;
+  const uint32_t t = m->nack_tick;
+  if (t > w->need) w->need = t;
+  if (!tick_in_reach(s, t) || !(m->nack_flags & VOSK_NACK_MISSING) || t > s->sim_tick + s->committed_delay) return;
   if (w->answered && age(now, w->answered) < kAnswerGapMs) return;
   vosk_session_resend_from(s, t);
   w->answered = now ? now : 1;
@@ -79,7 +86,11 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
   if (!s->observer || s->state != 3) return;
   const bool waiting = (s->stall_reason == VOSK_STALL_WAIT_REMOTE || s->stall_reason == VOSK_STALL_WAIT_CONFIRM) &&
                        s->stall_start && age(now, s->stall_start) >= kAskAfterMs;
-  if (s->watch_sent && age(now, s->watch_sent) < (waiting ? kAskAfterMs : kReportMs)) return;
+  // A long wait is most often one at the players' frontier, where nothing
+  // was lost: the asks thin out (every answer goes to every seat).
+  const uint64_t waited = s->stall_start ? age(now, s->stall_start) : 0;
+  const uint64_t ask_gap = waited / 2 < kAskAfterMs ? kAskAfterMs : waited / 2 > kAskGapMaxMs ? kAskGapMaxMs : waited / 2;
+  if (s->watch_sent && age(now, s->watch_sent) < (waiting ? ask_gap : kReportMs)) return;
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
   vosk_session_send_raw(s, buf,
                         vosk_proto_encode_input_nack(buf, sizeof buf, s->config.magic, s->config.session_id,
@@ -87,6 +98,8 @@ void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
                                                      waiting ? VOSK_NACK_MISSING : 0));
   s->watch_sent = now ? now : 1;
   if (waiting) s->watch_asks++;
+  const bool left_behind = s->watch_seen_tip >= s->sim_tick + kLeftBehind || age(now, s->last_rx) >= kPlayersQuietMs;
+  if (waiting && age(now, s->stall_start) >= kGiveUpMs && left_behind) s->watch_lost = 1;
 }
 
 int vosk_session_spectator_at_start(VoskSession *s) {
@@ -97,12 +110,13 @@ int vosk_session_spectator_at_start(VoskSession *s) {
   return 0;
 }
 
-bool vosk_session_watchers_caught_up(VoskSession *s) {
-  if (s->observer) return true;
+bool vosk_session_watched(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   for (const VoskWatcher &w : s->watchers)
-    if (heard_within(w, now, kEndQuietMs) && w.need < s->sim_tick) return false;
-  return true;
+    if (heard_within(w, now, kFollowedMs)) return true;
+  return false;
 }
+
+int vosk_session_watch_lost(VoskSession *s) { return s && s->watch_lost ? 1 : 0; }
 
 }  // extern "C"

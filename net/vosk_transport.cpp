@@ -63,6 +63,32 @@ bool from_stranger(const VoskTransport *t, const VoskSockAddr *sender) {
   return t->peer_known && !t->hub && !vosk_os_sockaddr_equal(sender, &t->peer);
 }
 
+/* Where the transport's own sends go, as the keepalive thread's copy. */
+VoskKeepaliveRoute route_of(const VoskTransport *t) {
+  VoskKeepaliveRoute r{};
+  r.socket = -1;
+  if (t->mode == 2) {
+    r.send = t->send_cb;
+    r.user = t->cb_user;
+    return r;
+  }
+  if (t->mode != 1 || t->socket < 0) return r;
+  r.socket = t->socket;
+  if (t->hub) {
+    for (int s = 1; s < VOSK_MAX_SEATS && r.count < VOSK_KEEPALIVE_MAX_TO; s++)
+      if (t->seat_present[s]) r.to[r.count++] = t->seat_addr[s];
+  } else if (t->peer_known) {
+    r.to[r.count++] = t->peer;
+  }
+  return r;
+}
+
+void republish_route(VoskTransport *t) {
+  if (!t->keepalive) return;
+  const VoskKeepaliveRoute r = route_of(t);
+  vosk_keepalive_set_route(t->keepalive, &r);
+}
+
 }  // namespace
 
 extern "C" {
@@ -75,6 +101,7 @@ void vosk_transport_init(VoskTransport *t) {
 
 void vosk_transport_shutdown(VoskTransport *t) {
   if (!t) return;
+  vosk_transport_keepalive_stop(t);
   if (t->mode == 1) vosk_os_socket_destroy(&t->socket);
   vosk_netsim_destroy(t->sim);
   vosk_transport_init(t);
@@ -121,6 +148,7 @@ void vosk_transport_start_callbacks(VoskTransport *t, VoskTransportSend send, Vo
 
 int vosk_transport_send(VoskTransport *t, const void *data, size_t length) {
   if (!t || !data || !length) return -1;
+  vosk_keepalive_owner_sent(t->keepalive);
   if (t->mode == 2) return t->send_cb ? t->send_cb(t->cb_user, data, length) : -1;
   if (t->mode != 1 || t->socket < 0) return -1;
   if (t->hub) {
@@ -193,6 +221,7 @@ void vosk_transport_accept_pending_peer(VoskTransport *t) {
   t->peer = t->pending_peer;
   t->peer_known = 1;
   t->pending = 0;
+  republish_route(t);
 }
 
 int vosk_transport_hub_pin_seat(VoskTransport *t, int seat, const VoskSockAddr *from) {
@@ -201,6 +230,7 @@ int vosk_transport_hub_pin_seat(VoskTransport *t, int seat, const VoskSockAddr *
   t->seat_addr[seat] = *from;
   t->seat_present[seat] = 1;
   t->peer_known = 1;
+  republish_route(t);
   return 1;
 }
 
@@ -209,6 +239,25 @@ void vosk_transport_hub_forward(VoskTransport *t, const void *data, size_t lengt
   for (int s = 0; s < VOSK_MAX_SEATS; s++)
     if (t->seat_present[s] && !vosk_os_sockaddr_equal(&t->seat_addr[s], from))
       (void)vosk_os_sendto(t->socket, data, length, &t->seat_addr[s]);
+}
+
+int vosk_transport_keepalive_start(VoskTransport *t, const void *datagram, size_t length,
+                                   const VoskKeepaliveTiming *timing) {
+  if (!t || t->mode == 0) return -1;
+  vosk_transport_keepalive_stop(t);
+  const VoskKeepaliveRoute r = route_of(t);
+  t->keepalive = vosk_keepalive_start(datagram, length, timing, &r);
+  return t->keepalive ? 0 : -1;
+}
+
+void vosk_transport_keepalive_stop(VoskTransport *t) {
+  if (!t || !t->keepalive) return;
+  vosk_keepalive_stop(t->keepalive);
+  t->keepalive = nullptr;
+}
+
+void vosk_transport_keepalive_owner_alive(VoskTransport *t) {
+  if (t) vosk_keepalive_owner_alive(t->keepalive);
 }
 
 uint16_t vosk_transport_local_port(const VoskTransport *t) {

@@ -4,10 +4,12 @@
    through the receive-side link simulator.
    A hub seat's address is pinned by the session once that seat's handshake
    has been checked, and never re-pointed; the hub forwards only datagrams
-   the session has accepted. Owned by the session, one thread. */
+   the session has accepted. Owned by the session, one thread; its optional
+   keepalive thread sends on a copy of the destinations. */
 #ifndef MORV_NET_VOSK_TRANSPORT_H
 #define MORV_NET_VOSK_TRANSPORT_H
 
+#include "net/vosk_keepalive.h"
 #include "net/vosk_netsim.h"
 #include "net/vosk_platform.h"
 
@@ -18,7 +20,7 @@ extern "C" {
 #define VOSK_MAX_SEATS 8
 
 /* Bytes sent or -1. */
-typedef int (*VoskTransportSend)(void *user, const void *data, size_t length);
+typedef VoskKeepaliveSend VoskTransportSend;
 /* 0 with the datagram's length (0: nothing waiting), else failure. */
 typedef int (*VoskTransportRecv)(void *user, void *buf, size_t cap, size_t *length);
 
@@ -38,6 +40,7 @@ typedef struct VoskTransport {
   void *cb_user;
   VoskNetsim *sim;
   int32_t sim_env_read;
+  VoskKeepalive *keepalive;
 } VoskTransport;
 
 void vosk_transport_init(VoskTransport *t);
@@ -61,6 +64,13 @@ void vosk_transport_accept_pending_peer(VoskTransport *t);
 int vosk_transport_hub_pin_seat(VoskTransport *t, int seat, const VoskSockAddr *from);
 /* Hub: passes an accepted datagram on to every known seat but its sender. */
 void vosk_transport_hub_forward(VoskTransport *t, const void *data, size_t length, const VoskSockAddr *from);
+/* Sends datagram from the keepalive thread while the owner is quiet (the
+   transport's destinations follow); a running one is replaced. 0 or -1. */
+int vosk_transport_keepalive_start(VoskTransport *t, const void *datagram, size_t length,
+                                   const VoskKeepaliveTiming *timing);
+void vosk_transport_keepalive_stop(VoskTransport *t);
+/* The owner pumped: the keepalive thread may vouch for it. */
+void vosk_transport_keepalive_owner_alive(VoskTransport *t);
 /* The bound local port, 0 when closed. */
 uint16_t vosk_transport_local_port(const VoskTransport *t);
 

@@ -43,6 +43,8 @@ int psx_netplay_input_player(void);
 int psx_netplay_is_host(void);
 int psx_netplay_input_desync(uint32_t *tick, uint32_t *local, uint32_t *remote);
 int psx_netplay_peer_disconnected(uint32_t timeout_ms);
+/* A spectator fell out of reach of the match it follows. */
+int psx_netplay_spectator_lost(void);
 void psx_netplay_touch_peer_liveness(void);
 uint32_t psx_netplay_running_liveness_timeout_ms(void);
 uint32_t psx_netplay_resolved_through(void);

@@ -273,6 +273,8 @@ void psx_netplay_admit_wait_info(char *buf, size_t size, uint32_t *sim, int32_t 
   else if (g_np.is_host && !g_np.guest_card_done)
     counted ? std::snprintf(buf, size, "mc_guest_recv_%u/%u", st.state_done, st.state_total)
             : std::snprintf(buf, size, "mc_guest_wait");
+  else if (!g_np.cards_ready)
+    std::snprintf(buf, size, "mc_wait_cards");
   else if (psx_netplay_rb_active())
     rb_phase_text(buf, size, psx_rb_episode_own_phase());
   else if (psx_netplay_rb_running() && *np_sched_admit_stall_tag())

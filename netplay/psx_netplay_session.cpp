@@ -212,7 +212,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   np_sched_bind(&sched);
   if (rollback)
     psx_netplay_rb_start();
-  else if (c->rollback)
+  else if (c->rollback && !c->spectator)  // a spectator follows the confirmed inputs
     psx_log(PSX_LOG_INFO, "morvathen: netplay rollback needs two playing seats; running delay-based lockstep\n");
   savestate_get_integrity(&g_np.save_integrity[0], &g_np.save_integrity[1]);
   sio_set_multitap(pads_wanted(seats));
@@ -327,6 +327,10 @@ int psx_netplay_input_desync(uint32_t *tick, uint32_t *local, uint32_t *remote) 
 
 int psx_netplay_peer_disconnected(uint32_t timeout_ms) {
   return np_active() ? vosk_session_peer_disconnected(g_np.session, timeout_ms) : 0;
+}
+
+int psx_netplay_spectator_lost(void) {
+  return np_active() && g_np.spectator ? vosk_session_watch_lost(g_np.session) : 0;
 }
 
 void psx_netplay_touch_peer_liveness(void) {

@@ -9,6 +9,7 @@ TEST(NetplayExitReason, EveryCodeHasItsText) {
   } const cases[] = {
       {"netplay_peer_disconnect", "The match ended: the other player left or stopped responding."},
       {"netplay_admit_stall", "The match ended: the players' games stopped running in step."},
+      {"netplay_spectator_behind", "You stopped watching: this spectator fell too far behind the players to catch up."},
       {"netplay_link_stall", "The match ended: could not connect to the other player in time."},
       {"netplay_load_stall", "The match ended: loading the shared save state timed out."},
       {"netplay_load_failed", "The match ended: a player could not load the shared save state."},

@@ -51,6 +51,23 @@ TEST(VoskProtocol, HelloBytesMatchTheLayout) {
   EXPECT_EQ(m.hello_delay, 3);
 }
 
+// Type 28, the sender's seat in byte 10, nothing else.
+TEST(VoskProtocol, AKeepaliveCarriesOnlyItsSendersSeat) {
+  uint8_t buf[64];
+  ASSERT_EQ(vosk_proto_encode_keepalive(buf, sizeof buf, kMagic, 0x0A0B0C0Du, 2), 18);
+  const uint8_t head[14] = {0x4B, 0x53, 0x4F, 0x56, 0x1C, 0x00, 0x0D, 0x0C, 0x0B, 0x0A, 0x02, 0x00, 0x00, 0x00};
+  EXPECT_EQ(memcmp(buf, head, 14), 0);
+  const uint32_t h = fnv(head, 14);
+  EXPECT_EQ(memcmp(buf + 14, &h, 4), 0);
+  VoskMessage m;
+  ASSERT_EQ(vosk_proto_decode(buf, 18, kMagic, &m), 0);
+  EXPECT_EQ(m.type, VOSK_MSG_KEEPALIVE);
+  EXPECT_EQ(m.session_id, 0x0A0B0C0Du);
+  EXPECT_EQ(m.seat, 2);
+  EXPECT_EQ(vosk_proto_decode(buf, 17, kMagic, &m), -1);
+  EXPECT_EQ(vosk_proto_encode_keepalive(buf, 17, kMagic, 1, 2), -1);
+}
+
 TEST(VoskProtocol, AnySingleBitFlipIsRejected) {
   uint8_t buf[64];
   const int n = vosk_proto_encode_input_confirm(buf, sizeof buf, kMagic, 9, 2, 5, 1234, 0xDEADBEEF);
@@ -145,7 +162,7 @@ TEST(VoskProtocol, ChunksTypesRowsAndTexts) {
   EXPECT_EQ(vosk_proto_decode(big.data(), big.size(), kMagic, &m), -1);
 
   ASSERT_EQ(vosk_proto_encode_ready(buf, sizeof buf, kMagic, 1, 0), 18);
-  for (uint16_t type : {0, 14, 19, 28, 200}) {
+  for (uint16_t type : {0, 14, 19, 29, 200}) {
     buf[4] = (uint8_t)type;
     std::vector<uint8_t> d(buf, buf + 18);
     reseal(d);

@@ -171,14 +171,20 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
   EXPECT_EQ(last.payload[0], 0);
 }
 
-TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
-  Seat host, guest;
+// Host and guest on LAN, both played through `ticks` ticks.
+void pair_to(Seat &host, Seat &guest, uint32_t ticks) {
   make(&host, 2, 0);
   make(&guest, 2, 1);
   ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
   ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
-  run({&host, &guest}, 20000, 30);
-  ASSERT_EQ(host.published, 30u);
+  run({&host, &guest}, 20000, ticks);
+  ASSERT_EQ(host.published, ticks);
+  ASSERT_EQ(guest.published, ticks);
+}
+
+TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
+  Seat host, guest;
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
   // The guest vanishes without a goodbye; the host samples one more tick,
   // which nobody acknowledges.
   vosk_session_destroy(guest.s);
@@ -187,6 +193,50 @@ TEST(VoskSession, AnEndingSeatStopsWaitingForAPeerThatFellSilent) {
   const uint64_t start = vosk_os_monotonic_ms();
   EXPECT_EQ(vosk_session_linger(host.s, 30000), 0);
   EXPECT_LT(vosk_os_monotonic_ms() - start, 20000u) << "a second of silence ends the wait, not the time-out";
+}
+
+// Pumps host alone (it waits at its next tick) until `until` says stop or
+// ms pass; true when `until` said so.
+template <typename F>
+bool host_waits(Seat &host, uint64_t ms, F until) {
+  const uint64_t end = vosk_os_monotonic_ms() + ms;
+  while (vosk_os_monotonic_ms() < end) {
+    vosk_session_pump(host.s);
+    vosk_session_try_admit(host.s, vosk_session_sim_tick(host.s));
+    if (until()) return true;
+    vosk_session_wait_recv(host.s, 5);
+  }
+  return false;
+}
+
+// The guest stops pumping for twice the running silence rule (a long
+// frame, a resimulation, a stall of its machine): its transport's thread
+// still tells the host it lives, and the match goes on after.
+TEST(VoskSession, APlayerThatStopsPumpingStillVouchesForItselfAndPlaysOn) {
+  Seat host, guest;
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
+  const uint64_t quiet_from = vosk_os_monotonic_ms();
+  const bool gone = host_waits(host, 3000, [&] { return vosk_session_peer_disconnected(host.s, 1500); });
+  EXPECT_FALSE(gone) << "after " << vosk_os_monotonic_ms() - quiet_from << " ms";
+  EXPECT_EQ(vosk_session_sim_tick(host.s), 30u) << "the host waited for the guest's inputs";
+  run({&host, &guest}, 20000, 60);
+  EXPECT_EQ(host.published, 60u);
+  EXPECT_EQ(guest.published, 60u);
+  EXPECT_EQ(host.digest, guest.digest);
+  EXPECT_EQ(vosk_session_peer_gone_mask(host.s), 0u);
+}
+
+// The guest's process goes without a goodbye (its keepalive thread with
+// it): the host's silence rule ends the match once the rule's time passed.
+TEST(VoskSession, APlayerWhoseProcessIsGoneFallsSilentForTheRule) {
+  Seat host, guest;
+  ASSERT_NO_FATAL_FAILURE(pair_to(host, guest, 30));
+  vosk_session_destroy(guest.s);
+  guest.s = nullptr;
+  const uint64_t gone_at = vosk_os_monotonic_ms();
+  ASSERT_TRUE(host_waits(host, 20000, [&] { return vosk_session_peer_disconnected(host.s, 1500); }));
+  EXPECT_GE(vosk_os_monotonic_ms() - gone_at, 1500u);
+  EXPECT_FALSE(vosk_session_peer_gone(host.s, 1)) << "no goodbye came";
 }
 
 // The link simulator holds a player's inputs of a tick window while the
@@ -226,93 +276,110 @@ TEST(VoskSession, APlayerWhoseInputsTheLinkSimulatorHoldsIsStillHeard) {
 }
 
 // Two players and two spectators through the server's input relay, each
-// seat on its own thread, the players paced at a frame a tick. A third of
-// the datagrams toward the spectators are lost (their receive side's link
-// simulator): they ask for what they miss, the players answer, and at the
-// end the players stay until the spectators have played every tick, also
-// for one whose busy machine stops it for 2.5 s a few ticks before the end.
-TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
+// seat on its own thread, the players paced at a frame a tick: in lockstep,
+// and as rollback seats do (each runs up to 8 ticks ahead of the other's
+// inputs and admits nothing through the session, its final ticks are those
+// whose inputs both rings hold; the session confirms those). A third of the
+// datagrams toward the spectators are lost (their receive side's link simulator), and the
+// spectators play nothing until both players have left: the players do not
+// wait for them, and what the spectators miss (past the 128 ticks their
+// rings take, every tick) they ask for and get from the relay's record.
+TEST(VoskSession, SpectatorsFollowLockstepAndRollbackPlayersAndCatchUpFromTheRelayAfterTheyLeft) {
   constexpr uint32_t kTicks = 240;
-  lobby::Relay relay(kSession, 4, 4);
-  ASSERT_TRUE(relay.open("127.0.0.1:0"));
-  const std::string at = "127.0.0.1:" + std::to_string(relay.port());
-  Seat players[2], watchers[2];
-  for (uint8_t i = 0; i < 2; i++) {
-    make(&players[i], 2, i, 2);
-    make(&watchers[i], 2, 2, 2, 0, uint8_t(2 + i));
-  }
-  for (Seat *p : {&players[0], &players[1], &watchers[0], &watchers[1]}) {
-    p->limit = kTicks;
-    ASSERT_EQ(vosk_session_start_lan(p->s, "127.0.0.1:0", at.c_str()), 0);
-  }
-  // The simulator is made at a transport's first receive.
-  setenv("VOSK_SIM_LOSS_PCT", "33", 1);
-  for (Seat &w : watchers) vosk_session_pump(w.s);
-  unsetenv("VOSK_SIM_LOSS_PCT");
-
-  std::atomic<bool> stop{false};
-  std::atomic<int> playing{2};
-  std::thread hub([&] {
-    while (!stop) {
-      relay.pump();
-      vosk_os_poll_recv(relay.fd(), 1);
+  for (const bool rollback : {false, true}) {
+    SCOPED_TRACE(rollback ? "rollback players" : "lockstep players");
+    lobby::Relay relay(kSession, 4, 4);
+    ASSERT_TRUE(relay.open("127.0.0.1:0"));
+    const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+    Seat players[2], watchers[2];
+    for (uint8_t i = 0; i < 2; i++) {
+      make(&players[i], 2, i, 2, rollback ? 1 : 0);
+      make(&watchers[i], 2, 2, 2, 0, uint8_t(2 + i));
     }
-  });
-  int lingered[2] = {-1, -1};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; i++) {
-    threads.emplace_back([&, i] {
-      Seat &p = players[i];
-      const uint64_t give_up = vosk_os_monotonic_ms() + 120000;
-      uint64_t next = 0;
-      while (p.published < kTicks && vosk_os_monotonic_ms() < give_up) {
-        vosk_session_pump(p.s);
-        if (vosk_os_monotonic_ms() >= next && vosk_session_try_admit(p.s, vosk_session_sim_tick(p.s))) {
-          vosk_session_advance(p.s);
-          next = vosk_os_monotonic_ms() + 16;
-        }
-        vosk_session_wait_recv(p.s, 1);
-      }
-      lingered[i] = vosk_session_linger(p.s, 1000);
-      vosk_session_send_bye(p.s);
-      playing--;
-    });
-    threads.emplace_back([&, i] {
-      Seat &w = watchers[i];
-      bool paused = false;
-      while (playing > 0) {
-        if (i == 1 && !paused && w.published == kTicks - 8) {
-          paused = true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        }
-        vosk_session_pump(w.s);
-        if (w.published < kTicks && vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s)))
-          vosk_session_advance(w.s);
-        vosk_session_wait_recv(w.s, 1);
-      }
-    });
-  }
-  for (std::thread &t : threads) t.join();
-  stop = true;
-  hub.join();
+    for (Seat *p : {&players[0], &players[1], &watchers[0], &watchers[1]}) {
+      p->limit = kTicks;
+      ASSERT_EQ(vosk_session_start_lan(p->s, "127.0.0.1:0", at.c_str()), 0);
+    }
+    // The simulator is made at a transport's first receive.
+    setenv("VOSK_SIM_LOSS_PCT", "33", 1);
+    for (Seat &w : watchers) vosk_session_pump(w.s);
+    unsetenv("VOSK_SIM_LOSS_PCT");
 
-  ASSERT_EQ(players[0].published, kTicks);
-  ASSERT_EQ(players[1].published, kTicks);
-  EXPECT_EQ(players[0].digest, players[1].digest);
-  uint32_t asks = 0, answers = 0;
-  for (int i = 0; i < 2; i++) {
-    EXPECT_EQ(lingered[i], 1) << "player " << i << " left before every seat held its inputs";
-    EXPECT_EQ(watchers[i].published, kTicks) << "spectator " << i;
-    EXPECT_EQ(watchers[i].digest, players[0].digest) << "spectator " << i;
-    EXPECT_EQ(vosk_session_input_desync(watchers[i].s, nullptr, nullptr, nullptr), 0);
-    VoskSessionStats st;
-    vosk_session_get_stats(watchers[i].s, &st);
-    asks += st.watch_asks;
-    vosk_session_get_stats(players[i].s, &st);
-    answers += st.watch_answers;
+    std::atomic<bool> stop{false};
+    std::atomic<int> playing{2};
+    std::thread hub([&] {
+      while (!stop) {
+        relay.pump();
+        vosk_os_poll_recv(relay.fd(), 1);
+      }
+    });
+    uint64_t linger_ms[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; i++) {
+      threads.emplace_back([&, i] {
+        Seat &p = players[i];
+        const uint64_t give_up = vosk_os_monotonic_ms() + 120000;
+        uint64_t next = 0;
+        uint32_t final_tick = 0;
+        while (p.published < kTicks && vosk_os_monotonic_ms() < give_up) {
+          vosk_session_pump(p.s);
+          const uint32_t tick = vosk_session_sim_tick(p.s);
+          if (!rollback) {
+            if (vosk_os_monotonic_ms() >= next && vosk_session_try_admit(p.s, tick)) {
+              vosk_session_advance(p.s);
+              next = vosk_os_monotonic_ms() + 16;
+            }
+          } else {
+            uint32_t tip = 0;
+            const bool near = vosk_session_remote_tip(p.s, 1 - i, &tip) && tip + 8 >= tick;
+            if (tick < kTicks && (near || tick < 8) && vosk_os_monotonic_ms() >= next &&
+                vosk_session_prepare_local_tip(p.s, tick)) {
+              vosk_session_advance(p.s);
+              next = vosk_os_monotonic_ms() + 16;
+            }
+            VoskInputSlot in[2];
+            while (vosk_session_peek_input(p.s, 0, final_tick, &in[0]) &&
+                   vosk_session_peek_input(p.s, 1, final_tick, &in[1]))
+              publish(final_tick++, in, 2, &p);
+          }
+          vosk_session_wait_recv(p.s, 1);
+        }
+        const uint64_t from = vosk_os_monotonic_ms();
+        vosk_session_linger(p.s, 1000);
+        linger_ms[i] = vosk_os_monotonic_ms() - from;
+        vosk_session_send_bye(p.s);
+        playing--;
+      });
+      threads.emplace_back([&, i] {
+        Seat &w = watchers[i];
+        const uint64_t give_up = vosk_os_monotonic_ms() + 120000;
+        while (w.published < kTicks && vosk_os_monotonic_ms() < give_up) {
+          vosk_session_pump(w.s);
+          if (playing == 0 && vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s))) vosk_session_advance(w.s);
+          vosk_session_wait_recv(w.s, 1);
+        }
+      });
+    }
+    for (std::thread &t : threads) t.join();
+    stop = true;
+    hub.join();
+
+    ASSERT_EQ(players[0].published, kTicks);
+    ASSERT_EQ(players[1].published, kTicks);
+    EXPECT_EQ(players[0].digest, players[1].digest);
+    uint32_t asks = 0;
+    for (int i = 0; i < 2; i++) {
+      EXPECT_LT(linger_ms[i], 2000u) << "player " << i << " waited for the spectators";
+      EXPECT_EQ(watchers[i].published, kTicks) << "spectator " << i;
+      EXPECT_EQ(watchers[i].digest, players[0].digest) << "spectator " << i;
+      EXPECT_EQ(vosk_session_input_desync(watchers[i].s, nullptr, nullptr, nullptr), 0);
+      EXPECT_EQ(vosk_session_watch_lost(watchers[i].s), 0);
+      VoskSessionStats st;
+      vosk_session_get_stats(watchers[i].s, &st);
+      asks += st.watch_asks;
+    }
+    EXPECT_GT(asks, 0u) << "nothing was lost on the way to the spectators";
   }
-  EXPECT_GT(asks, 0u) << "nothing was lost on the way to the spectators";
-  EXPECT_GT(answers, 0u);
 }
 
 // The first tick and the count of entries of every INPUT from `seat` that
@@ -394,6 +461,93 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
   for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
   vosk_session_pump(host.s);
   EXPECT_EQ(vosk_session_peer_disconnected(host.s, 0), false) << "a spectator's BYE is not a player's";
+}
+
+// A spectator waiting for tick 0 gives up after 5 s when the players have
+// left it behind: they went quiet, or their inputs run 128 ticks and more
+// past it (nobody holds its tick any more). Players that wait themselves
+// (their inputs end a few ticks past it) keep it waiting. The raw socket
+// stands for both players.
+TEST(VoskSession, ASpectatorLeftBehindGivesUpAndOneWhosePlayersWaitDoesNot) {
+  struct Case {
+    int sent_from;  // the first tick of the players' inputs, -1 for none
+    bool lost;
+    const char *what;
+  } const cases[] = {
+      {-1, true, "the players went quiet"},
+      {200, true, "the players are 200 ticks ahead"},
+      {3, false, "the players wait at tick 3"},
+  };
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  Seat w[kCases];
+  std::unique_ptr<RawSocket> players[kCases];
+  for (int i = 0; i < kCases; i++) {
+    make(&w[i], 2, 2, 2, 0, 2);
+    players[i] = std::make_unique<RawSocket>(nullptr);
+    ASSERT_NO_FATAL_FAILURE(run_toward_raw(w[i], *players[i]));
+  }
+  // The cases wait side by side, each on its own thread.
+  uint64_t waited[kCases] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCases; i++)
+    threads.emplace_back([&, i] {
+      uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+      const uint64_t start = vosk_os_monotonic_ms();
+      uint64_t sent = 0;
+      // One that gives up does so soon after 5 s; one that does not is
+      // watched 1.5 s past that.
+      const uint64_t limit = cases[i].lost ? 30000 : 6500;
+      while (vosk_os_monotonic_ms() - start < limit && !vosk_session_watch_lost(w[i].s)) {
+        if (cases[i].sent_from >= 0 && vosk_os_monotonic_ms() - sent >= 50) {
+          for (uint8_t seat = 0; seat < 2; seat++) {
+            VoskInputSlot in[3]{};
+            for (uint32_t k = 0; k < 3; k++) in[k] = {uint32_t(cases[i].sent_from) + k, 2, {seat, 1}, 1};
+            players[i]->send(buf,
+                             vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, seat, 0, 0, in, 3));
+          }
+          sent = vosk_os_monotonic_ms();
+        }
+        vosk_session_pump(w[i].s);
+        EXPECT_FALSE(vosk_session_try_admit(w[i].s, 0));
+        vosk_session_wait_recv(w[i].s, 5);
+      }
+      waited[i] = vosk_os_monotonic_ms() - start;
+    });
+  for (std::thread &t : threads) t.join();
+  for (int i = 0; i < kCases; i++) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(vosk_session_watch_lost(w[i].s), cases[i].lost ? 1 : 0);
+    EXPECT_GE(waited[i], 5000u) << "it gave up before waiting 5 s";
+  }
+}
+
+// A spectator that waits long for a tick asks less and less often: from
+// 20 ms into the wait, again after half the time waited (200 ms at most),
+// about 13 asks in 2 s (asks at 20, 40, 80, 160, 320 ms, then every 200 ms),
+// where one every 20 ms would be about 100. The raw socket stands for the
+// players, which send nothing.
+TEST(VoskSession, ASpectatorThatWaitsLongAsksLessOften) {
+  Seat w;
+  make(&w, 2, 2, 2, 0, 2);
+  RawSocket players(nullptr);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
+  auto m = std::make_unique<VoskMessage>();
+  uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+  int asks = 0;
+  const uint64_t start = vosk_os_monotonic_ms();
+  while (vosk_os_monotonic_ms() - start < 2000) {
+    EXPECT_FALSE(vosk_session_try_admit(w.s, 0));
+    vosk_session_pump(w.s);
+    VoskSockAddr from;
+    int would_block = 0, n;
+    while ((n = vosk_os_recvfrom(players.fd, d, sizeof d, &from, &would_block)) > 0)
+      if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT_NACK &&
+          (m->nack_flags & VOSK_NACK_MISSING))
+        asks++;
+    vosk_session_wait_recv(w.s, 5);
+  }
+  EXPECT_GE(asks, 3);
+  EXPECT_LE(asks, 25);
 }
 
 // FNV-1a over the tick (little endian), then each seat's length, a zero
@@ -752,6 +906,28 @@ TEST(VoskSession, EpisodeControlQueueDropsWhenFull) {
   EXPECT_EQ(got[2].buttons, 0x1234);
 }
 
+// A spectator runs no rollback episodes: the players' episode control is
+// not queued (nothing fills its queue), their frame commits are.
+TEST(VoskSession, ASpectatorQueuesThePlayersFrameCommitsButNoEpisodeControl) {
+  Seat w;
+  make(&w, 2, 2, 2, 0, 2);
+  RawSocket players(nullptr);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  for (uint32_t i = 0; i < 40; i++)
+    players.send(buf, vosk_proto_encode_rb_sync(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1, i, 1, 2, 3, 0, 1, 0));
+  players.send(buf, vosk_proto_encode_rb_frame_commit(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0, 7, 0xC0DEu));
+  uint32_t tick = 0, digest = 0;
+  for (int i = 0; i < 2000 && !vosk_session_take_rb_frame_commit(w.s, &tick, &digest); i++) {
+    vosk_session_wait_recv(w.s, 1);
+    vosk_session_pump(w.s);
+  }
+  EXPECT_EQ(tick, 7u);
+  EXPECT_EQ(digest, 0xC0DEu);
+  EXPECT_FALSE(vosk_session_take_rb_sync(w.s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(vosk_session_rb_ctrl_dropped(w.s), 0u);
+}
+
 // A hub of three seats; seat 2 is played by a raw socket so that the test
 // can send exactly the datagrams it wants.
 TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
@@ -766,6 +942,10 @@ TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
   const uint32_t magic = VOSK_PROTO_MAGIC;
   seat2.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 2, 3, 3));
   run({&host, &guest}, 50);
+  // Its part done, the guest goes: once quiet it would vouch for itself
+  // and add to the host's counts below.
+  vosk_session_destroy(guest.s);
+  guest.s = nullptr;
   VoskInputSlot e[3] = {};
   for (int i = 0; i < 3; i++) {
     e[i].tick = 5 + (uint32_t)i;

@@ -50,6 +50,9 @@ int Relay::pump() {
       if (!known) continue;
     }
     if (msg->type == VOSK_MSG_START && held_start()) continue;
+    record_.note(*msg);
+    if (msg->type == VOSK_MSG_INPUT_NACK)
+      record_.answer(*msg, magic, [&](const uint8_t *d, int len) { vosk_os_sendto(t_.socket, d, (size_t)len, &from); });
     vosk_transport_hub_forward(&t_, buf, (size_t)n, &from);
     relayed++;
   }

@@ -4,12 +4,15 @@
 // passes once every member the room launched with (players and spectators)
 // is pinned, or 10 s after the first: a spectator, which takes no part in
 // the handshake, then hears START and every input from tick 0 (the host
-// repeats START to each guest READY until the guest runs).
+// repeats START to each guest READY until the guest runs). A spectator's
+// request for a tick it missed is answered from the relay's record as well
+// as by the players.
 #pragma once
 
 #include <cstdint>
 
 #include "net/vosk_transport.h"
+#include "lobby_relay_record.h"
 
 namespace lobby {
 
@@ -34,6 +37,7 @@ class Relay {
   int members_;
   int64_t first_start_ms_ = -1;
   VoskTransport t_;
+  RelayRecord record_;
 };
 
 }  // namespace lobby

@@ -189,8 +189,8 @@ TEST(OnlineLaunch, TheHostsRecordComesFromTheRoom) {
 
 // A room of two that allows spectators on our server: the third to join
 // watches from lobby seat 64, and the start gives it the relay's seat after
-// the players' as its wire seat, in a lockstep session of the players' two
-// seats.
+// the players' as its wire seat, in a session of the players' two seats that
+// keeps the room's rollback.
 TEST(OnlineLaunch, ASpectatorsRecordWatchesTheTwoPlayersThroughTheRelay) {
   lobbytest::ServerProcess server;
   ASSERT_TRUE(server.start());
@@ -243,7 +243,7 @@ TEST(OnlineLaunch, ASpectatorsRecordWatchesTheTwoPlayersThroughTheRelay) {
   EXPECT_EQ(l.seat_count, 2);
   EXPECT_EQ(l.occupied_mask, 0x3u);
   EXPECT_EQ(l.force_input_relay, 1);
-  EXPECT_EQ(l.rollback, 0);  // the room asked for it; spectators need lockstep
+  EXPECT_EQ(l.rollback, 1);  // the room's mode: the players keep it, a spectator follows confirmed inputs
   PsxNetplayConfig c;
   psx_netplay_config_defaults(&c);
   netplay_config_from_launch(&c, &l, kNetplayGameMaxSeats);

@@ -256,11 +256,14 @@ TEST_F(OnlineAutomatch, TwoLaunchersQueueAcceptAndPlayInOneRoom) {
 
 // Ash hosts with spectators allowed, Birch takes the second seat, Cedar and
 // Dusk find the room full of players and watch from S1 and S2. PLAY: the two
-// players play the demo to its end in lockstep and both spectators simulate
-// it from the relayed inputs with the same frame digests, contributing none;
-// all four launchers show the room again with everyone in their places.
+// players play the demo to its end with the room's rollback and both
+// spectators simulate it from the relayed confirmed inputs with the same
+// frame digests, contributing none; Dusk's link loses a fifth of what it
+// receives, and it asks for what it misses. All four launchers show the
+// room again with everyone in their places.
 TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDigests) {
-  for (int i = 0; i < 4; i++) start(i);
+  for (int i = 0; i < 3; i++) start(i);
+  start_seat(3, {}, {"PSX_NET_LOBBY_URL=" + lobby.url(), "VOSK_SIM_LOSS_PCT=20"});
   ASSERT_NO_FATAL_FAILURE(host_and_join(true));
   ASSERT_NO_FATAL_FAILURE(online_as(2, "Cedar"));
   ASSERT_NO_FATAL_FAILURE(join(2, "seat S1 Cedar"));
@@ -273,16 +276,16 @@ TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDi
     for (const char *row : {"seat P1 Ash ", "seat P2 Birch ", "seat S1 Cedar ", "seat S2 Dusk "})
       EXPECT_NE(room.find(std::string("zel:item ") + row), std::string::npos) << row << "\n" << seats[i].output();
     EXPECT_EQ(count(i, "psx_netplay: server input relay"), 1u) << seats[i].output();
-    // The room's rollback gives way to lockstep, whose confirmations the
-    // spectators admit on.
-    EXPECT_EQ(count(i, "netplay: 2 spectator(s) watch this match - running lockstep instead of rollback"), 1u)
-        << seats[i].output();
-    EXPECT_EQ(count(i, " lockstep\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, " rollback\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "rollback needs two playing seats"), 0u) << seats[i].output();
   }
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
     EXPECT_EQ(count(i, "morvathen: SPECTATING"), 0u) << seats[i].output();
+    EXPECT_EQ(count(i, "morvathen: netplay rollback prediction="), 1u) << seats[i].output();
   }
+  EXPECT_EQ(count(3, "psx_netplay: spectator catch-up: 0 request(s)"), 0u) << seats[3].output();
+  EXPECT_EQ(count(3, "psx_netplay: spectator catch-up: "), 1u) << seats[3].output();
   // The relay's seats 0 and 1 are the players', 2 and 3 the spectators'.
   for (int i = 2; i < 4; i++)
     EXPECT_EQ(count(i, "morvathen: SPECTATING - simulating 2 seat(s) from the wire, relay slot " + std::to_string(i) +

@@ -52,6 +52,7 @@ struct SchedGates : ::testing::Test {
     np_sched_bind(nullptr);
     psx_netplay_rb_fall_back();
     g_np.session = nullptr;
+    g_np.cards_ready = 0;
     g_rb.media_active = 0;
     psx_netplay_rb_media_reset();
     psx_netplay_rb_rtt_reset();
@@ -184,13 +185,18 @@ TEST(SchedRtt, TheRoundTripGateAnswersThePostToPostEstimate) {
   psx_netplay_rb_fall_back();
 }
 
-TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
+TEST_F(SchedGates, TheWaitStatusShowsTheCardsWaitThenTheEpisodePhaseElseTheSchedulersTag) {
   psx_netplay_rb_start();
   const NpSchedHost host{&g_np.session, &g_np.delay, &g_np.prediction,
                          reinterpret_cast<const uint32_t *>(&g_np.local_slot), 0};
   np_sched_bind(&host);
   char buf[64];
   np_sched_set_admit_stall("cushion_rebuild");
+  // A seat whose memory cards are not settled waits for them first.
+  g_np.cards_ready = 0;
+  psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
+  EXPECT_STREQ(buf, "mc_wait_cards");
+  g_np.cards_ready = 1;
   psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
   EXPECT_STREQ(buf, "cushion_rebuild");
   psx_rb_episode_rewind(1, 0, 1, 1);
