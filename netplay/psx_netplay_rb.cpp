@@ -161,9 +161,8 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
 }
 
 // The load tick of an episode at `mismatch`: a snapshot the seats provably
-// agree on before it, else one announced unproven (a rewind not made leaves
-// the seats diverged), below the fork cap when there is one; an ownership
-// chain's next episode starts at the verified tip.
+// agree on before it (none: the rewind waits), below the fork cap when there
+// is one; an ownership chain's next episode starts at the verified tip.
 bool choose_load(uint32_t mismatch, uint32_t *load) {
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const uint32_t before = cap && cap < mismatch ? cap : mismatch;

@@ -130,7 +130,7 @@ bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
 }
 
 // Lowers the ceiling to `to` when that lies below it and within the ring's
-// reach (below it only an unproven load would be left); each new value is
+// reach (below it no snapshot would be left to load); each new value is
 // logged once with its reason.
 void lower_ceiling(const Ring &r, uint32_t to, uint32_t *logged, const char *why, uint32_t *c) {
   if (to >= *c || to < r.oldest) return;

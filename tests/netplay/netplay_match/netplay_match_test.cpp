@@ -942,10 +942,10 @@ long after_arrow(const std::string &line) {
 // A seat's own episode opens whose load tick lies above what the seats
 // provably agree on: the agreed watermark on the open line, or the ceiling of
 // the last raise to the peer's resolved tick. A begin's own line may name
-// its load instead (the chain tip, the peer's frontier, a load announced
-// unproven: the open at that tick; a movie key frame's walk: an open at or
-// below its start); what it names belongs to that begin alone, which ends at
-// its open or at a deferred re-open. The opens checked in `*checked`.
+// its load instead (the chain tip, the peer's frontier: the open at that
+// tick; a movie key frame's walk: an open at or below its start); what it
+// names belongs to that begin alone, which ends at its open or at a deferred
+// re-open. The opens checked in `*checked`.
 std::vector<std::string> loads_above_the_ceiling(const std::string &output, unsigned *checked) {
   std::vector<std::string> bad;
   *checked = 0;

@@ -109,8 +109,8 @@ TEST_F(LoadTick, WhileThePeerGateWaitsTheCeilingKeepsToThePeersResolvedTickWithi
   // Agreed through 144 here; no confirmed interval snapshot lies within
   // reach (the digests agree through 70). For the gate's first 500 ms the
   // ceiling keeps to what the peer resolved: through 120, the interval
-  // snapshot 112 below it is loaded. Through 60 (below the reach) only an
-  // unproven load would be left: the agreed 144 stays the ceiling.
+  // snapshot 112 below it is loaded. Through 60 (below the reach) no
+  // snapshot would be left to load: the agreed 144 stays the ceiling.
   struct Row {
     uint32_t peer_resolved, load;
     bool clamped;
