@@ -17,7 +17,7 @@
 #include "lobby/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/netplay_launch.h"
+#include "netplay/netplay_launch.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lobby/lan/lan_state.h"
-#include "frontend/netplay_launch.h"
+#include "netplay/netplay_launch.h"
 #include "net/vosk_platform.h"
 
 struct PelmoraLauncherCSettings;

@@ -1,7 +1,7 @@
 /* The launch record a lobby hands over when a match starts, and its copy into
    the netplay configuration. */
-#ifndef MORV_FRONTEND_NETPLAY_LAUNCH_H
-#define MORV_FRONTEND_NETPLAY_LAUNCH_H
+#ifndef MORV_NETPLAY_NETPLAY_LAUNCH_H
+#define MORV_NETPLAY_NETPLAY_LAUNCH_H
 
 #include <stdint.h>
 
