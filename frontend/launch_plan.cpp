@@ -20,7 +20,7 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/lobby_match.h"
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"

@@ -14,7 +14,7 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_plan.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/lobby_match.h"
 #include "frontend/memcard_loss_notice.h"
 #include "frontend/mod_launch.h"

@@ -13,10 +13,10 @@
 #include "frontend/host_media.h"
 #include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/launcher_shortcut_keys.h"
 #include "frontend/memcard_loss_notice.h"
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/netplay_settings_ops.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/read_only_install.h"
@@ -24,6 +24,8 @@
 #include "launcher/window/launcher_run_window.h"
 #include "util/exe_dir.h"
 #include "util/psx_log.h"
+#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 
 namespace {
 
@@ -95,6 +97,7 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   g_lnch.has_crc = g && g->has_disc_crc;
   g_lnch.expected_crc = g ? g->disc_crc : 0;
   s_openbios_allowed = !g || g->runtime.openbios;
+  ae_np_lan_set_bios_offer_refresh(ae_np_refresh_bios_offer);
   std::vector<std::string> labels;
   g_lnch.language_codes.clear();
   if (g)

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "frontend/command_line.h"
-#include "frontend/netplay_launch.h"
+#include "lobby/netplay_launch_record.h"
 
 namespace MorvathenV4 {
 struct GameConfig;

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "frontend/netplay_launch.h"
+#include "lobby/netplay_launch_record.h"
 
 /* Lobby seats mapped to dense session slots; slot 0 is always the host. */
 typedef struct AeSlotPlan {

@@ -4,10 +4,11 @@
 #include <filesystem>
 
 #include "frontend/lan/lan_start.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "media/bios_resolve.h"
+#include "netplay/netplay_launch.h"
 #include "util/exe_dir.h"
 #include "util/psx_log.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frontend/netplay_launch.h"
+#include "lobby/netplay_launch_record.h"
 #include "netplay/psx_netplay.h"
 
 /* With a valid `launch`: the configuration from it, the run marked as

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "frontend/lobby_launch.h"
-#include "frontend/netplay_launch.h"
+#include "netplay/netplay_launch.h"
 #include "lobby/online/psx_lobby.h"
 #include "util/psx_log.h"
 #include "util/quit_signals.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "launcher/launcher_text.h"
 #include "lobby/online/psx_lobby.h"
 #include "lobby/online/psx_lobby_automatch.h"

@@ -1,7 +1,7 @@
 #include "frontend/netplay_identity.h"
 
 #include "config/user_settings.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "util/exe_dir.h"
 #include "lobby/lan/lan_state.h"
 #include "lobby/online/psx_lobby.h"

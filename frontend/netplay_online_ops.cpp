@@ -11,7 +11,7 @@
 #include "frontend/lan/lan_start.h"
 #include "lobby/lan/lan_state.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_network_settings.h"

@@ -9,7 +9,7 @@
 #include "frontend/netplay_automatch_ops.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_online_ops.h"
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/netplay_settings_ops.h"
 
 static_assert(sizeof(PelmoraLauncherCNetplayCallbacks) == 118 * sizeof(void *), "the table has 118 slots");
 

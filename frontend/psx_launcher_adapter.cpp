@@ -14,7 +14,7 @@
 
 #include "config/config_values.h"
 #include "config/settings_location.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "util/small_file.h"
 #include "config/user_setting_values.h"
 #include "config/user_settings.h"

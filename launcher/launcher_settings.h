@@ -5,7 +5,7 @@
 #ifndef MORV_LAUNCHER_LAUNCHER_SETTINGS_H
 #define MORV_LAUNCHER_LAUNCHER_SETTINGS_H
 
-#include "frontend/netplay_launch.h"
+#include "lobby/netplay_launch_record.h"
 #include "launcher/launcher_records.h"
 
 #ifdef __cplusplus

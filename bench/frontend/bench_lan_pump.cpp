@@ -13,9 +13,11 @@
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
+#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 
 int main() {
   namespace fs = std::filesystem;
@@ -23,6 +25,7 @@ int main() {
   fs::create_directories(dir);
   const std::string argv0 = (dir / "prog").string();
   g_lnch.argv0 = argv0.c_str();
+  ae_np_lan_set_bios_offer_refresh(ae_np_refresh_bios_offer);
   const int port = vosk_udp_find_free_port(47000, 64);
   char bind[96];
   snprintf(bind, sizeof bind, "127.0.0.1:%d", port);

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "bench_common.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 
 namespace {

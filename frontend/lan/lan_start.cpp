@@ -5,16 +5,15 @@
 
 #include <filesystem>
 
-#include "config/host_options.h"
 #include "core/psx_bios_backend.h"
 #include "util/exe_dir.h"
 #include "lobby/lan/lan_discovery.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
-#include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/lan_start_wait.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/lobby_launch.h"
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/netplay_settings_ops.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_settings.h"
 #include "media/bios_resolve.h"
@@ -39,33 +38,6 @@ uint32_t retail_crc_of(const fs::path &path, const fs::path &exe_dir) {
 
 bool seat_taken(const AeLanLobbyState &s, int seat) {
   return !s.seat_names[seat].empty() || !s.seat_ids[seat].empty();
-}
-
-// The START datagram of a settled start.
-std::string start_datagram(uint32_t session_id, bool guest_memcard) {
-  char crc[16] = "";
-  if (g_lnch.session_bios_crc) snprintf(crc, sizeof crc, "%08x", g_lnch.session_bios_crc);
-  char buf[256];
-  snprintf(buf, sizeof buf, "VELQ1 START\n%u\n%d\n%d\n%d\n%s\n%d\n%s\n", session_id,
-           ae_np_clamp(g_lnch.lobby_input_delay, 2, 20), ae_np_clamp(g_lnch.lobby_input_prediction, 2, 16),
-           g_lnch.rollback ? 1 : 0, g_lnch.session_bios[0] ? g_lnch.session_bios : "openbios", guest_memcard ? 1 : 0,
-           crc);
-  return buf;
-}
-
-// The test hook that loses the host's first START datagram on the way out.
-bool lose_this_start() {
-  static bool lost = false;
-  if (lost || !psx_host_options()->lan_lose_first_start) return false;
-  lost = true;
-  fprintf(stderr, "morvathen: LAN test hook: first START datagram lost\n");
-  return true;
-}
-
-void send_start_to(int seat) {
-  if (seat < 0 || seat >= 8 || !g_lnch.lan_peer_ok[seat] || lose_this_start()) return;
-  const std::string &d = g_lnch.lan_start_wait.datagram;
-  ae_np_lan_udp_sendto(g_lnch.lan_peers[seat], d.c_str(), (int)d.size());
 }
 
 int lan_request_start(const PelmoraLauncherCSettings *settings) {
@@ -114,16 +86,7 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
                        p2.has_card && p2.share;
   g_lnch.lan_guest_memcard_active = memcard ? 1 : 0;
   printf("morvathen: LAN guest memcard (P2 card as slot 2) = %s\n", memcard ? "on" : "off");
-  AeLanStartWait &w = g_lnch.lan_start_wait;
-  w = AeLanStartWait{};
-  w.active = true;
-  w.began_ms = w.sent_ms = ae_np_lan_now_ms();
-  w.datagram = start_datagram(s.session_id, memcard);
-  for (int i = 0; i < s.slots && i < 8; i++) {
-    if (i == s.host_seat || !g_lnch.lan_peer_ok[i]) continue;
-    w.waiting[i] = w.planned[i] = true;
-    send_start_to(i);
-  }
+  ae_np_lan_start_announce(s, memcard);
   return 0;
 }
 
@@ -154,31 +117,6 @@ int online_request_start(const PelmoraLauncherCSettings *settings) {
   return psx_lobby_request_start(&caps);
 }
 
-// The start is given up: the host is told `why` (logged after "given up: ")
-// and `text`, the lobby is no longer started, its guests hear it.
-void start_give_up(const std::string &why, const std::string &text) {
-  g_lnch.lan_start_wait.active = false;
-  printf("morvathen: LAN start given up: %s\n", why.c_str());
-  psx_lobby_set_last_error(text.c_str());
-  ae_np_set_session_bios_token("", 0);
-  AeLanLobbyState s;
-  if (!ae_np_read_lan_state(&s)) return;
-  s.started = false;
-  if (ae_np_write_lan_state(s)) ae_np_lan_send_update_to_peers(s);
-}
-
-void start_timed_out() {
-  const AeLanStartWait &w = g_lnch.lan_start_wait;
-  AeLanLobbyState s;
-  const bool read = ae_np_read_lan_state(&s);
-  std::string missing;
-  for (int i = 0; i < 8; i++)
-    if (w.waiting[i])
-      missing += (missing.empty() ? "" : ", ") +
-                 (!read || s.seat_names[i].empty() ? "P" + std::to_string(i + 1) : s.seat_names[i]);
-  start_give_up("no answer from " + missing, "No answer to START from " + missing + ".");
-}
-
 bool lan_launch_ready(AeLanLobbyState *s) {
   if (!(g_lnch.hosting_lan || g_lnch.joined_lan) || !ae_np_read_lan_state(s) || !s->started) return false;
   if (g_lnch.hosting_lan) return !g_lnch.lan_start_wait.active;
@@ -205,25 +143,6 @@ void ae_np_refresh_bios_offer(const char *bios_path) {
   psx_lobby_set_bios_offer(&o);
 }
 
-void ae_np_lan_sync_local_slot_bios() {
-  ae_np_refresh_bios_offer(nullptr);
-  int seat = g_lnch.lan_my_slot;
-  if (g_lnch.hosting_lan) {
-    AeLanLobbyState s;
-    if (!ae_np_read_lan_state(&s)) return;
-    seat = s.host_seat;
-  }
-  if (psx_lobby_bios_offer()->present) ae_np_lan_refresh_local_bios_row(seat);
-}
-
-void ae_np_set_session_bios_token(const char *token, uint32_t crc) {
-  g_lnch.session_bios[0] = 0;
-  g_lnch.session_bios_crc = 0;
-  if (!token || (strcmp(token, "openbios") != 0 && strcmp(token, "scph1001") != 0)) return;
-  snprintf(g_lnch.session_bios, sizeof g_lnch.session_bios, "%s", token);
-  if (strcmp(token, "scph1001") == 0) g_lnch.session_bios_crc = crc;
-}
-
 void ae_np_log_settled_bios(const char *who) {
   if (strcmp(g_lnch.session_bios, "scph1001") == 0 && g_lnch.session_bios_crc) {
     char retail[32];
@@ -233,6 +152,17 @@ void ae_np_log_settled_bios(const char *who) {
     return;
   }
   printf("morvathen: %s settled session BIOS = %s\n", who, g_lnch.session_bios[0] ? g_lnch.session_bios : "openbios");
+}
+
+PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *s) {
+  PsxLobbyMatchCaps c{};
+  c.aspect_num = s && s->aspect == 1 ? 16 : s && s->aspect == 2 ? 21 : 4;
+  c.aspect_den = s && (s->aspect == 1 || s->aspect == 2) ? 9 : 3;
+  c.turbo_loads = s && s->turbo_loads ? 1 : 0;
+  c.auto_skip_fmv = s && s->skip_fmv ? 1 : 0;
+  ae_np_caps_apply_rules(&c);
+  if (s) c.multitap_analog = s->multitap_analog ? 1 : 0;
+  return c;
 }
 
 int ae_np_request_start(void *, const PelmoraLauncherCSettings *settings) {
@@ -311,61 +241,6 @@ int ae_np_fill_launch(void *, PelmoraLauncherCNetplayLaunch *out) {
     return 1;
   }
   return ae_np_fill_online_launch(out, g_lnch.game_players);
-}
-
-void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from) {
-  AeLanStartWait &w = g_lnch.lan_start_wait;
-  if (!w.active) return;
-  AeLanLines r{body};
-  std::string id;
-  r.next(&id, 1024);
-  AeLanLobbyState s;
-  if (!ae_np_read_lan_state(&s)) return;
-  const int seat = ae_np_lan_find_slot_by_id(s, id.c_str());
-  if (seat < 0 || seat >= 8 || !g_lnch.lan_peer_ok[seat] || !vosk_os_sockaddr_equal(&g_lnch.lan_peers[seat], &from))
-    return;
-  w.waiting[seat] = false;
-  for (bool waiting : w.waiting)
-    if (waiting) return;
-  w.active = false;
-}
-
-void ae_np_lan_guest_ack_start() {
-  char buf[96];
-  snprintf(buf, sizeof buf, "VELQ5 STARTACK\n%s\n", ae_np_lan_local_player_id());
-  // The socket closes when the match launches: an answer lost then is never
-  // repeated, so it goes out three times.
-  for (int i = 0; i < 3; i++) ae_np_lan_send_to_host(buf);
-}
-
-bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from) {
-  const AeLanStartWait &w = g_lnch.lan_start_wait;
-  if (!w.active) return false;
-  if (seat >= 0 && seat < 8 && w.waiting[seat] && g_lnch.lan_peer_ok[seat] &&
-      vosk_os_sockaddr_equal(&g_lnch.lan_peers[seat], &from))
-    send_start_to(seat);
-  return true;
-}
-
-void ae_np_lan_start_seat_left(int seat, const std::string &name) {
-  AeLanStartWait &w = g_lnch.lan_start_wait;
-  if (!w.active || seat < 0 || seat >= 8 || !w.planned[seat]) return;
-  const std::string who = name.empty() ? "P" + std::to_string(seat + 1) : name;
-  start_give_up(who + " left the lobby", who + " left the lobby before the match started.");
-}
-
-void ae_np_lan_start_pump() {
-  AeLanStartWait &w = g_lnch.lan_start_wait;
-  if (!w.active) return;
-  const uint64_t now = ae_np_lan_now_ms();
-  if (now - w.began_ms >= AE_LAN_START_TIMEOUT_MS) {
-    start_timed_out();
-    return;
-  }
-  if (now - w.sent_ms < AE_LAN_START_RESEND_MS) return;
-  w.sent_ms = now;
-  for (int i = 0; i < 8; i++)
-    if (w.waiting[i]) send_start_to(i);
 }
 
 void ae_np_lobby_after_match() {

@@ -1,42 +1,26 @@
-/* The start of a lobby's match: the local BIOS offer, the one session BIOS
-   every seat boots, the host's START announcement (repeated until every
-   seat of the plan acknowledges it, or given up with the names of those
-   who did not), the launch records, and the lobby's state once the match
+/* The start of a lobby's match: the local BIOS offer, the settled session
+   BIOS, the start request (a LAN room announces it, an online room asks the
+   lobby service), the launch records, and the lobby's state once the match
    has ended. Launcher thread only. */
 #ifndef MORV_FRONTEND_LAN_LAN_START_H
 #define MORV_FRONTEND_LAN_LAN_START_H
 
-#include <stdint.h>
-
-#include <string>
-
 #include "lobby/lan/lan_state.h"
-#include "frontend/netplay_launch.h"
-#include "net/vosk_platform.h"
+#include "lobby/online/psx_lobby_caps.h"
+#include "lobby/netplay_launch_record.h"
 
 struct PelmoraLauncherCSettings;
 
-/* START is sent again this often to seats that have not acknowledged it... */
-#define AE_LAN_START_RESEND_MS 250u
-/* ...and the start is given up after this long. */
-#define AE_LAN_START_TIMEOUT_MS 8000u
-
-/* The host's announced start while seats have yet to acknowledge it. */
-struct AeLanStartWait {
-  bool active;
-  uint64_t began_ms, sent_ms;
-  std::string datagram;
-  bool planned[8]; /* guest seat START went to */
-  bool waiting[8]; /* seat of the plan that has not acknowledged */
-};
-
 /* The local offer from the configuration's BIOS choice (`bios_path`, else
    the cached "bios.cfg" path, else a retail dump found near the executable),
-   handed to the lobby client. */
+   handed to the lobby client. The LAN lobby refreshes it through
+   ae_np_lan_set_bios_offer_refresh, to which the launcher hands it. */
 void ae_np_refresh_bios_offer(const char *bios_path);
-void ae_np_lan_sync_local_slot_bios();
-void ae_np_set_session_bios_token(const char *token, uint32_t crc);
 void ae_np_log_settled_bios(const char *who);
+
+/* A room's capabilities from the lobby's netplay settings and the launcher's
+   record (null: 4:3, the lobby's multitap switch). */
+PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *settings);
 
 /* 0 when the start was announced, -1 when refused or not possible. */
 int ae_np_request_start(void *user, const PelmoraLauncherCSettings *settings);
@@ -50,18 +34,6 @@ int ae_np_fill_launch(void *user, PelmoraLauncherCNetplayLaunch *out);
    match (logged as the online path does), 1 when `*out` was filled. */
 int ae_np_lan_fill_launch(const AeLanLobbyState &state, bool is_host, int local_seat,
                           PelmoraLauncherCNetplayLaunch *out);
-
-/* Host: "VELQ5 STARTACK" from `from`. Guest: acknowledges START to the host. */
-void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from);
-void ae_np_lan_guest_ack_start();
-/* Host: while a start waits, every JOIN ends here (true): the player of a
-   seat that has not acknowledged gets START again, nobody else is seated. */
-bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from);
-/* Host: the player of `seat` (named `name`) left while the start waits for
-   its answers: the start is given up and the host told who left. */
-void ae_np_lan_start_seat_left(int seat, const std::string &name);
-/* Host: resends START and gives the start up past its time-out. */
-void ae_np_lan_start_pump();
 
 /* Back from a match: the launch record and session BIOS cleared, the
    lobby no longer started, the LAN socket open again. */

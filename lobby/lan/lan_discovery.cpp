@@ -9,7 +9,7 @@
 #include "lobby/lan/lan_socket.h"
 #include "lobby/lan/lan_state.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"

@@ -10,10 +10,10 @@
 #include "lobby/lan/lan_host.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
-#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 #include "lobby/lan/lan_state.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
 
@@ -99,7 +99,7 @@ void start_handshake() {
     return;
   }
   // The appendix carries this seat's BIOS offer as it is now.
-  ae_np_refresh_bios_offer(nullptr);
+  ae_np_lan_refresh_bios_offer(nullptr);
   char buf[AE_LAN_JOIN_BYTES];
   const int n = ae_np_lan_format_join(buf, sizeof buf, ae_np_lan_local_player_id(),
                                       ae_np_lan_local_display_name().c_str(), g_join.password.c_str());

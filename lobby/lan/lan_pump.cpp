@@ -13,9 +13,9 @@
 #include "lobby/lan/lan_seats.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
-#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "net/netplay_bios_settle.h"
 
 namespace {
@@ -460,7 +460,7 @@ void ae_np_lan_udp_pump() {
     g_lnch.lan_join_pulse_ms = now;
     VoskSockAddr host;
     if (ae_np_lan_endpoint_sockaddr(g_lnch.lan_endpoint, &host)) {
-      ae_np_refresh_bios_offer(nullptr);
+      ae_np_lan_refresh_bios_offer(nullptr);
       char buf[AE_LAN_JOIN_BYTES];
       const int n = ae_np_lan_format_join(buf, sizeof buf, ae_np_lan_local_player_id(),
                                           ae_np_lan_local_display_name().c_str(),

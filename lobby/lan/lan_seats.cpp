@@ -8,7 +8,7 @@
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/online/psx_lobby.h"
 
 

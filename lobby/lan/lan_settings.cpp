@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 
 
 

@@ -9,7 +9,7 @@
 #include "lobby/lan/lan_reply_budget.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "net/vosk_address.h"
 #include "net/vosk_chat.h"
 

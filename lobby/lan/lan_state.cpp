@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "util/atomic_file.h"
 #include "util/small_file.h"
 #include "util/exe_dir.h"

@@ -30,9 +30,11 @@
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
+#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 
 namespace {
 
@@ -202,6 +204,7 @@ int main(int argc, char **argv) {
   }
   g_argv0 = dir + "/lan_seat";
   g_lnch.argv0 = g_argv0.c_str();
+  ae_np_lan_set_bios_offer_refresh(ae_np_refresh_bios_offer);
   g_lnch.game_players = g_lnch.game_players ? g_lnch.game_players : 3;
   std::string pending, last_role = role();
   for (;;) {

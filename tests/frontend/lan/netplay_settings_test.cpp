@@ -4,10 +4,12 @@
 // capabilities built from them and the launcher's record.
 #include <gtest/gtest.h>
 
+#include "frontend/lan/lan_start.h"
+#include "launcher/launcher_settings.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/launcher_handoff_session.h"
+#include "lobby/lan/netplay_settings_ops.h"
 
 namespace {
 

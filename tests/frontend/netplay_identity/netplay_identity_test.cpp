@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_table.h"
 #include "net/vosk_account.h"

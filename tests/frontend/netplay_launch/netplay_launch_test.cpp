@@ -8,7 +8,7 @@
 
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_entry.h"
-#include "frontend/netplay_launch.h"
+#include "netplay/netplay_launch.h"
 #include "tests/lobby/online/lobby_test_support.h"
 
 namespace {

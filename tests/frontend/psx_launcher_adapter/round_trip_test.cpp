@@ -10,7 +10,7 @@
 
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_model.h"
 #include "tests/display_required.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "devices/memcard.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "tests/media/common/media_fixtures.h"
 

@@ -16,7 +16,7 @@
 #include "lobby/lan/lan_host.h"
 #include "lobby/lan/lan_join.h"
 #include "lobby/lan/lan_settings.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
 #include "lobby/lan/lan_state.h"
@@ -29,6 +29,7 @@
 #include "tests/lobby/lan/lan_peer.h"
 #include "tests/media/bios/stand_in_bios.h"
 #include "tests/lobby/online/lobby_test_support.h"
+#include "lobby/lan/lan_start_wait.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ class SeatOffers : public ::testing::Test {
     fs::create_directories(dir_ / "bios");
     argv0_ = (dir_ / "prog").string();
     g_lnch.argv0 = argv0_.c_str();
+    ae_np_lan_set_bios_offer_refresh(ae_np_refresh_bios_offer);
     g_lnch.game_players = 2;
     s_openbios_allowed = 1;
     psx_lobby_set_last_error("");

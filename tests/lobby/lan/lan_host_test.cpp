@@ -23,12 +23,13 @@
 #include "frontend/lan/lan_start.h"
 #include "lobby/lan/lan_state.h"
 #include "lobby/lan/lan_wire.h"
-#include "frontend/launcher_handoff_session.h"
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/launcher_handoff_session.h"
+#include "lobby/lan/netplay_settings_ops.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
 #include "tests/lobby/lan/lan_peer.h"
+#include "lobby/lan/lan_start_wait.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ class LanHost : public ::testing::Test {
     fs::create_directories(dir_);
     argv0_ = (dir_ / "prog").string();
     g_lnch.argv0 = argv0_.c_str();
+    ae_np_lan_set_bios_offer_refresh(ae_np_refresh_bios_offer);
     g_lnch.game_players = 3;
     g_lnch.lan_chat_head = g_lnch.lan_chat_count = 0;
     port_ = vosk_udp_find_free_port(41000 + getpid() % 9000, 64);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 
 namespace {
 

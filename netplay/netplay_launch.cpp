@@ -1,4 +1,4 @@
-#include "frontend/netplay_launch.h"
+#include "netplay/netplay_launch.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,10 @@
 // The launcher and LAN session words in one record, owned by the launcher
-// hand-off: the process-wide inputs set before the launcher opens, the
-// netplay choices its pages make, and the LAN room's sockets, seats, chat
-// and start. Main thread only, except where a field says otherwise.
-#ifndef MORV_FRONTEND_LAUNCHER_HANDOFF_SESSION_H
-#define MORV_FRONTEND_LAUNCHER_HANDOFF_SESSION_H
+// hand-off and kept below the front end, where the LAN lobby reads it: the
+// process-wide inputs set before the launcher opens, the netplay choices its
+// pages make, and the LAN room's sockets, seats, chat and start. Main thread
+// only, except where a field says otherwise.
+#ifndef MORV_LOBBY_LAN_LAUNCHER_HANDOFF_SESSION_H
+#define MORV_LOBBY_LAN_LAUNCHER_HANDOFF_SESSION_H
 
 #include <stdint.h>
 
@@ -15,9 +16,9 @@
 #include "lobby/lan/lan_seats.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
-#include "frontend/lan/lan_start.h"
+#include "lobby/lan/lan_start_wait.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/netplay_launch.h"
+#include "lobby/netplay_launch_record.h"
 #include "lobby/online/psx_lobby.h"
 #include "net/vosk_platform.h"
 

@@ -2,10 +2,9 @@
    input delay (2..20), prediction (2..16) and the match switches. A LAN room
    uses them directly; an online room's host sends them as the room's match
    capabilities, and the others read the room's. Launcher thread only. */
-#ifndef MORV_FRONTEND_NETPLAY_SETTINGS_OPS_H
-#define MORV_FRONTEND_NETPLAY_SETTINGS_OPS_H
+#ifndef MORV_LOBBY_LAN_NETPLAY_SETTINGS_OPS_H
+#define MORV_LOBBY_LAN_NETPLAY_SETTINGS_OPS_H
 
-#include "launcher/launcher_settings.h"
 #include "lobby/online/psx_lobby_caps.h"
 
 /* Every pad is digital: multitap analog stays off. */
@@ -14,9 +13,6 @@ extern int g_force_digital_pads;
 /* The adapter's settings over the rules of `caps` (delay, prediction, the
    switches), marked present. */
 void ae_np_caps_apply_rules(PsxLobbyMatchCaps *caps);
-/* A room's capabilities from the adapter's settings and the launcher's
-   record (null: 4:3, the adapter's multitap switch). */
-PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *settings);
 /* The room's capabilities with the adapter's settings, sent to the room. */
 void ae_np_push_match_caps();
 

@@ -1,11 +1,8 @@
-/* The launch record a lobby hands over when a match starts, and its copy into
-   the netplay configuration. */
-#ifndef MORV_FRONTEND_NETPLAY_LAUNCH_H
-#define MORV_FRONTEND_NETPLAY_LAUNCH_H
+/* The launch record a lobby hands over when a match starts. */
+#ifndef MORV_LOBBY_NETPLAY_LAUNCH_RECORD_H
+#define MORV_LOBBY_NETPLAY_LAUNCH_RECORD_H
 
 #include <stdint.h>
-
-#include "netplay/psx_netplay.h"
 
 /* 4-byte fields and two 64-byte texts only; zero-filled before it is built. */
 typedef struct PelmoraLauncherCNetplayLaunch {
@@ -35,12 +32,5 @@ typedef struct PelmoraLauncherCNetplayLaunch {
      one of an online room: 1 when a LAN room started the match. */
   int32_t lan;
 } PelmoraLauncherCNetplayLaunch;
-
-/* Copies the record over `config` (enabled, seats, endpoints, timing and
-   switches; the transport stays) and logs it. `game_max_seats` is the most
-   seats the game offers a match. A launcher that takes the players back to
-   its lobby after the match also calls netplay_set_launched_from_lobby. */
-void netplay_config_from_launch(PsxNetplayConfig *config, const PelmoraLauncherCNetplayLaunch *launch,
-                                int game_max_seats);
 
 #endif

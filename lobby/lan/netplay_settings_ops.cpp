@@ -1,8 +1,8 @@
-#include "frontend/netplay_settings_ops.h"
+#include "lobby/lan/netplay_settings_ops.h"
 
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_state.h"
-#include "frontend/launcher_handoff_session.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "lobby/online/psx_lobby.h"
 
 int g_force_digital_pads = 0;
@@ -42,17 +42,6 @@ void ae_np_caps_apply_rules(PsxLobbyMatchCaps *c) {
   c->rollback = g_lnch.rollback ? 1 : 0;
   c->multitap_analog = g_lnch.multitap_analog ? 1 : 0;
   c->guest_memcard = g_lnch.guest_memcard ? 1 : 0;
-}
-
-PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *s) {
-  PsxLobbyMatchCaps c{};
-  c.aspect_num = s && s->aspect == 1 ? 16 : s && s->aspect == 2 ? 21 : 4;
-  c.aspect_den = s && (s->aspect == 1 || s->aspect == 2) ? 9 : 3;
-  c.turbo_loads = s && s->turbo_loads ? 1 : 0;
-  c.auto_skip_fmv = s && s->skip_fmv ? 1 : 0;
-  ae_np_caps_apply_rules(&c);
-  if (s) c.multitap_analog = s->multitap_analog ? 1 : 0;
-  return c;
 }
 
 void ae_np_push_match_caps() {

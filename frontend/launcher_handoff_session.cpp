@@ -1,3 +1,0 @@
-#include "frontend/launcher_handoff_session.h"
-
-LauncherSession g_lnch;
