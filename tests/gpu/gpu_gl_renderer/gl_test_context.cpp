@@ -128,6 +128,13 @@ void set_present_size(int w, int h) {
   s_present_h = h;
 }
 
+void plain_present_640x480() {
+  set_present_size(640, 480);
+  gl_renderer_set_display_aspect(4, 3);
+  gl_renderer_set_post_gamma(1.0f);
+  gl_renderer_set_scanlines(0, 0.5f);
+}
+
 Swapped &swapped() {
   return s_swapped;
 }

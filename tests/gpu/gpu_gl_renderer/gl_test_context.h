@@ -25,6 +25,8 @@ inline constexpr int kWindowW = 800, kWindowH = 600;
 
 // The window size presents see (at most kWindowW x kWindowH).
 void set_present_size(int w, int h);
+// Plain presents into 640 x 480: a 4:3 box, no post gamma, no scanlines.
+void plain_present_640x480();
 // What the last swap showed, read from the window before the swap.
 struct Swapped {
   int w = 0, h = 0, count = 0;

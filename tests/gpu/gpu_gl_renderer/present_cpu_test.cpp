@@ -24,10 +24,7 @@ struct GlPresentCpu : ::testing::Test {
   void SetUp() override {
     GL_TEST_NEEDS_CONTEXT();
     gltest::reset_gpu(true);
-    gltest::set_present_size(640, 480);
-    gl_renderer_set_display_aspect(4, 3);
-    gl_renderer_set_post_gamma(1.0f);
-    gl_renderer_set_scanlines(0, 0.5f);
+    gltest::plain_present_640x480();
   }
   void TearDown() override { gltest::set_present_size(gltest::kWindowW, gltest::kWindowH); }
 };

@@ -48,10 +48,7 @@ struct GlPresent : ::testing::Test {
     want = software_display();
     gltest::reset_gpu(true);
     draw_scene();
-    gltest::set_present_size(640, 480);
-    gl_renderer_set_display_aspect(4, 3);
-    gl_renderer_set_post_gamma(1.0f);
-    gl_renderer_set_scanlines(0, 0.5f);
+    gltest::plain_present_640x480();
   }
   void TearDown() override { gltest::set_present_size(gltest::kWindowW, gltest::kWindowH); }
   // Each display pixel as the k x k block of the box at (bx, by): 5-bit
