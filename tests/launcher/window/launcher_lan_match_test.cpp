@@ -463,13 +463,7 @@ TEST_F(LanMatch, AGuestMovedToAnEmptySeatPlaysItsPortOnTheOpenBiosSettledOverTwo
   // Session slot 0 (the host) plays port 1, slot 1 (the guest) port 3; each
   // seat's launcher had recognised its prepared dump, and its match booted
   // the shipped image.
-  for (int i = 0; i < 2; i++) {
-    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->0 1->2\n"), 1u) << seats[i].output();
-    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
-    EXPECT_GT(count(i, "psx_bios_module: loaded "), 0u) << seats[i].output();
-    EXPECT_EQ(count(i, " (OPENBIOS)\n"), 1u) << seats[i].output();
-    EXPECT_EQ(count(i, " (FIXTURE)\n"), 0u) << seats[i].output();
-  }
+  for (int i = 0; i < 2; i++) expect_one_match_on_the_shipped_bios(seats[i], i, " 0->0 1->2");
   expect_matches_agree(1);
 }
 

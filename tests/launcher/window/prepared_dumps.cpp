@@ -33,3 +33,12 @@ void edit_game_toml(const TempDir &dir, const std::string &from, const std::stri
   ASSERT_NE(at, std::string::npos) << from;
   dir.write("game.toml", toml.replace(at, from.size(), to));
 }
+
+void expect_one_match_on_the_shipped_bios(const Child &seat, int slot, const std::string &port_map) {
+  const std::string log = seat.output();
+  EXPECT_EQ(output_count(seat, "morvathen: netplay slot->port map:" + port_map + "\n"), 1u) << log;
+  EXPECT_EQ(output_count(seat, "psx_netplay: started transport=lan slot=" + std::to_string(slot) + " "), 1u) << log;
+  EXPECT_GT(output_count(seat, "psx_bios_module: loaded "), 0u) << log;
+  EXPECT_EQ(output_count(seat, " (OPENBIOS)\n"), 1u) << log;
+  EXPECT_EQ(output_count(seat, " (FIXTURE)\n"), 0u) << log;
+}
