@@ -17,26 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/core/bios_module/crc_forge.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/launcher/window/launcher_seats.h"
+#include "tests/launcher/window/prepared_dumps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char *kSettled = "morvathen: LAN settled session BIOS = openbios\n";
-
-// Two retail dumps this build knows (a native module is made for each), by
-// their CRC-32, and the hand-made module standing for each one's prepared
-// build.
-struct RetailDump {
-  const char *stem;
-  uint32_t crc;
-  const char *module;
-};
-constexpr RetailDump kScph1001 = {"SCPH1001", 0x37157331u, FIXTURE_SCPH1001_MODULE};
-constexpr RetailDump kScph5552 = {"SCPH5552", 0xD786F0B9u, FIXTURE_SCPH5552_MODULE};
 
 // A formatted 128 KiB memory card (header, fifteen free directory entries,
 // twenty empty broken-sector entries, save blocks of 0xFF; each frame's last
@@ -77,33 +66,6 @@ std::string logged_path(const std::string &log, const std::string &prefix, const
 
 class LanMatch : public LauncherSeats {
  protected:
-  // Seat `i`'s player chose a dump of `d` (its path in the settings and in
-  // "bios.cfg", as the launcher keeps it) and prepared it once with the
-  // toolchain beside the program: its module is in the cache.
-  void choose_prepared_dump(int i, const RetailDump &d) {
-    dirs[i].write("overlay_toolchain/bios_module_build.py", "");
-    dirs[i].write("overlay_toolchain/morvathen-bios", "");
-    dirs[i].write("overlay_toolchain/python/bin/python3", "");
-    dirs[i].write("overlay_toolchain/compiler.txt", find_on_path("gcc") + "\n");
-    std::vector<uint8_t> rom(524288, 0);
-    crc_forge_tail(rom, d.crc);
-    const fs::path dump = dirs[i].write("dumps/" + std::string(d.stem) + ".BIN", std::string(rom.begin(), rom.end()));
-    dirs[i].write("bios.cfg", dump.string() + "\n");
-    dirs[i].write("settings.toml", "[bios]\npath = \"" + dump.string() + "\"\n");
-    char cached[256];
-    snprintf(cached, sizeof cached, "%s/%s_%08X.so", BIOS_MODULE_CACHE_DIR, d.stem, d.crc);
-    fs::create_directories((dirs[i] / cached).parent_path());
-    fs::copy_file(d.module, dirs[i] / cached);
-  }
-
-  // Seat `i`'s game.toml with its text `from` replaced by `to`.
-  void edit_game_toml(int i, const std::string &from, const std::string &to) {
-    std::string toml = read_file(dirs[i] / "game.toml");
-    const size_t at = toml.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    dirs[i].write("game.toml", toml.replace(at, from.size(), to));
-  }
-
   void SetUp() override {
     ip = find_on_path("ip");
     if (ip.empty() || !prepare(2)) GTEST_SKIP() << "Xvfb, xdotool or ip is not installed";
@@ -451,9 +413,9 @@ TEST_F(LanMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
 // has, so the host's PLAY is refused naming both images, and no match
 // starts.
 TEST_F(LanMatch, TwoDifferentDumpsWithoutOpenBiosOnEverySeatAreRefusedNamingBoth) {
-  choose_prepared_dump(0, kScph1001);
-  choose_prepared_dump(1, kScph5552);
-  ASSERT_NO_FATAL_FAILURE(edit_game_toml(1, "[runtime]\n", "[runtime]\nopenbios = false\n"));
+  choose_prepared_dump(dirs[0], kScph1001);
+  choose_prepared_dump(dirs[1], kScph5552);
+  ASSERT_NO_FATAL_FAILURE(edit_game_toml(dirs[1], "[runtime]\n", "[runtime]\nopenbios = false\n"));
   start(0);
   start(1);
   host_and_join();
@@ -486,9 +448,9 @@ TEST_F(LanMatch, TwoDifferentDumpsWithoutOpenBiosOnEverySeatAreRefusedNamingBoth
 // boot it (not their own chosen dumps) and play the demo to its end, the
 // guest on port 3.
 TEST_F(LanMatch, AGuestMovedToAnEmptySeatPlaysItsPortOnTheOpenBiosSettledOverTwoDumps) {
-  choose_prepared_dump(0, kScph1001);
-  choose_prepared_dump(1, kScph5552);
-  for (int i = 0; i < 2; i++) ASSERT_NO_FATAL_FAILURE(edit_game_toml(i, "players = 2\n", "players = 3\n"));
+  choose_prepared_dump(dirs[0], kScph1001);
+  choose_prepared_dump(dirs[1], kScph5552);
+  for (int i = 0; i < 2; i++) ASSERT_NO_FATAL_FAILURE(edit_game_toml(dirs[i], "players = 2\n", "players = 3\n"));
   start(0);
   start(1);
   host_and_join();
@@ -501,13 +463,7 @@ TEST_F(LanMatch, AGuestMovedToAnEmptySeatPlaysItsPortOnTheOpenBiosSettledOverTwo
   // Session slot 0 (the host) plays port 1, slot 1 (the guest) port 3; each
   // seat's launcher had recognised its prepared dump, and its match booted
   // the shipped image.
-  for (int i = 0; i < 2; i++) {
-    EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->0 1->2\n"), 1u) << seats[i].output();
-    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
-    EXPECT_GT(count(i, "psx_bios_module: loaded "), 0u) << seats[i].output();
-    EXPECT_EQ(count(i, " (OPENBIOS)\n"), 1u) << seats[i].output();
-    EXPECT_EQ(count(i, " (FIXTURE)\n"), 0u) << seats[i].output();
-  }
+  for (int i = 0; i < 2; i++) expect_one_match_on_the_shipped_bios(seats[i], i, " 0->0 1->2");
   expect_matches_agree(1);
 }
 

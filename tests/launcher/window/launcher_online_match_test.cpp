@@ -20,6 +20,7 @@
 #include "net/vosk_address.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/launcher/window/launcher_seats.h"
+#include "tests/launcher/window/prepared_dumps.h"
 #include "tests/lobby/online/lobby_test_support.h"
 #include "tests/net/turn_server.h"
 
@@ -179,6 +180,59 @@ TEST_F(OnlineMatch, PlayersWhoSwapSeatsPlayTheirNewPorts) {
     EXPECT_EQ(count(i, "morvathen: netplay slot->port map: 0->1 1->0\n"), 1u) << seats[i].output();
     EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
   }
+  expect_matches_agree(1);
+}
+
+// Each seat brings its own prepared retail dump, of two different images,
+// and the guest's game may not run OpenBIOS. Once both offers have come back
+// from the server (both pages see a retail dump on every seat), the host's
+// PLAY is refused naming both images, the guest's first: the host's own
+// offer is the last candidate. No start is sent and no match starts.
+TEST_F(OnlineMatch, TwoDifferentDumpsWithoutOpenBiosOnEverySeatAreRefusedNamingBoth) {
+  choose_prepared_dump(dirs[0], kScph1001);
+  choose_prepared_dump(dirs[1], kScph5552);
+  ASSERT_NO_FATAL_FAILURE(edit_game_toml(dirs[1], "[runtime]\n", "[runtime]\nopenbios = false\n"));
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(wait_count(i, "zel:item np_bios_line_retail ")) << seats[i].output();
+  const std::string refused =
+      "Players use different BIOS images (SCPH-5552 and SCPH-1001), and not everyone has OpenBIOS. Use the same BIOS "
+      "dump.";
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: lobby start refused: " + refused + "\n"))
+      << seats[0].output();
+  // The host's page says why, and stays the room's: PLAY is refused again.
+  EXPECT_TRUE(wait_count(0, "[launcher] netplay: Lobby error: " + refused + "\n")) << seats[0].output();
+  EXPECT_TRUE(click_until(0, "lobby_start", 0, "morvathen: lobby start refused: " + refused + "\n", 2))
+      << seats[0].output();
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "settled session BIOS"), 0u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: started"), 0u) << seats[i].output();
+  }
+}
+
+// A room of three seats. The guest drags its row from P2 onto the empty P3
+// and the server seats it there. Both players chose a prepared retail dump,
+// of two different images, and both may run OpenBIOS: each page shows that
+// every seat offers a retail dump, the host settles on OpenBIOS, and both
+// seats boot it (not their own chosen dumps) and play the demo to its end,
+// the guest on port 3.
+TEST_F(OnlineMatch, AGuestMovedToAnEmptySeatPlaysItsPortOnTheOpenBiosSettledOverTwoDumps) {
+  choose_prepared_dump(dirs[0], kScph1001);
+  choose_prepared_dump(dirs[1], kScph5552);
+  for (int i = 0; i < 2; i++) ASSERT_NO_FATAL_FAILURE(edit_game_toml(dirs[i], "players = 2\n", "players = 3\n"));
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  ASSERT_TRUE(drag_until(1, "move P2", "drop P3", 0, "zel:item seat P3 Birch ")) << seats[1].output();
+  ASSERT_TRUE(wait_count(1, "zel:item seat P3 Birch ")) << seats[1].output();
+  for (int i = 0; i < 2; i++) EXPECT_TRUE(wait_count(i, "zel:item np_bios_line_retail ")) << seats[i].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  // Session slot 0 (the host) plays port 1, slot 1 (the guest) port 3; each
+  // seat's launcher had recognised its prepared dump, and its match booted
+  // the shipped image.
+  for (int i = 0; i < 2; i++) expect_one_match_on_the_shipped_bios(seats[i], i, " 0->0 1->2");
   expect_matches_agree(1);
 }
 
