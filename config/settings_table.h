@@ -342,7 +342,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_NET_MODE", SETTING_WORD, "rollback|rb|delay|delay-sync", "delay", SETTING_FIELD(PsxNetplayConfig, rollback), "netplay/psx_netplay_session.cpp"),
     setting_env("PSX_NET_LOBBY_URL", SETTING_TEXT, "an https or wss address", "the built-in service", kNoField, "lobby/online/psx_lobby_conn.cpp"),
     setting_env("ZIB_RB_AUTO_DELAY", SETTING_BOOL, "0|1", "1", kNoField, "net/vosk_sched.cpp"),
-    setting_env("PSX_LAN_LOSE_FIRST_START", SETTING_BOOL, "0|1", "0", SETTING_FIELD(PsxHostOptions, lan_lose_first_start), "frontend/lan/lan_start.cpp"),
+    setting_env("PSX_LAN_LOSE_FIRST_START", SETTING_BOOL, "0|1", "0", SETTING_FIELD(PsxHostOptions, lan_lose_first_start), "lobby/lan/lan_start_wait.cpp"),
     setting_env("PSX_VSYNC", SETTING_INT, "1 on, 0 off, -1 adaptive", "as [video] vsync", SETTING_FIELD(PsxHostOptions, vsync), "frontend/startup_video.cpp"),
     setting_env("PSX_FAST_FORWARD_SPEED", SETTING_INT, "2..16 or max (0)", "4", SETTING_FIELD(PsxHostOptions, fast_forward_speed), "frontend/fast_forward.cpp"),
     setting_env("PSX_FRAME_BLEND", SETTING_BOOL, "on when it starts with 1", "off", SETTING_FIELD(PsxHostOptions, frame_blend), "frontend/frame_trail.cpp"),
