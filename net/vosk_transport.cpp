@@ -6,6 +6,12 @@
 
 namespace {
 
+/* A datagram from someone other than the one direct peer (a hub hears every
+   seat). */
+bool from_stranger(const VoskTransport *t, const VoskSockAddr *sender) {
+  return t->peer_known && !t->hub && !vosk_os_sockaddr_equal(sender, &t->peer);
+}
+
 constexpr int kRecvBuffer = 262144;
 
 int open_bound(VoskTransport *t, const char *bind_text) {
@@ -45,7 +51,7 @@ int read_socket(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from) {
     int would_block = 0;
     int n = vosk_os_recvfrom(t->socket, buf, cap, from, &would_block);
     if (n < 0) return would_block ? kNothingWaiting : -1;
-    if (!t->hub && t->peer_known && !vosk_os_sockaddr_equal(from, &t->peer)) continue;
+    if (from_stranger(t, from)) continue;
     return n;
   }
 }
@@ -55,12 +61,6 @@ void learn(VoskTransport *t, const VoskSockAddr *from) {
     t->pending_peer = *from;
     t->pending = 1;
   }
-}
-
-/* A datagram the link simulator held came from someone other than the one
-   direct peer (a hub hears every seat). */
-bool from_stranger(const VoskTransport *t, const VoskSockAddr *sender) {
-  return t->peer_known && !t->hub && !vosk_os_sockaddr_equal(sender, &t->peer);
 }
 
 /* Where the transport's own sends go, as the keepalive thread's copy. */
