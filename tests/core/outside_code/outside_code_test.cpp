@@ -134,11 +134,13 @@ class OutsideConformance : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(psx_bios_activate(psx_bios_bundled())); }
 };
 
+#ifdef MORV_TEST_CONFORMANCE_BIN
 TEST_F(OutsideConformance, PollLoopSkipKeepsEveryFrame) {
   const std::vector<u8> exe = read_file(std::string(MORV_TEST_CONFORMANCE_BIN) + "/dma.ps-exe");
-  if (exe.empty()) GTEST_SKIP() << "no conformance programs at " << MORV_TEST_CONFORMANCE_BIN;
+  ASSERT_FALSE(exe.empty()) << MORV_TEST_CONFORMANCE_BIN;
   expect_poll_skip_exact(exe, false);
 }
+#endif
 
 /* The demo's generated code waits in counted loops: on its VBlank counter in
    RAM, on the serial status during a pad or card exchange and in the
