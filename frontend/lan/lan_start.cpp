@@ -7,6 +7,7 @@
 
 #include "core/psx_bios_backend.h"
 #include "util/exe_dir.h"
+#include "util/psx_log.h"
 #include "lobby/lan/lan_discovery.h"
 #include "lobby/lan/lan_settings.h"
 #include "lobby/lan/lan_socket.h"
@@ -179,7 +180,8 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &s, bool is_host, int local_seat
   ae_np_plan_session_slots(seats, n, s.host_seat, is_host ? s.host_seat : local_seat, is_host, &plan);
   const int slots = s.slots < 3 ? s.slots : 3;
   if (plan.local_slot < 0 || plan.seat_count > slots) {
-    fprintf(stderr, "netplay: this peer (seat %d) is not in the start's seat table - refusing to launch\n", local_seat);
+    psx_log(PSX_LOG_ERROR, "netplay: this peer (seat %d) is not in the start's seat table - refusing to launch\n",
+            local_seat);
     return 0;
   }
   PelmoraLauncherCNetplayLaunch l{};
