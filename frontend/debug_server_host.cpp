@@ -91,11 +91,18 @@ int busy_ms() {
 
 }  // namespace
 
-DebugServerStart debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
-                                         const MorvathenV4::RuntimeConfig *game) {
-  int port = game && game->has_debug_port ? game->debug_port : 0;
-  if (settings.debug_port.present) port = settings.debug_port.value;
-  if (options.debug_port > 0) port = options.debug_port;
+DebugServerChoices debug_server_choices_resolve(const LaunchOptions &options, const MorvathenV4::UserSettings *settings,
+                                                const MorvathenV4::RuntimeConfig *game) {
+  DebugServerChoices c;
+  if (game && game->has_debug_port) c.port = game->debug_port;
+  if (settings && settings->debug_port.present) c.port = settings->debug_port.value;
+  if (options.debug_port > 0) c.port = options.debug_port;
+  if (c.port < 0) c.port = 0;
+  return c;
+}
+
+DebugServerStart debug_server_host_start(const DebugServerChoices &choices) {
+  const int port = choices.port;
   if (port <= 0) return DebugServerStart::not_asked;
   if (!debug_server_init(port, busy_ms())) {
     char text[HOST_OSD_TEXT_MAX + 1];

@@ -14,12 +14,17 @@ struct LaunchOptions;
 
 enum class DebugServerStart { not_asked, listening, failed };
 
+struct DebugServerChoices {
+  int port = 0;  // 0: not asked for
+};
+
+// `game` null without a "game.toml", `settings` without a "settings.toml".
+DebugServerChoices debug_server_choices_resolve(const LaunchOptions &options, const MorvathenV4::UserSettings *settings,
+                                                const MorvathenV4::RuntimeConfig *game);
 // Starts the server when a port was asked for. A failure is said on the
 // on-screen display (the reason is on stderr); a headless run then must not
 // go on without the server its script asked for.
-// `game` is null without a "game.toml".
-DebugServerStart debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
-                                         const MorvathenV4::RuntimeConfig *game);
+DebugServerStart debug_server_host_start(const DebugServerChoices &choices);
 // After the pads were sampled for the next frame.
 void debug_server_host_apply_input();
 

@@ -100,6 +100,10 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.video = resolved.video;
   plan.geometry = resolved.geometry;
   plan.devices = resolved.devices;
+  plan.players = std::move(resolved.players);
+  plan.save_states = resolved.save_states;
+  plan.movie_skip = resolved.movie_skip;
+  plan.debug = resolved.debug;
   return ok;
 }
 
@@ -107,14 +111,12 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
    audio output and presentation. */
 void apply_settings(const LaunchPlan &plan) {
   const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
-  const MorvathenV4::RuntimeConfig *runtime = game ? &game->runtime : nullptr;
-  const MorvathenV4::UserSettings &settings = plan.settings;
-  players_from_settings(settings, runtime);
-  savestate_host_apply_settings(settings);
+  players_apply(plan.players);
+  savestate_host_apply_choices(plan.save_states);
   startup_apply_devices(plan.devices);
-  g_audio_freq = settings.frequency.value;
+  g_audio_freq = plan.settings.frequency.value;
   video_choices_apply(plan.video);
-  startup_movie_skip(runtime, settings);
+  startup_movie_skip(plan.movie_skip);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
   apply_precise_geometry(plan.geometry);
 }
@@ -187,15 +189,15 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
   return s;
 }
 
-bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch) {
-  if (!mod_launch_play(plan.disc.image, plan.netplay.enabled != 0, relaunch)) return false;
+bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot) {
+  if (!mod_launch_play(boot.image, boot.netplay.enabled != 0, relaunch)) return false;
   SessionRanks session;
   session.mods_need_opengl = mod_launch_needs_opengl();
-  session.netplay = plan.netplay.enabled != 0;
+  session.netplay = boot.netplay.enabled != 0;
   session.windowed = !g_headless;
-  plan.renderer = settings_resolve_session(session, plan.values);
+  boot.renderer = settings_resolve_session(session, values);
   /* A mod's derived disc is mounted in place of the user's image. */
-  plan.disc.mounted = plan.disc.image.empty() ? std::filesystem::path() : session_disc_path(plan.disc.image);
+  boot.mounted = boot.image.empty() ? std::filesystem::path() : session_disc_path(boot.image);
   return true;
 }
 
@@ -255,8 +257,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();
-  const DebugServerStart debug_start =
-      debug_server_host_start(opt, plan.settings, plan.game ? &plan.game->runtime : nullptr);
+  const DebugServerStart debug_start = debug_server_host_start(plan.debug);
   if (debug_start == DebugServerStart::failed && g_headless) {
     psx_log(PSX_LOG_ERROR, "morvathen: the debug server asked for could not start; exiting.\n");
     return ending(plan, 1);
@@ -295,6 +296,11 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     if (!lobby_seat_take_match(seat, plan.netplay)) return ending(plan, 1);
   }
   if (!overlay_startup_host_join(true)) return ending(plan, 1);
-  if (!launch_plan_commit_mods(plan, false)) return ending(plan, 1);
+  LaunchBoot boot;
+  boot.netplay = plan.netplay;
+  boot.image = plan.disc.image;
+  if (!launch_boot_commit_mods(plan.values, false, boot)) return ending(plan, 1);
+  plan.disc.mounted = boot.mounted;
+  plan.renderer = boot.renderer;
   return plan;
 }

@@ -14,8 +14,12 @@
 #include "config/game_config.h"
 #include "config/user_settings.h"
 #include "frontend/command_line.h"
+#include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/player_input.h"
+#include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
+#include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
@@ -49,10 +53,14 @@ struct LaunchPlan {
   VideoChoices video;
   GeometryChoices geometry;
   DeviceChoices devices;
+  PlayerChoices players;
+  SaveStateChoices save_states;
+  MovieSkipChoices movie_skip;
+  DebugServerChoices debug;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last
-  bool debug_server = false;
+  bool debug_server = false;                   // the debug server is listening
   std::filesystem::path bios;
   LaunchDisc disc;
 };
@@ -62,12 +70,21 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files = {});
 /* What the launcher is filled from for this plan (it points into `plan`). */
 LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan);
 
-/* Commits the mods for the plan's disc (clears them for netplay), sets the
+/* What a boot takes from the plan that a match back in its lobby may change
+   for the next one. */
+struct LaunchBoot {
+  PsxNetplayConfig netplay{};
+  std::filesystem::path image;    // the disc chosen; empty: the build's embedded program
+  std::filesystem::path mounted;  // what the drive mounts: `image`, or a committed mod's derived disc
+  int renderer = -1;              // PSX_RENDERER_* the boot asks for
+};
+
+/* Commits the mods for the boot's disc (clears them for netplay), sets the
    disc the drive mounts and the renderer the boot asks for; false (logged)
    when play must not start. */
-bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch);
+bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot);
 
 /* Boots, runs and shuts down; the process exit status. */
-int run_plan(LaunchPlan &plan);
+int run_plan(const LaunchPlan &plan);
 
 #endif

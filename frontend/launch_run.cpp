@@ -57,35 +57,40 @@ void close_match_media() {
 }
 
 /* A match back in its lobby shows the launcher again; false when it was
-   closed or the lobby's next match cannot start here. */
-bool launcher_after_match(LaunchPlan &plan) {
+   closed or the lobby's next match cannot start here. The launcher's choices
+   go into `boot` and `last_match` (the record it gave last). */
+bool launcher_after_match(const LaunchPlan &plan, LaunchBoot &boot, PelmoraLauncherCNetplayLaunch &last_match) {
   close_match_media();
   if (!plan.launcher_on) return true;
   ae_np_lobby_after_match();
   LauncherStartState state = launch_plan_launcher_state(plan);
   state.netplay_return = true;
-  state.disc = plan.disc.image;
+  state.disc = boot.image;
+  state.last_match = last_match;
   const LauncherOutcome again = launcher_handoff(true, state);
-  plan.last_match = again.netplay;
+  last_match = again.netplay;
   if (again.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return false;
   }
-  if (!again.disc.empty() && again.disc != plan.disc.image) {
-    plan.disc.image = again.disc;
-    plan.disc.identity = {};
-  }
+  if (!again.disc.empty()) boot.image = again.disc;
   std::string bios;
-  return lobby_match_take(again.netplay, plan.netplay, plan.options.bios_path, plan.argv0, &bios);
+  return lobby_match_take(again.netplay, boot.netplay, plan.options.bios_path, plan.argv0, &bios);
 }
 
 }  // namespace
 
-int run_plan(LaunchPlan &plan) {
+int run_plan(const LaunchPlan &plan) {
   if (plan.exit_status >= 0) return plan.exit_status;
   const StartupValues &values = plan.values;
   const VideoChoices &video = plan.video;
-  PsxNetplayConfig &netplay = plan.netplay;
+  LaunchBoot boot;
+  boot.netplay = plan.netplay;
+  boot.image = plan.disc.image;
+  boot.mounted = plan.disc.mounted;
+  boot.renderer = plan.renderer;
+  PelmoraLauncherCNetplayLaunch last_match = plan.last_match;
+  const PsxNetplayConfig &netplay = boot.netplay;
   /* At exit, last registered first: the game options read guest memory, then
      the cards are written out. */
   std::atexit(memcard_flush_all);
@@ -120,9 +125,9 @@ int run_plan(LaunchPlan &plan) {
   bool rematch = false;
   std::string mounted;
   do {
-    if (rematch && !launch_plan_commit_mods(plan, true)) return 1;
-    host.renderer = plan.renderer;
-    mounted = plan.disc.mounted.string();
+    if (rematch && !launch_boot_commit_mods(values, true, boot)) return 1;
+    host.renderer = boot.renderer;
+    mounted = boot.mounted.string();
     machine.disc_path = mounted.c_str();
     vblank_host_reset();
     gpu_vblank_clear_deferred_present();
@@ -143,8 +148,8 @@ int run_plan(LaunchPlan &plan) {
       savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), psx_machine_bios_checksum(), entry_pc);
-    if (!netplay_entry_start(netplay, plan.disc.image)) return 1;
-  } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan));
+    if (!netplay_entry_start(netplay, boot.image)) return 1;
+  } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan, boot, last_match));
   const int status = finish_run(plan.report_dir);
   keep_card_losses();
   return status;

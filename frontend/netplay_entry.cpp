@@ -56,8 +56,20 @@ int netplay_choose_input_player(int32_t slot, const bool has_device[3]) {
   return count == 1 ? only : 0;
 }
 
-bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc) {
-  if (!c.enabled) return true;
+PsxNetplayConfig netplay_entry_seat(const PsxNetplayConfig &config) {
+  PsxNetplayConfig seat = config;
+  if (seat.input_player < 0 || seat.input_player > 2) {
+    bool has[3];
+    for (int p = 0; p < 3; ++p) has[p] = g_players[p].source != INPUT_SOURCE_NONE;
+    seat.input_player = netplay_choose_input_player(seat.slot, has);
+  }
+  seat.slots = psx_netplay_final_slots(seat.slots, seat.host_spectates, kNetplayGameMaxSeats);
+  return seat;
+}
+
+bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc) {
+  if (!config.enabled) return true;
+  const PsxNetplayConfig c = netplay_entry_seat(config);
   if (disc.empty() || !disc_ok(disc)) {
     if (disc.empty())
       psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (no disc)\n");
@@ -68,12 +80,6 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
             c.bind, c.peer, c.session_id);
     return false;
   }
-  if (c.input_player < 0 || c.input_player > 2) {
-    bool has[3];
-    for (int p = 0; p < 3; ++p) has[p] = g_players[p].source != INPUT_SOURCE_NONE;
-    c.input_player = netplay_choose_input_player(c.slot, has);
-  }
-  c.slots = psx_netplay_final_slots(c.slots, c.host_spectates, kNetplayGameMaxSeats);
   const int r = psx_netplay_start(&c);
   if (r != 0) {
     psx_log(

@@ -21,8 +21,13 @@ std::string netplay_disc_fingerprint(const std::filesystem::path &disc);
    else the only one with a device, else 0. `has_device[i]` per player. */
 int netplay_choose_input_player(int32_t slot, const bool has_device[3]);
 
+/* The seat as the session starts it: the local player that drives it chosen
+   (netplay_choose_input_player over the players with a device) when the
+   configuration names none, and the seat count settled. */
+PsxNetplayConfig netplay_entry_seat(const PsxNetplayConfig &config);
+
 /* Checks and starts the configured session (nothing when not enabled); false
    when the run must end with status 1 (the reason has been logged). */
-bool netplay_entry_start(PsxNetplayConfig &config, const std::filesystem::path &disc);
+bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc);
 
 #endif

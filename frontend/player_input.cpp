@@ -98,41 +98,53 @@ std::string player_wanted_guid(const std::string &device) {
   return lowered == "auto" || lowered == "gamepad" || lowered == "controller" ? std::string() : t;
 }
 
-void players_from_settings(const MorvathenV4::UserSettings &settings, const MorvathenV4::RuntimeConfig *game) {
+PlayerChoices player_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *user) {
   // The defaults, then what "game.toml" sets, then what the user set.
-  std::string device[kLocalPlayers] = {settings.device[0].value, settings.device[1].value, settings.device[2].value};
-  int mode[kLocalPlayers], deadzone[kLocalPlayers];
-  int shared = settings.shared_deadzone.value;
+  const MorvathenV4::UserSettings none;
+  const MorvathenV4::UserSettings &settings = user ? *user : none;
+  PlayerChoices c;
   for (int p = 0; p < kLocalPlayers; ++p) {
-    mode[p] = settings.pad_mode[(size_t)p].value;
-    deadzone[p] = settings.deadzone[(size_t)p].value;
+    c.device[p] = settings.device[(size_t)p].value;
+    c.pad_mode[p] = settings.pad_mode[(size_t)p].value;
+    c.deadzone[p] = settings.deadzone[(size_t)p].value;
   }
+  c.shared_deadzone = settings.shared_deadzone.value;
   const int game_mode[kLocalPlayers] = {game ? game->p1_pad_mode : 1, game ? game->p2_pad_mode : 1,
                                         game ? game->p2_pad_mode : 1};
   if (game) {
-    if (game->has_p1_device && !settings.device[0].present) device[0] = game->p1_device;
-    if (game->has_p2_device && !settings.device[1].present) device[1] = game->p2_device;
+    if (game->has_p1_device && !settings.device[0].present) c.device[0] = game->p1_device;
+    if (game->has_p2_device && !settings.device[1].present) c.device[1] = game->p2_device;
     for (int p = 0; p < kLocalPlayers; ++p) {
-      if (game->has_controller_modes && !settings.pad_mode[(size_t)p].present) mode[p] = game_mode[p];
-      if (game->has_deadzone && !settings.deadzone[(size_t)p].present) deadzone[p] = game->deadzone;
+      if (game->has_controller_modes && !settings.pad_mode[(size_t)p].present) c.pad_mode[p] = game_mode[p];
+      if (game->has_deadzone && !settings.deadzone[(size_t)p].present) c.deadzone[p] = game->deadzone;
     }
-    if (game->has_deadzone && !settings.shared_deadzone.present) shared = game->deadzone;
-    if (game->has_anti_deadzone) controller_anti_deadzone = clamp_deadzone(game->anti_deadzone);
+    if (game->has_deadzone && !settings.shared_deadzone.present) c.shared_deadzone = game->deadzone;
+    if (game->has_anti_deadzone) c.anti_deadzone = clamp_deadzone(game->anti_deadzone);
     if (game->lock_device) {
-      if (game->has_p1_device) device[0] = game->p1_device;
-      if (game->has_p2_device) device[1] = game->p2_device;
+      if (game->has_p1_device) c.device[0] = game->p1_device;
+      if (game->has_p2_device) c.device[1] = game->p2_device;
     }
     if (game->lock_mode)
-      for (int p = 0; p < kLocalPlayers; ++p) mode[p] = game_mode[p];
+      for (int p = 0; p < kLocalPlayers; ++p) c.pad_mode[p] = game_mode[p];
   }
   for (int p = 0; p < kLocalPlayers; ++p) {
-    PlayerInput &pl = g_players[p];
-    pl.source = player_source_from_device(device[p]);
-    std::snprintf(pl.guid, sizeof pl.guid, "%s", player_wanted_guid(device[p]).c_str());
-    pl.pad_mode = mode[p] == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
-    pl.deadzone = clamp_deadzone(deadzone[p]);
+    c.pad_mode[p] = c.pad_mode[p] == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    c.deadzone[p] = clamp_deadzone(c.deadzone[p]);
   }
-  s_settings_deadzone = clamp_deadzone(shared);
+  c.shared_deadzone = clamp_deadzone(c.shared_deadzone);
+  return c;
+}
+
+void players_apply(const PlayerChoices &c) {
+  if (c.anti_deadzone >= 0) controller_anti_deadzone = c.anti_deadzone;
+  for (int p = 0; p < kLocalPlayers; ++p) {
+    PlayerInput &pl = g_players[p];
+    pl.source = player_source_from_device(c.device[p]);
+    std::snprintf(pl.guid, sizeof pl.guid, "%s", player_wanted_guid(c.device[p]).c_str());
+    pl.pad_mode = (uint32_t)c.pad_mode[p];
+    pl.deadzone = c.deadzone[p];
+  }
+  s_settings_deadzone = c.shared_deadzone;
 }
 
 void players_apply_settings_deadzone() {

@@ -41,12 +41,22 @@ uint32_t player_source_from_device(const std::string &device);
 // The gamepad a device text asks for: the trimmed text as written, or empty
 // for a text that is no gamepad or means any ("auto", "gamepad", "controller").
 std::string player_wanted_guid(const std::string &device);
-// Players 1 to 3 from the [controller] settings over the game's [controller]
-// table (`game` null: none): source, wanted gamepad ("auto", "gamepad" and
-// "controller" mean any), pad mode and dead zone. The game's lock_device and
-// lock_mode keep its devices and modes whatever the settings say.
-void players_from_settings(const MorvathenV4::UserSettings &settings,
-                           const MorvathenV4::RuntimeConfig *game = nullptr);
+// What players 1 to 3 play with, resolved from their sources.
+struct PlayerChoices {
+  std::string device[kLocalPlayers] = {"keyboard", "none", "none"};  // a device text of the settings
+  int pad_mode[kLocalPlayers] = {PAD_MODE_ANALOG, PAD_MODE_ANALOG, PAD_MODE_ANALOG};
+  int deadzone[kLocalPlayers] = {3277, 3277, 3277};
+  int shared_deadzone = 3277;
+  int anti_deadzone = -1;  // the game's; -1 none
+};
+// The [controller] settings over the game's [controller] table (`game` null:
+// none, `settings` null: no settings file); dead zones clamped to 0..32767.
+// The game's lock_device and lock_mode keep its devices and modes whatever
+// the settings say. Nothing applied.
+PlayerChoices player_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *settings);
+// Players 1 to 3 from their choices: source, wanted gamepad ("auto",
+// "gamepad" and "controller" mean any), pad mode and dead zone.
+void players_apply(const PlayerChoices &choices);
 // The settings' shared dead zone over the one "input.ini" gave.
 void players_apply_settings_deadzone();
 

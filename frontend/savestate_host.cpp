@@ -47,14 +47,28 @@ u32 read_le32(const u8 *p) {
 
 }  // namespace
 
-void savestate_host_apply_settings(const MorvathenV4::UserSettings &s) {
-  if (s.rewind.present) psx_rewind_set_enabled(s.rewind.value ? 1 : 0);
-  if (s.rewind_depth.present) psx_rewind_set_depth(psx_rewind_round_depth(s.rewind_depth.value));
-  if (s.rewind_interval.present) psx_rewind_set_interval(psx_rewind_round_interval(s.rewind_interval.value));
-  if (s.rewind_pad.present) g_hotkey_pad_rewind = s.rewind_pad.value;
-  if (s.save_state_menu_pad.present) g_hotkey_pad_save_state_menu = s.save_state_menu_pad.value;
-  if (s.fast_forward_pad.present) g_hotkey_pad_fast_forward = s.fast_forward_pad.value;
-  if (s.fast_forward_toggle_pad.present) g_hotkey_pad_fast_forward_toggle = s.fast_forward_toggle_pad.value;
+SaveStateChoices save_state_choices_resolve(const MorvathenV4::UserSettings *settings) {
+  SaveStateChoices c;
+  if (!settings) return c;
+  const MorvathenV4::UserSettings &s = *settings;
+  if (s.rewind.present) c.rewind = s.rewind.value;
+  if (s.rewind_depth.present) c.rewind_depth = psx_rewind_round_depth(s.rewind_depth.value);
+  if (s.rewind_interval.present) c.rewind_interval = psx_rewind_round_interval(s.rewind_interval.value);
+  if (s.rewind_pad.present) c.rewind_pad = s.rewind_pad.value;
+  if (s.save_state_menu_pad.present) c.save_state_menu_pad = s.save_state_menu_pad.value;
+  if (s.fast_forward_pad.present) c.fast_forward_pad = s.fast_forward_pad.value;
+  if (s.fast_forward_toggle_pad.present) c.fast_forward_toggle_pad = s.fast_forward_toggle_pad.value;
+  return c;
+}
+
+void savestate_host_apply_choices(const SaveStateChoices &c) {
+  if (c.rewind) psx_rewind_set_enabled(*c.rewind ? 1 : 0);
+  if (c.rewind_depth) psx_rewind_set_depth(*c.rewind_depth);
+  if (c.rewind_interval) psx_rewind_set_interval(*c.rewind_interval);
+  if (c.rewind_pad) g_hotkey_pad_rewind = *c.rewind_pad;
+  if (c.save_state_menu_pad) g_hotkey_pad_save_state_menu = *c.save_state_menu_pad;
+  if (c.fast_forward_pad) g_hotkey_pad_fast_forward = *c.fast_forward_pad;
+  if (c.fast_forward_toggle_pad) g_hotkey_pad_fast_forward_toggle = *c.fast_forward_toggle_pad;
 }
 
 u32 savestate_host_entry_pc(u32 configured) {

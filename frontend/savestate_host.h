@@ -8,14 +8,22 @@
 #include <stdint.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace MorvathenV4 {
 struct UserSettings;
 }
 
-// Rewind's switch, depth and interval and player 1's gamepad hotkey codes
-// from "settings.toml" (only those it sets).
-void savestate_host_apply_settings(const MorvathenV4::UserSettings &settings);
+// Rewind's switch, depth and interval (rounded to the nearest offered) and
+// player 1's gamepad hotkey codes; empty: the run's own.
+struct SaveStateChoices {
+  std::optional<bool> rewind;
+  std::optional<unsigned> rewind_depth, rewind_interval;
+  std::optional<int> rewind_pad, save_state_menu_pad, fast_forward_pad, fast_forward_toggle_pad;
+};
+// Those "settings.toml" sets (`settings` null: none). Nothing applied.
+SaveStateChoices save_state_choices_resolve(const MorvathenV4::UserSettings *settings);
+void savestate_host_apply_choices(const SaveStateChoices &choices);
 // After every boot: the slot directory under `state_dir` for the active
 // BIOS and the game's entry, the rewind history, and the host's hooks.
 void savestate_host_configure(const std::filesystem::path &state_dir, uint32_t entry_pc);

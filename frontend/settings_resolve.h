@@ -14,7 +14,11 @@
 #include "config/game_config.h"
 #include "config/launch_options.h"
 #include "config/user_settings.h"
+#include "frontend/debug_server_host.h"
+#include "frontend/player_input.h"
+#include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
+#include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
@@ -40,6 +44,10 @@ struct ResolvedSettings {
   VideoChoices video;
   GeometryChoices geometry;
   DeviceChoices devices;
+  PlayerChoices players;
+  SaveStateChoices save_states;
+  MovieSkipChoices movie_skip;
+  DebugServerChoices debug;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

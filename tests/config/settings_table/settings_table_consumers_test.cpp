@@ -12,8 +12,11 @@
 #include "config/settings_table.h"
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
+#include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/load_accel.h"
+#include "frontend/savestate_host.h"
+#include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
@@ -175,6 +178,31 @@ std::string launcher_choice(const Records &r) {
   return out;
 }
 
+template <class T>
+std::string text_of(const std::optional<T> &v) {
+  return v ? fmt::format("{}", *v) : std::string("-");
+}
+
+// The rewind choices and pad hotkeys a run starts with.
+std::string save_states(const Records &r) {
+  const SaveStateChoices c = save_state_choices_resolve(&r.user);
+  return fmt::format("{} {} {} {} {} {} {}", text_of(c.rewind), text_of(c.rewind_depth), text_of(c.rewind_interval),
+                     text_of(c.rewind_pad), text_of(c.save_state_menu_pad), text_of(c.fast_forward_pad),
+                     text_of(c.fast_forward_toggle_pad));
+}
+
+// The game's movie table and whether a file asked for the automatic skip.
+std::string movie_skip(const Records &r) {
+  const MovieSkipChoices c = movie_skip_choices_resolve(&r.runtime, &r.user);
+  return fmt::format("{} {} {} {} {} {} {}", c.game_table, c.total_table, c.movie_id, c.end_total, c.no_xa,
+                     c.no_xa_hold, c.auto_skip_asked);
+}
+
+// The port the debug server is asked to listen on.
+std::string debug_port(const Records &r) {
+  return std::to_string(debug_server_choices_resolve(r.launch, &r.user, &r.runtime).port);
+}
+
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
@@ -214,6 +242,11 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
                                                        x.required_leadout_lba, x.required_disc_fp);
        }},
       {"frontend/startup_pgxp.cpp", precise_geometry},
+      {"frontend/savestate_host.cpp", save_states},
+      {"frontend/startup_movie_skip.cpp", movie_skip},
+      {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
+      {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},
       {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_LAUNCH_OPTIONS},
       {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_USER_SETTINGS},
       {"frontend/launcher_handoff.cpp", launcher_choice, SETTING_RECORD_HOST_OPTIONS},

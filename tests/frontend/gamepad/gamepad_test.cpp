@@ -150,7 +150,7 @@ TEST_F(Gamepad, TheGamesAntiDeadzoneIsWhereAStickPastTheDeadZoneStarts) {
     MorvathenV4::RuntimeConfig game;
     game.has_anti_deadzone = c.set;
     game.anti_deadzone = c.anti;
-    players_from_settings(settings, &game);
+    players_apply(player_choices_resolve(&game, &settings));
     pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 4000);
     vblank_host_input();
     EXPECT_EQ(analog_read(), (std::vector<u8>{0xFF, 0x73, 0x5A, 0xFF, 0xFF, 0x80, 0x80, c.lx, 0x80}));
@@ -241,7 +241,7 @@ TEST_F(Gamepad, AWantedGuidIsPreferredAndAMissingOneFallsBackToTheFirstFreePad) 
   MorvathenV4::UserSettings settings;
   settings.device[0].set(std::string(" ") + guid + " ");
   settings.device[1].set("00000000000000000000000000000001");
-  players_from_settings(settings);
+  players_apply(player_choices_resolve(nullptr, &settings));
   EXPECT_STREQ(g_players[0].guid, guid);
   refresh_player_devices();
   EXPECT_EQ(g_players[0].instance_id, a.host_id());

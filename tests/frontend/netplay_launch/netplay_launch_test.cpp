@@ -8,6 +8,7 @@
 
 #include "frontend/lobby_launch.h"
 #include "frontend/netplay_entry.h"
+#include "frontend/player_input.h"
 #include "netplay/netplay_launch.h"
 #include "tests/lobby/online/lobby_test_support.h"
 
@@ -126,6 +127,43 @@ TEST(LaunchCopy, FourSeatsOfAHostSpectatorSurviveTheEntrysClamp) {
   l.host_spectates = 1;
   netplay_config_from_launch(&c, &l, kNetplayGameMaxSeats);
   EXPECT_EQ(psx_netplay_final_slots(c.slots, c.host_spectates, kNetplayGameMaxSeats), 4);
+}
+
+// The seat the entry starts: a named local player is kept, else the choice
+// rule over the players with a device; the seats settled; the configuration
+// given is left as it was (a rematch starts from it again).
+TEST(NetplayEntrySeat, ThePlayerAndSeatsAreChosenOnACopyOfTheConfiguration) {
+  struct Case {
+    const char *name;
+    bool device[3];
+    int input_player, slot, slots, host_spectates;
+    int want_player, want_slots;
+  } const cases[] = {
+      {"a named player is kept", {true, false, false}, 2, 0, 2, 0, 2, 2},
+      {"player 1 with a device drives any seat", {true, true, false}, -1, 1, 2, 0, 0, 2},
+      {"else the player numbered like the seat", {false, true, true}, -1, 2, 3, 0, 2, 3},
+      {"else the only player with a device", {false, false, true}, -1, 1, 2, 0, 2, 2},
+      {"else player 1", {false, true, true}, -1, 0, 2, 0, 0, 2},
+      {"no slot count is the game's seats", {true, false, false}, -1, 0, 0, 0, 0, 2},
+      {"a host spectator keeps four seats", {true, false, false}, -1, 0, 8, 1, 0, 4},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int p = 0; p < 3; ++p) g_players[p].source = k.device[p] ? INPUT_SOURCE_GAMEPAD : INPUT_SOURCE_NONE;
+    PsxNetplayConfig c;
+    psx_netplay_config_defaults(&c);
+    c.input_player = k.input_player;
+    c.slot = k.slot;
+    c.slots = k.slots;
+    c.host_spectates = k.host_spectates;
+    const PsxNetplayConfig seat = netplay_entry_seat(c);
+    EXPECT_EQ(seat.input_player, k.want_player);
+    EXPECT_EQ(seat.slots, k.want_slots);
+    EXPECT_EQ(seat.slot, k.slot);
+    EXPECT_EQ(c.input_player, k.input_player);
+    EXPECT_EQ(c.slots, k.slots);
+  }
+  for (PlayerInput &p : g_players) p.source = INPUT_SOURCE_NONE;
 }
 
 // The host of a room of three on our server: its record after the start.

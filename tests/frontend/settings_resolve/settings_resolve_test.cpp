@@ -173,6 +173,183 @@ TEST(SettingsResolve, TheGeometryChoicesTakeEachSourceOverTheOnesBelowIt) {
   }
 }
 
+ResolvedSettings resolved(const MorvathenV4::GameConfig *game, const std::string &settings,
+                          const LaunchOptions &command_line = {}) {
+  TempDir t;
+  const MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(t.write("settings.toml", settings));
+  SettingSources sources;
+  sources.game = game;
+  sources.user = &user;
+  sources.command_line = command_line;
+  sources.exe_dir = t.path();
+  ResolvedSettings out;
+  EXPECT_TRUE(settings_resolve(sources, out));
+  return out;
+}
+
+// Players 1 to 3: the built-in devices, the game's [controller] table over
+// them, the settings over the game, the game's locks over the settings.
+TEST(SettingsResolve, ThePlayersTakeTheSettingsOverTheGameUnlessTheGameLocksThem) {
+  struct Case {
+    const char *name;
+    bool game;  // p1 a gamepad in digital mode, dead zone 1000 (or 40000), anti dead zone 16384
+    bool lock;
+    int game_deadzone;
+    const char *settings;
+    std::string device[3];
+    int mode[3], deadzone[3], shared, anti;
+  };
+  const Case cases[] = {
+      {"built-in defaults", false, false, 0, "", {"keyboard", "none", "none"}, {1, 1, 1}, {3277, 3277, 3277}, 3277, -1},
+      {"game.toml over the defaults",
+       true,
+       false,
+       1000,
+       "",
+       {"gamepad", "none", "none"},
+       {2, 1, 1},
+       {1000, 1000, 1000},
+       1000,
+       16384},
+      {"settings.toml over game.toml",
+       true,
+       false,
+       1000,
+       "[controller]\np1_device = \"none\"\np1_mode = \"analog\"\np1_deadzone = 500\np3_device = \"keyboard\"\n",
+       {"none", "none", "keyboard"},
+       {1, 1, 1},
+       {500, 1000, 1000},
+       1000,
+       16384},
+      {"the game's locks over settings.toml",
+       true,
+       true,
+       1000,
+       "[controller]\np1_device = \"none\"\np1_mode = \"analog\"\n",
+       {"gamepad", "none", "none"},
+       {2, 1, 1},
+       {1000, 1000, 1000},
+       1000,
+       16384},
+      {"a dead zone past the stick's reach is its end",
+       true,
+       false,
+       40000,
+       "",
+       {"gamepad", "none", "none"},
+       {2, 1, 1},
+       {32767, 32767, 32767},
+       32767,
+       16384},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    MorvathenV4::RuntimeConfig &rc = game.runtime;
+    rc.has_p1_device = c.game;
+    rc.p1_device = "gamepad";
+    rc.has_controller_modes = c.game;
+    rc.p1_pad_mode = PAD_MODE_DIGITAL;
+    rc.has_deadzone = c.game;
+    rc.deadzone = c.game_deadzone;
+    rc.has_anti_deadzone = c.game;
+    rc.anti_deadzone = 16384;
+    rc.lock_device = rc.lock_mode = c.lock;
+    const ResolvedSettings out = resolved(&game, c.settings);
+    for (int p = 0; p < kLocalPlayers; ++p) {
+      SCOPED_TRACE(p + 1);
+      EXPECT_EQ(out.players.device[p], c.device[p]);
+      EXPECT_EQ(out.players.pad_mode[p], c.mode[p]);
+      EXPECT_EQ(out.players.deadzone[p], c.deadzone[p]);
+    }
+    EXPECT_EQ(out.players.shared_deadzone, c.shared);
+    EXPECT_EQ(out.players.anti_deadzone, c.anti);
+  }
+}
+
+// Rewind and the pad hotkeys come from settings.toml alone; what it leaves out
+// stays the run's own. Depth and interval go to the nearest offered.
+TEST(SettingsResolve, TheSaveStateChoicesAreWhatTheSettingsSetRounded) {
+  const ResolvedSettings none = resolved(nullptr, "");
+  EXPECT_FALSE(none.save_states.rewind || none.save_states.rewind_depth || none.save_states.rewind_interval ||
+               none.save_states.rewind_pad || none.save_states.save_state_menu_pad ||
+               none.save_states.fast_forward_pad || none.save_states.fast_forward_toggle_pad);
+  const ResolvedSettings set =
+      resolved(nullptr,
+               "[video]\nrewind = true\nrewind_depth = 120\nrewind_interval = 5\n[hotkeys]\nrewind_pad = 3\n"
+               "fast_forward_toggle_pad = 9\n");
+  EXPECT_EQ(set.save_states.rewind, true);
+  EXPECT_EQ(set.save_states.rewind_depth, 100u);
+  EXPECT_EQ(set.save_states.rewind_interval, 4u);
+  EXPECT_EQ(set.save_states.rewind_pad, 3);
+  EXPECT_EQ(set.save_states.fast_forward_toggle_pad, 9);
+  EXPECT_FALSE(set.save_states.save_state_menu_pad || set.save_states.fast_forward_pad);
+}
+
+// The movie table is the game's; the automatic skip the settings' over the
+// game's (either asking is logged and switched off when applied).
+TEST(SettingsResolve, TheMovieSkipTakesTheGamesTableAndTheSettingsAutomaticSkip) {
+  struct Case {
+    const char *name;
+    bool game, game_auto;
+    const char *settings;
+    bool table, asked;
+  };
+  const Case cases[] = {
+      {"no files", false, false, "", false, false},
+      {"game.toml alone", true, true, "", true, true},
+      {"settings.toml switches the game's skip off", true, true, "[video]\nauto_skip_fmv = false\n", true, false},
+      {"settings.toml asks without a game.toml", false, false, "[video]\nauto_skip_fmv = true\n", false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.runtime.auto_skip_fmv = c.game_auto;
+    game.runtime.fmv_skip_total_table = 0x80012340;
+    game.runtime.fmv_skip_movie_id = 0x80012350;
+    game.runtime.fmv_skip_end_total = 7;
+    game.runtime.fmv_skip_no_xa = true;
+    game.runtime.fmv_skip_no_xa_hold = 30;
+    const MovieSkipChoices m = resolved(c.game ? &game : nullptr, c.settings).movie_skip;
+    EXPECT_EQ(m.game_table, c.table);
+    EXPECT_EQ(m.auto_skip_asked, c.asked);
+    if (c.table) {
+      EXPECT_EQ(m.total_table, 0x80012340u);
+      EXPECT_EQ(m.movie_id, 0x80012350u);
+      EXPECT_EQ(m.end_total, 7);
+      EXPECT_TRUE(m.no_xa);
+      EXPECT_EQ(m.no_xa_hold, 30);
+    }
+  }
+}
+
+// The debug server's port: game.toml's, settings.toml's over it, the command
+// line's over both; none asked is 0.
+TEST(SettingsResolve, TheDebugPortTakesEachSourceOverTheOnesBelowIt) {
+  struct Case {
+    const char *name;
+    bool game;
+    const char *settings;
+    int option;
+    int port;
+  };
+  const Case cases[] = {
+      {"none asked", false, "", 0, 0},
+      {"game.toml", true, "", 0, 7001},
+      {"settings.toml over game.toml", true, "[debug]\nport = 7002\n", 0, 7002},
+      {"the command line over settings.toml", true, "[debug]\nport = 7002\n", 7003, 7003},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.runtime.has_debug_port = c.game;
+    game.runtime.debug_port = 7001;
+    LaunchOptions command_line;
+    command_line.debug_port = c.option;
+    EXPECT_EQ(resolved(&game, c.settings, command_line).debug.port, c.port);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
