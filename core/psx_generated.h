@@ -16,7 +16,6 @@
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_unit_tables.h"
-#include "core/ws_sites.h" /* widened results at widescreen sites */
 
 #ifdef __cplusplus
 extern "C" {
