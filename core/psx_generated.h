@@ -1,7 +1,8 @@
 /* The header every generated unit includes: the CPU record, the globals shared
-   with the runtime, every runtime entry point generated code calls, the inline
-   helper copies, and (core/psx_unit_tables.h) the record types of the tables
-   the units export.
+   with the runtime, every runtime entry point generated code calls but the
+   widescreen site queries (a unit that asks them includes gpu/ws_sites.h), the
+   inline helper copies, and (core/psx_unit_tables.h) the record types of the
+   tables the units export.
    Valid C and C++. */
 #ifndef MORV_CORE_PSX_GENERATED_H
 #define MORV_CORE_PSX_GENERATED_H
@@ -16,7 +17,6 @@
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_unit_tables.h"
-#include "core/ws_sites.h" /* widened results at widescreen sites */
 
 #ifdef __cplusplus
 extern "C" {

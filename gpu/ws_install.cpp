@@ -1,13 +1,13 @@
 // Widescreen joins the GPU's primitive path, the GTE's projections and the
 // interpreter's guest code sites through their hook tables.
 #include "core/psx_ws_hooks.h"
-#include "core/ws_sites.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "gpu/ws_sites.h"
 #include "gpu/ws_state.h"
 
 namespace {

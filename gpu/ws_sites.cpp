@@ -3,7 +3,7 @@
 // addresses its configuration lists). Each asks the site queries in the
 // order the interpreter asks them; the first that answers wins, otherwise the
 // instruction's own result stands.
-#include "core/ws_sites.h"
+#include "gpu/ws_sites.h"
 
 #include "gpu/gpu_ws.h"
 

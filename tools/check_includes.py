@@ -111,7 +111,7 @@ CORE_LAYERS = (
         "insn_log", "interp_cache", "interp_decode", "interp_entry_map", "interp_follow", "interp_op", "interp_ws",
         "interpreter", "psx_bail_ledger", "psx_bios_backend", "psx_bios_dispatch_impl", "psx_game_tables",
         "psx_generated", "psx_idle_skip", "psx_idle_skip_diag", "psx_irq_check_diag", "psx_lockstep",
-        "psx_lockstep_trace", "psx_pgxp_hooks", "psx_poll_skip", "psx_tcb", "psx_ws_hooks", "ws_sites",
+        "psx_lockstep_trace", "psx_pgxp_hooks", "psx_poll_skip", "psx_tcb", "psx_ws_hooks",
     )),
     ("dispatch", (
         "crash_report_out", "crash_trace", "dirty_ram_dispatch", "dirty_ram_xprobe", "freeze_heartbeat", "psx_fiber",

@@ -6,9 +6,9 @@
 
 #include "bench_common.h"
 #include "core/memory.h"
-#include "core/ws_sites.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/ws_sites.h"
 #include "machine/machine.h"
 
 namespace {

@@ -12,7 +12,7 @@ BIOS_MODULE_OPT in the environment overrides the optimisation flag (-O1).
 
 Toolchain directory layout used here:
   morvathen-bios            the recompiler's BIOS tool
-  include/core/*.h          the runtime's generated-code contract headers (widescreen site queries among them)
+  include/core/*.h          the runtime's generated-code contract headers
   profiles/<stem>.listing   optional: function entries and kernel window of a profile
 """
 import argparse

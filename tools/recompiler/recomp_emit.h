@@ -38,6 +38,7 @@ std::string continuation_name(const UnitConfig &cfg, const Function &f, uint32_t
 struct EmittedFunction {
   std::string code;               // the definition
   std::set<std::string> callees;  // other generated functions it calls directly
+  bool asks_ws_sites = false;     // it calls the widescreen site queries (gpu/ws_sites.h)
 };
 
 EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f);

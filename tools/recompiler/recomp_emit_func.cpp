@@ -64,6 +64,7 @@ class FunctionEmitter {
   bool exit_used_ = false;
   bool ldv_used_[2] = {false, false};
   std::set<std::string> callees_;
+  bool asks_ws_sites_ = false;
   std::map<uint32_t, uint32_t> runs_;  // first address -> instructions charged together
   std::set<uint32_t> in_run_;          // later members of a run
   // Loads that tell the run after them whether they took the plain RAM path
@@ -93,9 +94,16 @@ class FunctionEmitter {
   // A widescreen site of the configuration (never in a shared alias body).
   bool ws_site(uint32_t a) const { return !copies_ && cfg_.ws_sites.count(a & 0x1FFFFFFFu) != 0; }
   // The site query call for an instruction: name([ctx->gpr, ]pc, word, args).
-  std::string ws_call(const char *name, const Insn &in, const std::string &args, bool gpr = false) const {
+  std::string ws_call(const char *name, const Insn &in, const std::string &args, bool gpr = false) {
+    asks_ws_sites_ = true;
     return fmt("%s(%s%s, %s%s%s)", name, gpr ? "ctx->gpr, " : "", pc(in.addr).c_str(), hex(in.word).c_str(),
                args.empty() ? "" : ", ", args.c_str());
+  }
+
+  // The halfword an SH at a site stores: psx_ws_site_store_half(pc, value).
+  std::string ws_store_half(uint32_t a, const std::string &value) {
+    asks_ws_sites_ = true;
+    return fmt("psx_ws_site_store_half(%s, %s)", pc(a).c_str(), value.c_str());
   }
 
   std::string go(uint32_t a) {
@@ -532,7 +540,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       } else {
         // The inline store reports when it took the bus callback.
         const char *w = in.op == Op::SB ? "byte" : in.op == Op::SH ? "half" : "word";
-        const std::string value = site && in.op == Op::SH ? fmt("psx_ws_site_store_half(%s, %s)", pc(A).c_str(), T.c_str()) : T;
+        const std::string value = site && in.op == Op::SH ? ws_store_half(A, T) : T;
         const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)", w, value.c_str());
         if (memo_member(A))
           c += "    " + memo_leave(A, fmt("!psx_cyc_store_direct(ctx->write_%s, psx_write_%s, ea)", w, w));
@@ -1022,6 +1030,7 @@ EmittedFunction FunctionEmitter::run() {
   if (exit_used_) ef.code += "L_exit:\n";
   ef.code += "  psx_cyc_bb_defer_end();\n}\n\n";
   ef.callees = callees_;
+  ef.asks_ws_sites = asks_ws_sites_;
   return ef;
 }
 

@@ -70,8 +70,9 @@ const char *const kCheckedNotApplied[] = {
     // [runtime] controller: the pads' modes come from [controller]; the word is
     // only checked, so a game.toml with another word is refused.
     "game.toml runtime.controller",
-    // The rhythm-window tweak: kept in both files (PLAY writes it back) for
-    // the game code that reads it; this build's game has no rhythm windows.
+    // The rhythm-window tweak: checked in both files and written back on Play
+    // for the game code that reads it; no start-up step hands it on, and this
+    // build's game has no rhythm windows.
     "game.toml quillet_timing.mode",
     "game.toml quillet_timing.extra_early",
     "game.toml quillet_timing.extra_late",
@@ -79,11 +80,14 @@ const char *const kCheckedNotApplied[] = {
     "settings.toml quillet_timing.extra_early",
     "settings.toml quillet_timing.extra_late",
     // Movie skipping and frame interpolation are the mods' to choose: the
-    // launcher offers neither switch, whatever the game allows.
+    // launcher offers neither switch, whatever the game allows, and a
+    // settings.toml value for either is dropped at start-up.
     "game.toml video.offer_skip_fmv",
     "game.toml video.offer_frame_interpolation",
-    // Meant for the outside tools that read game.toml: the disc's SHA-1 (the
-    // launcher checks the serial and the CRC-32) and the vsync-query switch.
+    // Carried for the outside tools that read game.toml: the disc's SHA-1 (disc
+    // identity checks the serial and the CRC-32; the launcher checks a SHA-1
+    // for cartridge images only) and the vsync query's any-site switch (the
+    // shortcut skips at the listed sites only).
     "game.toml game.disc_sha1",
     "game.toml load_accel.vsync_query.event_horizon_any",
 };

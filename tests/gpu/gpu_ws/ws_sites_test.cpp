@@ -3,7 +3,7 @@
 // at 16:9 (margin 53) at the site.
 #include <functional>
 
-#include "core/ws_sites.h"
+#include "gpu/ws_sites.h"
 #include "tests/gpu/gpu_ws/ws_fixture.h"
 
 using namespace wstest;

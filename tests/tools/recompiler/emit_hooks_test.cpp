@@ -91,12 +91,21 @@ TEST(EmitHooks, WidescreenSitesAskTheirQueryAndNothingElseDoes) {
       << f;
   EXPECT_NE(f.find("  ctx->gpr[2] = psx_ws_site_addi(0x80010044u, 0x24820001u, ctx->gpr[4]);\n"), std::string::npos) << f;
   EXPECT_EQ(count(text, "psx_ws_site_"), 2u);
+  // The file that asks the queries includes their header, after the contract's.
+  EXPECT_NE(text.find("#include \"core/psx_cyc_memo.h\"\n#include \"gpu/ws_sites.h\"\n\n"), std::string::npos)
+      << text.substr(0, 400);
+  EXPECT_EQ(count(text, "gpu/ws_sites.h"), 1u);
   // The copy is the same code at other addresses: plain.
   const std::string copy = function_of(text, "func_80010080");
   EXPECT_NE(copy.find("  ctx->gpr[2] = ctx->gpr[4] + 0x00000001u;\n"), std::string::npos) << copy;
   EXPECT_EQ(text.find("psx_alias_body_"), std::string::npos);
-  // Without sites the two share one body.
+  // Without sites the two share one body, and the file needs no site header;
+  // a site address at an instruction of no site kind asks nothing either.
   EXPECT_NE(functions_text(program()).find("psx_alias_body_"), std::string::npos);
+  EXPECT_EQ(functions_text(program()).find("gpu/ws_sites.h"), std::string::npos);
+  const std::string store_only = functions_text(program(), {}, {0x00010048});
+  EXPECT_EQ(count(store_only, "psx_ws_site_"), 0u);
+  EXPECT_EQ(store_only.find("gpu/ws_sites.h"), std::string::npos);
 }
 
 TEST(EmitHooks, ProbePointsTestOneFlagBeforeTheirInstruction) {

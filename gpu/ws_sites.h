@@ -1,9 +1,12 @@
 /* Widened results of single guest instructions at widescreen sites: the site
    queries asked in the interpreter's order, the instruction's own result when
    none answers. pc is the instruction's guest address, word its instruction
-   word; the values are the registers it reads (before it executes). */
-#ifndef MORV_CORE_WS_SITES_H
-#define MORV_CORE_WS_SITES_H
+   word; the values are the registers it reads (before it executes). Generated
+   units include it where they ask a site; the interpreter reaches these
+   through the widescreen hook table (core/psx_ws_hooks.h).
+   Valid C and C++. */
+#ifndef MORV_GPU_WS_SITES_H
+#define MORV_GPU_WS_SITES_H
 
 #include "core/cpu_state.h"
 
