@@ -8,6 +8,7 @@
 #include <SDL_vulkan.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
+#include "launcher/flash_guard.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
@@ -350,4 +352,133 @@ TEST(VkPresent, AWindowWithoutASurfaceLeavesTheSoftwareRasteriserDrawing) {
   gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
   gp0({cmd(0x60, rgb5(31, 0, 0)), xy(4, 4), wh(2, 2)});
   EXPECT_EQ(px(4, 4), c15(31, 0, 0));
+}
+
+namespace {
+
+constexpr int kGuardW = 32, kGuardH = 24;  // 4:3: each pixel a 20 x 20 block of the 640 x 480 window
+
+// Random 5-bit channels in lo..lo + 7.
+std::vector<u16> guard_frame(u32 seed, int lo) {
+  std::vector<u16> p((size_t)kGuardW * kGuardH);
+  u32 s = seed;
+  for (u16 &v : p) {
+    s = s * 1664525u + 1013904223u;
+    v = c15(lo + (int)(s >> 8 & 7), lo + (int)(s >> 16 & 7), lo + (int)(s >> 24 & 7));
+  }
+  return p;
+}
+
+// The display area presented (with the guard's step, when one was asked
+// for) as the composed window reads back: each pixel's block centre.
+std::vector<u32> guard_present() {
+  std::vector<u32> back(640 * 480);
+  GpuCompose compose{nullptr, 0, 0, back.data(), back.size(), -1, -1};
+  vk_renderer_set_compose(&compose);
+  EXPECT_EQ(vk_renderer_present_vram(0, 0, kGuardW, kGuardH, 0, 0), 1);
+  vk_renderer_set_compose(nullptr);
+  EXPECT_EQ(compose.read_w, 640);
+  std::vector<u32> out((size_t)kGuardW * kGuardH);
+  for (int y = 0; y < kGuardH; y++)
+    for (int x = 0; x < kGuardW; x++) out[(size_t)y * kGuardW + x] = back[(size_t)(20 * y + 10) * 640 + 20 * x + 10];
+  return out;
+}
+
+// The frame as the card presents it without the guard.
+std::vector<u32> plain_present(const std::vector<u16> &f) {
+  upload(0, 0, kGuardW, kGuardH, f);
+  vk_renderer_guard_step(-1);
+  return guard_present();
+}
+
+int worst_channel(const std::vector<u32> &a, const std::vector<u32> &b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); i++)
+    for (int shift = 0; shift < 24; shift += 8)
+      worst = std::max(worst, std::abs((int)(a[i] >> shift & 255) - (int)(b[i] >> shift & 255)));
+  return a.size() == b.size() ? worst : 256;
+}
+
+}  // namespace
+
+// The flash guard's passes on the card against the guard on the CPU: the
+// same frames (random colours, dark, then bright, then dark again) give the
+// same verdicts and counts, and every presented pixel is the CPU's eased
+// pixel exactly, the CPU's frames being the card's own plain presents of
+// them; with the presenter's pass and with the blit that stands in for it.
+TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
+  NEEDS_WINDOW();
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "blit" : "pass");
+    vkfault::Faults faults;
+    faults.no_linear_sampler = broken;
+    testing::internal::CaptureStdout();
+    open_presenter(640, 480, &faults);
+    vk_renderer_guard_reset();
+    PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
+    ASSERT_NE(cpu, nullptr);
+    ASSERT_NE(card, nullptr);
+    const struct {
+      u32 seed;
+      int lo;
+    } frames[] = {{1, 0}, {2, 24}, {3, 24}, {4, 24}, {5, 0}, {6, 24}, {7, 24}};
+    int eased = 0;
+    for (size_t i = 0; i < sizeof frames / sizeof frames[0]; i++) {
+      SCOPED_TRACE(i);
+      const std::vector<u16> f = guard_frame(frames[i].seed, frames[i].lo);
+      std::vector<u32> want = plain_present(f);
+      const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kGuardW, kGuardH, kGuardW * 4);
+
+      int avg[3];
+      ASSERT_EQ(vk_renderer_guard_measure(0, 0, kGuardW, kGuardH, avg), 1);
+      const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
+      vk_renderer_guard_step(k);
+      const std::vector<u32> got = guard_present();
+      EXPECT_EQ(vk_renderer_guard_shown(avg), k > 0 ? 1 : 0);
+      if (k > 0) {
+        pelmora_flash_guard_note_shown(card, avg[0], avg[1], avg[2]);
+        EXPECT_EQ((std::vector<int>{avg[0], avg[1], avg[2]}), (std::vector<int>{cpu->out_b, cpu->out_g, cpu->out_r}));
+      }
+      EXPECT_EQ(k > 0, cpu_changed == 1);
+      eased += k > 0;
+      EXPECT_EQ(worst_channel(got, want), 0);
+    }
+    EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
+    PelmoraFlashGuardStats a, b;
+    pelmora_flash_guard_get_stats(cpu, &a);
+    pelmora_flash_guard_get_stats(card, &b);
+    EXPECT_EQ(a.limited_frames, b.limited_frames);
+    EXPECT_EQ(a.flashes, b.flashes);
+    pelmora_flash_guard_destroy(cpu);
+    pelmora_flash_guard_destroy(card);
+    vk_renderer_shutdown();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("flash guard"), std::string::npos) << out;
+  }
+}
+
+// Without a step asked for, or with a step of 0, the present is the plain
+// one: a bright frame after a guarded dark one is shown as it is.
+TEST(VkPresent, AFlashGuardStepOfNoneOrZeroShowsThePlainPicture) {
+  NEEDS_WINDOW();
+  open_presenter(640, 480);
+  vk_renderer_guard_reset();
+  const std::vector<u16> dark = guard_frame(1, 0), bright = guard_frame(2, 24);
+  const std::vector<u32> plain = plain_present(bright);
+  const u32 first = 2u * 1664525u + 1013904223u;  // the generator's first step from seed 2
+  EXPECT_EQ(plain[0] >> 16 & 255, (24 + (first >> 8 & 7)) << 3) << "5-bit red as c << 3";
+  upload(0, 0, kGuardW, kGuardH, dark);
+  vk_renderer_guard_step(0);
+  guard_present();
+  upload(0, 0, kGuardW, kGuardH, bright);
+  EXPECT_EQ(guard_present(), plain) << "no step";
+  upload(0, 0, kGuardW, kGuardH, dark);
+  vk_renderer_guard_step(0);
+  guard_present();
+  upload(0, 0, kGuardW, kGuardH, bright);
+  vk_renderer_guard_step(0);
+  EXPECT_EQ(guard_present(), plain) << "a step of 0";
+  int avg[3];
+  EXPECT_EQ(vk_renderer_guard_shown(avg), 0) << "nothing eased";
+  vk_renderer_shutdown();
 }
