@@ -3,9 +3,7 @@
 // read back as integers), another eases the picture shown into one of the
 // guard's two images, which then is both the present's source and the next
 // frame's history. The verdict between the two is the caller's.
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "gpu/renderers/gpu_hw_guard.h"
 #include "gpu/renderers/gpu_vk_renderer_internal.h"
@@ -34,23 +32,6 @@ struct Push {
   int origin[2], size[2], last;  // the sums' scale or the ease's step
 };
 
-bool make_pipeline(const uint32_t *words, size_t bytes, VkPipeline *out) {
-  const VkShaderModule m = vk_make_module(words, bytes);
-  if (!m) return false;
-  VkComputePipelineCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-  ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-  ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-  ci.stage.module = m;
-  ci.stage.pName = "main";
-  ci.layout = g_guard.pl;
-  const VkResult r = vk.CreateComputePipelines(g_vk.dev, VK_NULL_HANDLE, 1, &ci, nullptr, out);
-  vk.DestroyShaderModule(g_vk.dev, m, nullptr);
-  if (r == VK_SUCCESS) return true;
-  *out = VK_NULL_HANDLE;
-  return false;
-}
-
 // The set layout (source, history, target) both programs share, their
 // pipelines, the sets, the sums' image and its read-back buffer.
 bool build() {
@@ -73,8 +54,8 @@ bool build() {
   ci.pushConstantRangeCount = 1;
   ci.pPushConstantRanges = &range;
   if (vk.CreatePipelineLayout(dev, &ci, nullptr, &g.pl) != VK_SUCCESS) return false;
-  if (!make_pipeline(vk_spv_guard_sum_comp, sizeof vk_spv_guard_sum_comp, &g.sum) ||
-      !make_pipeline(vk_spv_guard_ease_comp, sizeof vk_spv_guard_ease_comp, &g.ease))
+  if (!vk_make_compute_pipeline(vk_spv_guard_sum_comp, sizeof vk_spv_guard_sum_comp, g.pl, &g.sum) ||
+      !vk_make_compute_pipeline(vk_spv_guard_ease_comp, sizeof vk_spv_guard_ease_comp, g.pl, &g.ease))
     return false;
   const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 6},
                                          {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 3}};
@@ -198,6 +179,7 @@ VkImageSet *vk_guard_pass(VkCommandBuffer cb, int slot, int x, int y, int w, int
   const bool history = g.valid && g.iw[g.cur] == w * S && g.ih[g.cur] == h * S;
   const VkDescriptorSet set = g.ease_set[slot & 1];
   VkImageSet &hist = history ? g.img[g.cur] : s.vram_img;
+  const VkImageLayout was = s.vram_img.layout;
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_img_to(cb, hist, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_img_to(cb, g.img[next], VK_IMAGE_LAYOUT_GENERAL);
@@ -207,6 +189,7 @@ VkImageSet *vk_guard_pass(VkCommandBuffer cb, int slot, int x, int y, int w, int
   dispatch(cb, g.ease, set, Push{{x * S, y * S}, {w * S, h * S}, history ? k : 0}, (uint32_t)(w * S + 7) / 8,
            (uint32_t)(h * S + 7) / 8);
   vk_img_to(cb, g.img[next], VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  if (was != VK_IMAGE_LAYOUT_UNDEFINED) vk_img_to(cb, s.vram_img, was);
   g.cur = next;
   g.valid = 1;
   g.shown_eased = history && k > 0;

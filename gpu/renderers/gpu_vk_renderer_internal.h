@@ -238,6 +238,8 @@ struct VkFixedStates {
 };
 VkFixedStates vk_fixed_states();
 VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
+// The compute program of SPIR-V `words` over `layout`: false (and *out null) on failure.
+bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLayout layout, VkPipeline *out);
 bool vk_build_pipelines();
 void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);

@@ -29,6 +29,24 @@ VkShaderModule vk_make_module(const uint32_t *words, size_t bytes) {
   return m;
 }
 
+bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLayout layout, VkPipeline *out) {
+  *out = VK_NULL_HANDLE;
+  const VkShaderModule m = vk_make_module(words, bytes);
+  if (!m) return false;
+  VkComputePipelineCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+  ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+  ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+  ci.stage.module = m;
+  ci.stage.pName = "main";
+  ci.layout = layout;
+  const VkResult r = vk.CreateComputePipelines(g_vk.dev, VK_NULL_HANDLE, 1, &ci, nullptr, out);
+  vk.DestroyShaderModule(g_vk.dev, m, nullptr);
+  if (r == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
 namespace {
 
 bool make_render_pass() {
@@ -153,21 +171,8 @@ bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShader
 
 bool make_pack_pipeline() {
   VkState &s = g_vk;
-  const VkShaderModule m = vk_make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
-  if (!m) return vk_fail("pack module failed");
-  VkComputePipelineCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-  ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-  ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-  ci.stage.module = m;
-  ci.stage.pName = "main";
-  ci.layout = s.pl_pack;
-  const VkResult r = vk.CreateComputePipelines(s.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &s.pipe_pack);
-  vk.DestroyShaderModule(s.dev, m, nullptr);
-  if (r != VK_SUCCESS) {
-    s.pipe_pack = VK_NULL_HANDLE;
+  if (!vk_make_compute_pipeline(vk_spv_pack_comp, sizeof vk_spv_pack_comp, s.pl_pack, &s.pipe_pack))
     return vk_fail("pack pipeline failed");
-  }
   return true;
 }
 
