@@ -12,27 +12,16 @@
 
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "launcher/flash_guard.h"
+#include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 #include "tests/gpu/renderer_scenes.h"
 
 using namespace gputest;
 using namespace scenetest;
+using namespace guardtest;
 
 namespace {
-
-constexpr int kW = 32, kH = 24;  // 4:3: each pixel a 20 x 20 block of the 640 x 480 window
-
-// Random 5-bit channels in lo..lo + 7.
-std::vector<u16> frame(u32 seed, int lo) {
-  std::vector<u16> p((size_t)kW * kH);
-  u32 s = seed;
-  for (u16 &v : p) {
-    s = s * 1664525u + 1013904223u;
-    v = c15(lo + (int)(s >> 8 & 7), lo + (int)(s >> 16 & 7), lo + (int)(s >> 24 & 7));
-  }
-  return p;
-}
 
 // The frame as the card presents it without the guard: each pixel's block
 // centre in the window.
@@ -44,15 +33,6 @@ std::vector<u32> plain_present(const std::vector<u16> &f) {
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) out[(size_t)y * kW + x] = s.at(20 * x + 10, 20 * y + 10);
   return out;
-}
-
-int worst_channel(u32 a, u32 b) {
-  int worst = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = std::abs((int)(a >> shift & 255) - (int)(b >> shift & 255));
-    worst = d > worst ? d : worst;
-  }
-  return worst;
 }
 
 struct GlGuard_ : ::testing::Test {
@@ -71,14 +51,10 @@ TEST_F(GlGuard_, TheCardEasesEachFrameAsTheGuardOnTheCpu) {
   PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
   ASSERT_NE(cpu, nullptr);
   ASSERT_NE(card, nullptr);
-  const struct {
-    u32 seed;
-    int lo;
-  } frames[] = {{1, 0}, {2, 24}, {3, 24}, {4, 24}, {5, 0}, {6, 24}, {7, 24}};
   int eased = 0;
-  for (size_t i = 0; i < sizeof frames / sizeof frames[0]; i++) {
+  for (size_t i = 0; i < sizeof kFrames / sizeof kFrames[0]; i++) {
     SCOPED_TRACE(i);
-    const std::vector<u16> f = frame(frames[i].seed, frames[i].lo);
+    const std::vector<u16> f = frame(kFrames[i].seed, kFrames[i].lo);
     std::vector<u32> want = plain_present(f);
     const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
 

@@ -17,6 +17,7 @@
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "launcher/flash_guard.h"
+#include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
@@ -25,6 +26,7 @@
 
 using namespace gputest;
 using namespace scenetest;
+using namespace guardtest;
 
 namespace {
 
@@ -356,47 +358,33 @@ TEST(VkPresent, AWindowWithoutASurfaceLeavesTheSoftwareRasteriserDrawing) {
 
 namespace {
 
-constexpr int kGuardW = 32, kGuardH = 24;  // 4:3: each pixel a 20 x 20 block of the 640 x 480 window
-
-// Random 5-bit channels in lo..lo + 7.
-std::vector<u16> guard_frame(u32 seed, int lo) {
-  std::vector<u16> p((size_t)kGuardW * kGuardH);
-  u32 s = seed;
-  for (u16 &v : p) {
-    s = s * 1664525u + 1013904223u;
-    v = c15(lo + (int)(s >> 8 & 7), lo + (int)(s >> 16 & 7), lo + (int)(s >> 24 & 7));
-  }
-  return p;
-}
-
 // The display area presented (with the guard's step, when one was asked
 // for) as the composed window reads back: each pixel's block centre.
 std::vector<u32> guard_present() {
   std::vector<u32> back(640 * 480);
   GpuCompose compose{nullptr, 0, 0, back.data(), back.size(), -1, -1};
   vk_renderer_set_compose(&compose);
-  EXPECT_EQ(vk_renderer_present_vram(0, 0, kGuardW, kGuardH, 0, 0), 1);
+  EXPECT_EQ(vk_renderer_present_vram(0, 0, kW, kH, 0, 0), 1);
   vk_renderer_set_compose(nullptr);
   EXPECT_EQ(compose.read_w, 640);
-  std::vector<u32> out((size_t)kGuardW * kGuardH);
-  for (int y = 0; y < kGuardH; y++)
-    for (int x = 0; x < kGuardW; x++) out[(size_t)y * kGuardW + x] = back[(size_t)(20 * y + 10) * 640 + 20 * x + 10];
+  std::vector<u32> out((size_t)kW * kH);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) out[(size_t)y * kW + x] = back[(size_t)(20 * y + 10) * 640 + 20 * x + 10];
   return out;
 }
 
 // The frame as the card presents it without the guard.
 std::vector<u32> plain_present(const std::vector<u16> &f) {
-  upload(0, 0, kGuardW, kGuardH, f);
+  upload(0, 0, kW, kH, f);
   vk_renderer_guard_step(-1);
   return guard_present();
 }
 
-int worst_channel(const std::vector<u32> &a, const std::vector<u32> &b) {
-  int worst = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); i++)
-    for (int shift = 0; shift < 24; shift += 8)
-      worst = std::max(worst, std::abs((int)(a[i] >> shift & 255) - (int)(b[i] >> shift & 255)));
-  return a.size() == b.size() ? worst : 256;
+// The largest channel difference of two pictures of the same size.
+int worst_of(const std::vector<u32> &a, const std::vector<u32> &b) {
+  int worst = a.size() == b.size() ? 0 : 256;
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) worst = std::max(worst, worst_channel(a[i], b[i]));
+  return worst;
 }
 
 }  // namespace
@@ -418,19 +406,15 @@ TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
     PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
     ASSERT_NE(cpu, nullptr);
     ASSERT_NE(card, nullptr);
-    const struct {
-      u32 seed;
-      int lo;
-    } frames[] = {{1, 0}, {2, 24}, {3, 24}, {4, 24}, {5, 0}, {6, 24}, {7, 24}};
     int eased = 0;
-    for (size_t i = 0; i < sizeof frames / sizeof frames[0]; i++) {
+    for (size_t i = 0; i < sizeof kFrames / sizeof kFrames[0]; i++) {
       SCOPED_TRACE(i);
-      const std::vector<u16> f = guard_frame(frames[i].seed, frames[i].lo);
+      const std::vector<u16> f = frame(kFrames[i].seed, kFrames[i].lo);
       std::vector<u32> want = plain_present(f);
-      const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kGuardW, kGuardH, kGuardW * 4);
+      const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
 
       int avg[3];
-      ASSERT_EQ(vk_renderer_guard_measure(0, 0, kGuardW, kGuardH, avg), 1);
+      ASSERT_EQ(vk_renderer_guard_measure(0, 0, kW, kH, avg), 1);
       const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
       vk_renderer_guard_step(k);
       const std::vector<u32> got = guard_present();
@@ -441,7 +425,7 @@ TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
       }
       EXPECT_EQ(k > 0, cpu_changed == 1);
       eased += k > 0;
-      EXPECT_EQ(worst_channel(got, want), 0);
+      EXPECT_EQ(worst_of(got, want), 0);
     }
     EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
     PelmoraFlashGuardStats a, b;
@@ -463,19 +447,19 @@ TEST(VkPresent, AFlashGuardStepOfNoneOrZeroShowsThePlainPicture) {
   NEEDS_WINDOW();
   open_presenter(640, 480);
   vk_renderer_guard_reset();
-  const std::vector<u16> dark = guard_frame(1, 0), bright = guard_frame(2, 24);
+  const std::vector<u16> dark = frame(1, 0), bright = frame(2, 24);
   const std::vector<u32> plain = plain_present(bright);
   const u32 first = 2u * 1664525u + 1013904223u;  // the generator's first step from seed 2
   EXPECT_EQ(plain[0] >> 16 & 255, (24 + (first >> 8 & 7)) << 3) << "5-bit red as c << 3";
-  upload(0, 0, kGuardW, kGuardH, dark);
+  upload(0, 0, kW, kH, dark);
   vk_renderer_guard_step(0);
   guard_present();
-  upload(0, 0, kGuardW, kGuardH, bright);
+  upload(0, 0, kW, kH, bright);
   EXPECT_EQ(guard_present(), plain) << "no step";
-  upload(0, 0, kGuardW, kGuardH, dark);
+  upload(0, 0, kW, kH, dark);
   vk_renderer_guard_step(0);
   guard_present();
-  upload(0, 0, kGuardW, kGuardH, bright);
+  upload(0, 0, kW, kH, bright);
   vk_renderer_guard_step(0);
   EXPECT_EQ(guard_present(), plain) << "a step of 0";
   int avg[3];
