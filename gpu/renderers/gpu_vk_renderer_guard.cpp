@@ -41,19 +41,9 @@ bool build() {
       {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {2, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-  VkDescriptorSetLayoutCreateInfo li{};
-  li.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-  li.bindingCount = 3;
-  li.pBindings = b;
-  if (vk.CreateDescriptorSetLayout(dev, &li, nullptr, &g.dsl) != VK_SUCCESS) return false;
-  const VkPushConstantRange range{VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(Push)};
-  VkPipelineLayoutCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-  ci.setLayoutCount = 1;
-  ci.pSetLayouts = &g.dsl;
-  ci.pushConstantRangeCount = 1;
-  ci.pPushConstantRanges = &range;
-  if (vk.CreatePipelineLayout(dev, &ci, nullptr, &g.pl) != VK_SUCCESS) return false;
+  if (!vk_make_set_layout(b, 3, &g.dsl) ||
+      !vk_make_pipeline_layout(&g.dsl, sizeof(Push), VK_SHADER_STAGE_COMPUTE_BIT, &g.pl))
+    return false;
   if (!vk_make_compute_pipeline(vk_spv_guard_sum_comp, sizeof vk_spv_guard_sum_comp, g.pl, &g.sum) ||
       !vk_make_compute_pipeline(vk_spv_guard_ease_comp, sizeof vk_spv_guard_ease_comp, g.pl, &g.ease))
     return false;

@@ -238,6 +238,10 @@ struct VkFixedStates {
 };
 VkFixedStates vk_fixed_states();
 VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
+bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out);
+// One set layout (or none) and one push-constant range of `push_bytes` for `stages`.
+bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
+                             VkPipelineLayout *out);
 // The compute program of SPIR-V `words` over `layout`: false (and *out null) on failure.
 bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLayout layout, VkPipeline *out);
 bool vk_build_pipelines();

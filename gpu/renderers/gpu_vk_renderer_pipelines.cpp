@@ -47,6 +47,26 @@ bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLay
   return false;
 }
 
+bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out) {
+  VkDescriptorSetLayoutCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+  ci.bindingCount = n;
+  ci.pBindings = b;
+  return vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
+}
+
+bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
+                             VkPipelineLayout *out) {
+  const VkPushConstantRange range{stages, 0, push_bytes};
+  VkPipelineLayoutCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+  ci.setLayoutCount = set ? 1 : 0;
+  ci.pSetLayouts = set;
+  ci.pushConstantRangeCount = 1;
+  ci.pPushConstantRanges = &range;
+  return vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
+}
+
 namespace {
 
 bool make_render_pass() {
@@ -85,14 +105,6 @@ bool make_render_pass() {
   return true;
 }
 
-bool make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out) {
-  VkDescriptorSetLayoutCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-  ci.bindingCount = n;
-  ci.pBindings = b;
-  return vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
-}
-
 void write_sampled(VkDescriptorSet set, uint32_t binding, VkImageView view) {
   VkDescriptorImageInfo ii{g_vk.samp, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   VkWriteDescriptorSet w{};
@@ -118,9 +130,9 @@ bool make_descriptors() {
   const VkDescriptorSetLayoutBinding pack[2] = {
       {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
-  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
-  if (!make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
+  if (!vk_make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
+  if (!vk_make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
+  if (!vk_make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
   const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4},
                                          {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1}};
   VkDescriptorPoolCreateInfo pi{};
@@ -155,18 +167,6 @@ bool make_descriptors() {
   w.pImageInfo = &storage;
   vk.UpdateDescriptorSets(s.dev, 1, &w, 0, nullptr);
   return true;
-}
-
-bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
-                 VkPipelineLayout *out) {
-  const VkPushConstantRange range{stages, 0, push_bytes};
-  VkPipelineLayoutCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-  ci.setLayoutCount = set ? 1 : 0;
-  ci.pSetLayouts = set;
-  ci.pushConstantRangeCount = 1;
-  ci.pPushConstantRanges = &range;
-  return vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
 }
 
 bool make_pack_pipeline() {
@@ -229,10 +229,10 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 28, vf, &s.pl_geo)) return vk_fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 60, vf, &s.pl_tex)) return vk_fail("pl tex");
-  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
-  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
+  if (!vk_make_pipeline_layout(nullptr, 28, vf, &s.pl_geo)) return vk_fail("pl geo");
+  if (!vk_make_pipeline_layout(&s.dsl_tex, 60, vf, &s.pl_tex)) return vk_fail("pl tex");
+  if (!vk_make_pipeline_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
+  if (!vk_make_pipeline_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
   s.mod[0] = vk_make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
   s.mod[1] = vk_make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
   s.mod[2] = vk_make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);
