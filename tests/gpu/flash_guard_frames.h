@@ -1,15 +1,20 @@
-// The frames every graphics-card backend's flash guard is checked with
-// against the guard on the CPU: random colours, dark, then bright (a cut),
-// dark again and bright again (a flash and its return).
+// A graphics-card backend's flash guard against the guard on the CPU: the
+// same frames (random colours, dark, then bright (a cut), dark again and
+// bright again (a flash and its return)) give the same verdicts and
+// counts, and every presented pixel is the CPU's eased pixel exactly, the
+// CPU's frames being the card's own plain presents of them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "launcher/flash_guard.h"
 #include "tests/gpu/gpu_fixture.h"
+#include "tests/gpu/renderer_scenes.h"
 
 namespace guardtest {
-
 
 inline constexpr int kW = 32, kH = 24;  // 4:3: each pixel a 20 x 20 block of a 640 x 480 window
 
@@ -38,6 +43,59 @@ inline int worst_channel(u32 a, u32 b) {
     worst = d > worst ? d : worst;
   }
   return worst;
+}
+
+// A backend's guard and present of the display area (0, 0, kW, kH).
+struct Card {
+  std::vector<u32> (*present)();  // each pixel's block centre in the window
+  int (*measure)(int x, int y, int w, int h, int avg[3]);
+  void (*step)(int k);
+  int (*shown)(int avg[3]);
+};
+
+inline void expect_eases_as_the_cpu(const Card &c) {
+  PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
+  ASSERT_NE(cpu, nullptr);
+  ASSERT_NE(card, nullptr);
+  int eased = 0;
+  for (size_t i = 0; i < sizeof kFrames / sizeof kFrames[0]; i++) {
+    SCOPED_TRACE(i);
+    const std::vector<u16> f = frame(kFrames[i].seed, kFrames[i].lo);
+    scenetest::upload(0, 0, kW, kH, f);
+    c.step(-1);
+    std::vector<u32> want = c.present();
+    ASSERT_EQ(want.size(), f.size());
+    const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
+
+    scenetest::upload(0, 0, kW, kH, f);
+    int avg[3];
+    ASSERT_EQ(c.measure(0, 0, kW, kH, avg), 1);
+    const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
+    c.step(k);
+    const std::vector<u32> got = c.present();
+    ASSERT_EQ(got.size(), f.size());
+    EXPECT_EQ(c.shown(avg), k > 0 ? 1 : 0);
+    if (k > 0) {
+      pelmora_flash_guard_note_shown(card, avg[0], avg[1], avg[2]);
+      EXPECT_EQ((std::vector<int>{avg[0], avg[1], avg[2]}), (std::vector<int>{cpu->out_b, cpu->out_g, cpu->out_r}));
+    }
+    EXPECT_EQ(k > 0, cpu_changed == 1);
+    eased += k > 0;
+    int worst = 0;
+    for (size_t p = 0; p < got.size(); p++) {
+      const int d = worst_channel(got[p], want[p]);
+      worst = d > worst ? d : worst;
+    }
+    EXPECT_EQ(worst, 0);
+  }
+  EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
+  PelmoraFlashGuardStats a, b;
+  pelmora_flash_guard_get_stats(cpu, &a);
+  pelmora_flash_guard_get_stats(card, &b);
+  EXPECT_EQ(a.limited_frames, b.limited_frames);
+  EXPECT_EQ(a.flashes, b.flashes);
+  pelmora_flash_guard_destroy(cpu);
+  pelmora_flash_guard_destroy(card);
 }
 
 }  // namespace guardtest

@@ -1,17 +1,13 @@
-// The flash guard's passes on the OpenGL card against the guard on the CPU:
-// the same frames (random colours, dark, then bright, then dark again) give
-// the same verdicts and counts, and every presented pixel is the CPU's
-// eased pixel exactly, the CPU's frames being the card's own plain
-// presents of them (a driver widens 5-bit channels as (c << 3) | (c >> 2)
-// or as c * 255 / 31 rounded, which differ by 1 and can move an easing
-// factor). Without a step the present is the plain one.
+// The flash guard's passes on the OpenGL card against the guard on the CPU
+// (a driver widens 5-bit channels as (c << 3) | (c >> 2) or as c * 255 / 31
+// rounded, which differ by 1 and can move an easing factor: the CPU's
+// frames are the card's own plain presents). Without a step the present is
+// the plain one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "gpu/renderers/gpu_gl_renderer.h"
-#include "launcher/flash_guard.h"
 #include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
@@ -23,16 +19,20 @@ using namespace guardtest;
 
 namespace {
 
-// The frame as the card presents it without the guard: each pixel's block
-// centre in the window.
-std::vector<u32> plain_present(const std::vector<u16> &f) {
-  upload(0, 0, kW, kH, f);
+// The display area presented: each pixel's block centre in the window.
+std::vector<u32> present() {
   gl_renderer_present_vram(0, 0, kW, kH, 0, 0);
   const gltest::Swapped &s = gltest::swapped();
-  std::vector<u32> out(f.size());
+  std::vector<u32> out((size_t)kW * kH);
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) out[(size_t)y * kW + x] = s.at(20 * x + 10, 20 * y + 10);
   return out;
+}
+
+// The frame as the card presents it without the guard.
+std::vector<u32> plain_present(const std::vector<u16> &f) {
+  upload(0, 0, kW, kH, f);
+  return present();
 }
 
 struct GlGuard_ : ::testing::Test {
@@ -48,48 +48,7 @@ struct GlGuard_ : ::testing::Test {
 }  // namespace
 
 TEST_F(GlGuard_, TheCardEasesEachFrameAsTheGuardOnTheCpu) {
-  PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
-  ASSERT_NE(cpu, nullptr);
-  ASSERT_NE(card, nullptr);
-  int eased = 0;
-  for (size_t i = 0; i < sizeof kFrames / sizeof kFrames[0]; i++) {
-    SCOPED_TRACE(i);
-    const std::vector<u16> f = frame(kFrames[i].seed, kFrames[i].lo);
-    std::vector<u32> want = plain_present(f);
-    const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
-
-    upload(0, 0, kW, kH, f);
-    int avg[3];
-    ASSERT_EQ(gl_renderer_guard_measure(0, 0, kW, kH, avg), 1);
-    const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
-    gl_renderer_guard_step(k);
-    gl_renderer_present_vram(0, 0, kW, kH, 0, 0);
-    if (k > 0) {
-      ASSERT_EQ(gl_renderer_guard_shown(avg), 1);
-      pelmora_flash_guard_note_shown(card, avg[0], avg[1], avg[2]);
-    }
-    EXPECT_EQ(k > 0, cpu_changed == 1);
-    if (k > 0) {
-      EXPECT_EQ((std::vector<int>{avg[0], avg[1], avg[2]}), (std::vector<int>{cpu->out_b, cpu->out_g, cpu->out_r}));
-    }
-    eased += k > 0;
-    const gltest::Swapped &s = gltest::swapped();
-    int worst = 0;
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) {
-        const int d = worst_channel(s.at(20 * x + 10, 20 * y + 10), want[(size_t)y * kW + x]);
-        worst = d > worst ? d : worst;
-      }
-    EXPECT_EQ(worst, 0);
-  }
-  EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
-  PelmoraFlashGuardStats a, b;
-  pelmora_flash_guard_get_stats(cpu, &a);
-  pelmora_flash_guard_get_stats(card, &b);
-  EXPECT_EQ(a.limited_frames, b.limited_frames);
-  EXPECT_EQ(a.flashes, b.flashes);
-  pelmora_flash_guard_destroy(cpu);
-  pelmora_flash_guard_destroy(card);
+  expect_eases_as_the_cpu(Card{present, gl_renderer_guard_measure, gl_renderer_guard_step, gl_renderer_guard_shown});
 }
 
 // Without a step asked for, the present is the plain one: a bright frame

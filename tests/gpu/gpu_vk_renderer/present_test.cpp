@@ -8,7 +8,6 @@
 #include <SDL_vulkan.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +15,6 @@
 
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
-#include "launcher/flash_guard.h"
 #include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
@@ -380,20 +378,11 @@ std::vector<u32> plain_present(const std::vector<u16> &f) {
   return guard_present();
 }
 
-// The largest channel difference of two pictures of the same size.
-int worst_of(const std::vector<u32> &a, const std::vector<u32> &b) {
-  int worst = a.size() == b.size() ? 0 : 256;
-  for (size_t i = 0; i < a.size() && i < b.size(); i++) worst = std::max(worst, worst_channel(a[i], b[i]));
-  return worst;
-}
-
 }  // namespace
 
-// The flash guard's passes on the card against the guard on the CPU: the
-// same frames (random colours, dark, then bright, then dark again) give the
-// same verdicts and counts, and every presented pixel is the CPU's eased
-// pixel exactly, the CPU's frames being the card's own plain presents of
-// them; with the presenter's pass and with the blit that stands in for it.
+// The flash guard's passes on the card against the guard on the CPU (see
+// flash_guard_frames.h), with the presenter's pass and with the blit that
+// stands in for it.
 TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
   NEEDS_WINDOW();
   for (bool broken : {false, true}) {
@@ -403,38 +392,8 @@ TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
     testing::internal::CaptureStdout();
     open_presenter(640, 480, &faults);
     vk_renderer_guard_reset();
-    PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
-    ASSERT_NE(cpu, nullptr);
-    ASSERT_NE(card, nullptr);
-    int eased = 0;
-    for (size_t i = 0; i < sizeof kFrames / sizeof kFrames[0]; i++) {
-      SCOPED_TRACE(i);
-      const std::vector<u16> f = frame(kFrames[i].seed, kFrames[i].lo);
-      std::vector<u32> want = plain_present(f);
-      const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
-
-      int avg[3];
-      ASSERT_EQ(vk_renderer_guard_measure(0, 0, kW, kH, avg), 1);
-      const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
-      vk_renderer_guard_step(k);
-      const std::vector<u32> got = guard_present();
-      EXPECT_EQ(vk_renderer_guard_shown(avg), k > 0 ? 1 : 0);
-      if (k > 0) {
-        pelmora_flash_guard_note_shown(card, avg[0], avg[1], avg[2]);
-        EXPECT_EQ((std::vector<int>{avg[0], avg[1], avg[2]}), (std::vector<int>{cpu->out_b, cpu->out_g, cpu->out_r}));
-      }
-      EXPECT_EQ(k > 0, cpu_changed == 1);
-      eased += k > 0;
-      EXPECT_EQ(worst_of(got, want), 0);
-    }
-    EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
-    PelmoraFlashGuardStats a, b;
-    pelmora_flash_guard_get_stats(cpu, &a);
-    pelmora_flash_guard_get_stats(card, &b);
-    EXPECT_EQ(a.limited_frames, b.limited_frames);
-    EXPECT_EQ(a.flashes, b.flashes);
-    pelmora_flash_guard_destroy(cpu);
-    pelmora_flash_guard_destroy(card);
+    expect_eases_as_the_cpu(
+        Card{guard_present, vk_renderer_guard_measure, vk_renderer_guard_step, vk_renderer_guard_shown});
     vk_renderer_shutdown();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("flash guard"), std::string::npos) << out;
