@@ -54,7 +54,10 @@ bool build() {
   pi.maxSets = 3;
   pi.poolSizeCount = 2;
   pi.pPoolSizes = sizes;
-  if (vk.CreateDescriptorPool(dev, &pi, nullptr, &g.pool) != VK_SUCCESS) return false;
+  if (vk.CreateDescriptorPool(dev, &pi, nullptr, &g.pool) != VK_SUCCESS) {
+    g.pool = VK_NULL_HANDLE;
+    return false;
+  }
   const VkDescriptorSetLayout layouts[3] = {g.dsl, g.dsl, g.dsl};
   VkDescriptorSet sets[3];
   VkDescriptorSetAllocateInfo ai{};

@@ -238,6 +238,7 @@ struct VkFixedStates {
 };
 VkFixedStates vk_fixed_states();
 VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
+// These makers leave *out null on failure.
 bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out);
 // One set layout (or none) and one push-constant range of `push_bytes` for `stages`.
 bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,

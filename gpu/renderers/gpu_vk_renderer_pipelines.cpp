@@ -52,7 +52,9 @@ bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDes
   ci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
   ci.bindingCount = n;
   ci.pBindings = b;
-  return vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
+  if (vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
 }
 
 bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
@@ -64,7 +66,9 @@ bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_byt
   ci.pSetLayouts = set;
   ci.pushConstantRangeCount = 1;
   ci.pPushConstantRanges = &range;
-  return vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
+  if (vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
 }
 
 namespace {
