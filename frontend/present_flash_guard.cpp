@@ -9,7 +9,7 @@
 namespace {
 
 PelmoraFrameFilters *s_filters;
-bool s_read, s_told;
+bool s_read;
 int s_card_w, s_card_h;  // the size of the card's last guarded picture
 
 /* The filters on first use when the option asks for them; null when off. */
@@ -35,14 +35,6 @@ extern "C" {
 
 void present_flash_guard_apply(uint32_t *pixels, int width, int height) {
   if (PelmoraFrameFilters *f = filters()) pelmora_frame_filters_apply(f, pixels, width, height, size_t(width) * 4);
-}
-
-void present_flash_guard_not_here(const char *presenter) {
-  if (s_told || psx_host_options()->flash_guard == 0) return;
-  s_told = true;
-  psx_log(PSX_LOG_WARN,
-          "morvathen: flash guard: the %s presenter does not run it; the software and OpenGL renderers do\n",
-          presenter);
 }
 
 int present_flash_guard_wanted(void) {

@@ -1,8 +1,8 @@
 /* The flash guard (PSX_FLASH_GUARD: its limit, 0 off) on the pictures shown:
    a picture whose average colour moves further than the limit from the one
    shown last is shown as a partial step towards it. The software presenter
-   runs it here after smoothing and the trail; the OpenGL card measures and
-   eases its pictures itself and asks here for the verdict. Presentation
+   runs it here after smoothing and the trail; a graphics card (OpenGL,
+   Vulkan) measures and eases its pictures itself and asks here for the verdict. Presentation
    only; main thread only. */
 #ifndef MORV_FRONTEND_PRESENT_FLASH_GUARD_H
 #define MORV_FRONTEND_PRESENT_FLASH_GUARD_H
@@ -15,12 +15,9 @@ extern "C" {
 
 /* The picture of width x height packed ARGB pixels, in place. */
 void present_flash_guard_apply(uint32_t *pixels, int width, int height);
-/* A picture the graphics card presents (`presenter` names it): the guard
-   does not run there, which the first such picture says once. */
-void present_flash_guard_not_here(const char *presenter);
 /* Whether the guard is on (PSX_FLASH_GUARD), so a card is to measure. */
 int present_flash_guard_wanted(void);
-/* A picture of w x h that the OpenGL card eases itself, its sample averages
+/* A picture of w x h that the card eases itself, its sample averages
    (blue, green, red) measured there: the step the card takes (0 shows it
    as it is, else the easing factor), -1 when the guard is off. */
 int present_flash_guard_judge(int width, int height, const int avg[3]);

@@ -236,19 +236,31 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
   }
 }
 
-/* The flash guard's step for a picture the OpenGL card shows from its
-   surface, measured and eased there; true when it is eased. Other pictures
-   start the guard afresh. */
-bool gl_guard_step(const CardPicture &p) {
+/* The flash guard's part on a graphics card (OpenGL or Vulkan). */
+struct CardGuard {
+  int (*measure)(int x, int y, int w, int h, int avg[3]);
+  void (*step)(int k);
+  int (*shown)(int avg[3]);
+  void (*reset)(void);
+};
+const CardGuard kGlGuard{gl_renderer_guard_measure, gl_renderer_guard_step, gl_renderer_guard_shown,
+                         gl_renderer_guard_reset};
+const CardGuard kVkGuard{vk_renderer_guard_measure, vk_renderer_guard_step, vk_renderer_guard_shown,
+                         vk_renderer_guard_reset};
+
+/* The flash guard's step for a picture the card shows from its surface,
+   measured and eased there; true when it is eased. Other pictures start
+   the guard afresh. */
+bool card_guard_step(const CardGuard &g, const CardPicture &p) {
   if (!present_flash_guard_wanted()) return false;
   int avg[3];
-  if (p.source != CARD_VRAM || !gl_renderer_guard_measure(p.x, p.y, p.w, p.h, avg)) {
+  if (p.source != CARD_VRAM || !g.measure(p.x, p.y, p.w, p.h, avg)) {
     present_flash_guard_gap();
-    gl_renderer_guard_reset();
+    g.reset();
     return false;
   }
   const int k = present_flash_guard_judge(p.w, p.h, avg);
-  gl_renderer_guard_step(k);
+  g.step(k);
   return k > 0;
 }
 
@@ -279,10 +291,11 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const bool readable = !shot || ensure_readback();
   const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
   int rw = 0, rh = 0;
-  const bool eased = gl_renderer_active() ? gl_guard_step(p) : (present_flash_guard_not_here("Vulkan"), false);
+  const CardGuard &guard = gl_renderer_active() ? kGlGuard : kVkGuard;
+  const bool eased = card_guard_step(guard, p);
   card_show(p, capture ? s_readback : nullptr, &rw, &rh);
   int shown[3];
-  if (eased && gl_renderer_guard_shown(shown)) present_flash_guard_shown(shown);
+  if (eased && guard.shown(shown)) present_flash_guard_shown(shown);
   if (shot) present_shot_service(readable && rw > 0 ? s_readback : nullptr, rw, rh, rw);
   s_card_last = p;
   s_card_valid = true;

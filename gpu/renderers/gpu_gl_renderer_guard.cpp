@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "gpu/renderers/gpu_hw_guard.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void draw_into(GLuint tex, int w, int h, GLuint program) {
 bool averages(GLuint src, int ox, int oy, int w, int h, int scale, int avg[3]) {
   GlState &s = g_gl;
   GlGuard &g = s.guard;
-  const int columns = (w + 3) / 4, rows = (h + 1) / 2;
+  const int columns = hw_guard_columns(w);
   fit(&g.sum_tex, &g.sum_w, &g.sum_h, columns, 1, GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, src);
@@ -111,10 +112,7 @@ bool averages(GLuint src, int ox, int oy, int w, int h, int scale, int avg[3]) {
   gl.ReadPixels(0, 0, columns, 1, GL_RGBA_INTEGER, GL_UNSIGNED_INT, g.sums.data());
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
-  unsigned long long r = 0, gr = 0, b = 0;
-  for (int i = 0; i < columns; i++) r += g.sums[4 * i], gr += g.sums[4 * i + 1], b += g.sums[4 * i + 2];
-  const unsigned long long n = (unsigned long long)columns * (unsigned long long)rows;
-  avg[0] = (int)(b / n), avg[1] = (int)(gr / n), avg[2] = (int)(r / n);
+  hw_guard_averages(g.sums.data(), w, h, avg);
   return true;
 }
 

@@ -304,6 +304,7 @@ void destroy_all() {
     vk.DeviceWaitIdle(s.dev);
     vk_present_free();
     vk_pp_free();
+    vk_guard_free();
     vk_wide_free_all();
     for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
     s.pending_n = 0;

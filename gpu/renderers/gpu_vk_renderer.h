@@ -69,6 +69,21 @@ void vk_renderer_restage_vram_after_savestate(void);
    copy; 0 without a context, else 1 (also when the frame was skipped
    because the window changed). */
 int vk_renderer_present_vram(int x, int y, int w, int h, int filter, int force43);
+/* The flash guard on the card, its verdict the caller's: the sample
+   averages (blue, green, red, 0..255 over every fourth pixel of every
+   second row) of the display area as the card holds it now into `avg`;
+   0 without a context or when the guard's passes cannot be built. */
+int vk_renderer_guard_measure(int x, int y, int w, int h, int avg[3]);
+/* The next present_vram shows the area eased: each colour byte a k/256
+   step from the picture the guard showed last towards the card's (k
+   1..255), or as it is (0), and keeps what it shows as the next step's
+   start; -1 (the default after each present) takes no step. */
+void vk_renderer_guard_step(int k);
+/* The sample averages of the picture the last step showed; 0 when it was
+   not eased. */
+int vk_renderer_guard_shown(int avg[3]);
+/* The next step starts from the card's picture again. */
+void vk_renderer_guard_reset(void);
 /* A host-built picture of 0xAARRGGBB pixels, rows tightly packed; pictures
    of 1 to 239 lines keep their share of a 240-line frame's height. */
 void vk_renderer_present_cpu(const unsigned *pixels, int w, int h, int filter, int force43);

@@ -168,6 +168,16 @@ inline void vk_readout_rows(const unsigned char *src, int w, int rows, u32 *dst,
   }
 }
 
+// The part of VRAM an area (x, y, w, h) shows: columns x0..x1 - 1 and rows
+// y0..y1 - 1.
+inline void vk_clamp_area(int x, int y, int w, int h, int *x0, int *y0, int *x1, int *y1) {
+  *x0 = x < 0 ? 0 : x > 1024 ? 1024 : x;
+  *y0 = y < 0 ? 0 : y > 512 ? 512 : y;
+  const int xe = x + (w > 0 ? w : 0), ye = y + (h > 0 ? h : 0);
+  *x1 = xe < *x0 ? *x0 : xe > 1024 ? 1024 : xe;
+  *y1 = ye < *y0 ? *y0 : ye > 512 ? 512 : ye;
+}
+
 inline uint64_t vk_now_us() {
   return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -204,6 +214,12 @@ bool vk_pp_draw(VkCommandBuffer cb, uint32_t index, int slot, VkImageSet &src, V
                 const int rect[4], const float uv[4]);
 void vk_pp_release_swapchain();  // what belongs to the swapchain; the device is idle
 void vk_pp_free();               // everything, and a failed pass may be built again
+// gpu_vk_renderer_guard.cpp
+// The flash guard's step, when one was asked for: the area (x, y, w, h of
+// VRAM, inside it) eased on `cb` into the guard's image, returned to be
+// shown (left ready for sampling); null when no step is taken.
+VkImageSet *vk_guard_pass(VkCommandBuffer cb, int slot, int x, int y, int w, int h);
+void vk_guard_free();
 // gpu_vk_renderer_overlay.cpp
 // Records the composition over the acquired image (in the transfer
 // destination layout) and its read-back; the layout it leaves the image in.
@@ -222,6 +238,13 @@ struct VkFixedStates {
 };
 VkFixedStates vk_fixed_states();
 VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
+// These makers leave *out null on failure.
+bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out);
+// One set layout (or none) and one push-constant range of `push_bytes` for `stages`.
+bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
+                             VkPipelineLayout *out);
+// The compute program of SPIR-V `words` over `layout`: false (and *out null) on failure.
+bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLayout layout, VkPipeline *out);
 bool vk_build_pipelines();
 void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);

@@ -29,6 +29,48 @@ VkShaderModule vk_make_module(const uint32_t *words, size_t bytes) {
   return m;
 }
 
+bool vk_make_compute_pipeline(const uint32_t *words, size_t bytes, VkPipelineLayout layout, VkPipeline *out) {
+  *out = VK_NULL_HANDLE;
+  const VkShaderModule m = vk_make_module(words, bytes);
+  if (!m) return false;
+  VkComputePipelineCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+  ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+  ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+  ci.stage.module = m;
+  ci.stage.pName = "main";
+  ci.layout = layout;
+  const VkResult r = vk.CreateComputePipelines(g_vk.dev, VK_NULL_HANDLE, 1, &ci, nullptr, out);
+  vk.DestroyShaderModule(g_vk.dev, m, nullptr);
+  if (r == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
+bool vk_make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out) {
+  VkDescriptorSetLayoutCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+  ci.bindingCount = n;
+  ci.pBindings = b;
+  if (vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
+bool vk_make_pipeline_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
+                             VkPipelineLayout *out) {
+  const VkPushConstantRange range{stages, 0, push_bytes};
+  VkPipelineLayoutCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+  ci.setLayoutCount = set ? 1 : 0;
+  ci.pSetLayouts = set;
+  ci.pushConstantRangeCount = 1;
+  ci.pPushConstantRanges = &range;
+  if (vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
 namespace {
 
 bool make_render_pass() {
@@ -67,14 +109,6 @@ bool make_render_pass() {
   return true;
 }
 
-bool make_set_layout(const VkDescriptorSetLayoutBinding *b, uint32_t n, VkDescriptorSetLayout *out) {
-  VkDescriptorSetLayoutCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-  ci.bindingCount = n;
-  ci.pBindings = b;
-  return vk.CreateDescriptorSetLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
-}
-
 void write_sampled(VkDescriptorSet set, uint32_t binding, VkImageView view) {
   VkDescriptorImageInfo ii{g_vk.samp, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   VkWriteDescriptorSet w{};
@@ -100,9 +134,9 @@ bool make_descriptors() {
   const VkDescriptorSetLayoutBinding pack[2] = {
       {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
-  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
-  if (!make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
+  if (!vk_make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
+  if (!vk_make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
+  if (!vk_make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
   const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4},
                                          {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1}};
   VkDescriptorPoolCreateInfo pi{};
@@ -139,35 +173,10 @@ bool make_descriptors() {
   return true;
 }
 
-bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShaderStageFlags stages,
-                 VkPipelineLayout *out) {
-  const VkPushConstantRange range{stages, 0, push_bytes};
-  VkPipelineLayoutCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-  ci.setLayoutCount = set ? 1 : 0;
-  ci.pSetLayouts = set;
-  ci.pushConstantRangeCount = 1;
-  ci.pPushConstantRanges = &range;
-  return vk.CreatePipelineLayout(g_vk.dev, &ci, nullptr, out) == VK_SUCCESS;
-}
-
 bool make_pack_pipeline() {
   VkState &s = g_vk;
-  const VkShaderModule m = vk_make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
-  if (!m) return vk_fail("pack module failed");
-  VkComputePipelineCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-  ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-  ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-  ci.stage.module = m;
-  ci.stage.pName = "main";
-  ci.layout = s.pl_pack;
-  const VkResult r = vk.CreateComputePipelines(s.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &s.pipe_pack);
-  vk.DestroyShaderModule(s.dev, m, nullptr);
-  if (r != VK_SUCCESS) {
-    s.pipe_pack = VK_NULL_HANDLE;
+  if (!vk_make_compute_pipeline(vk_spv_pack_comp, sizeof vk_spv_pack_comp, s.pl_pack, &s.pipe_pack))
     return vk_fail("pack pipeline failed");
-  }
   return true;
 }
 
@@ -224,10 +233,10 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 28, vf, &s.pl_geo)) return vk_fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 60, vf, &s.pl_tex)) return vk_fail("pl tex");
-  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
-  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
+  if (!vk_make_pipeline_layout(nullptr, 28, vf, &s.pl_geo)) return vk_fail("pl geo");
+  if (!vk_make_pipeline_layout(&s.dsl_tex, 60, vf, &s.pl_tex)) return vk_fail("pl tex");
+  if (!vk_make_pipeline_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
+  if (!vk_make_pipeline_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
   s.mod[0] = vk_make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
   s.mod[1] = vk_make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
   s.mod[2] = vk_make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);

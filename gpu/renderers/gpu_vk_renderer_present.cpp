@@ -329,13 +329,26 @@ int vk_renderer_present_vram(int x, int y, int w, int h, int filter, int force43
   if (!acquire_present(&f)) return 1;
   int dst[4];
   fit(force43 != 0, dst);
-  const int S = s.scale, x0 = std::clamp(x, 0, 1024), y0 = std::clamp(y, 0, 512);
-  const int x1 = std::clamp(x + std::max(w, 0), x0, 1024), y1 = std::clamp(y + std::max(h, 0), y0, 512);
-  const float uv[4] = {x0 / 1024.0f, y0 / 512.0f, x1 / 1024.0f, y1 / 512.0f};
-  if (!vk_pp_draw(f.cb, f.index, f.slot, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, filter, dst, uv)) {
+  const int S = s.scale;
+  int x0, y0, x1, y1;
+  vk_clamp_area(x, y, w, h, &x0, &y0, &x1, &y1);
+  float uv[4] = {x0 / 1024.0f, y0 / 512.0f, x1 / 1024.0f, y1 / 512.0f};
+  int texels[4] = {x0 * S, y0 * S, x1 * S, y1 * S};
+  VkImageSet *src = &s.vram_img;
+  VkImageLayout rest = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+  if (VkImageSet *eased = vk_guard_pass(f.cb, f.slot, x0, y0, x1 - x0, y1 - y0)) {
+    src = eased;
+    rest = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    uv[0] = uv[1] = 0.0f;
+    uv[2] = uv[3] = 1.0f;
+    texels[0] = texels[1] = 0;
+    texels[2] = (x1 - x0) * S;
+    texels[3] = (y1 - y0) * S;
+  }
+  if (!vk_pp_draw(f.cb, f.index, f.slot, *src, rest, filter, dst, uv)) {
     clear_frame(f);
-    vk_img_to(f.cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    if (x1 > x0 && y1 > y0) blit_to_frame(f, s.vram_img.img, x0 * S, y0 * S, x1 * S, y1 * S, dst, filter);
+    vk_img_to(f.cb, *src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    if (x1 > x0 && y1 > y0) blit_to_frame(f, src->img, texels[0], texels[1], texels[2], texels[3], dst, filter);
   }
   finish_present(f);
   return 1;

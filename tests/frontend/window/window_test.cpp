@@ -1358,7 +1358,7 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   EXPECT_EQ(digest_of(out), plain) << out;
 }
 
-// The flash guard's setting reaches the software and the OpenGL presenters:
+// The flash guard's setting reaches the software and the card presenters:
 // their pictures are guarded (the demo's cuts from black are eased) and the
 // run ends as the run without it.
 TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
@@ -1384,23 +1384,30 @@ TEST_F(Window_, TheFlashGuardSettingGuardsThePresentedPicturesOnly) {
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
 
-  // The OpenGL presenter guards the card's own picture on the card.
-  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
-  Child gl;
-  ASSERT_TRUE(start({"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12", "LIBGL_ALWAYS_SOFTWARE=1",
-                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                    {"--renderer", "opengl"}, &gl, "out_guard_gl.txt"));
-  ASSERT_EQ(gl.wait_exit(), 0) << gl.output();
-  const std::string on_card = gl.output();
-  const size_t card_at = on_card.find("morvathen: flash guard: ");
-  ASSERT_NE(card_at, std::string::npos) << on_card;
-  ASSERT_EQ(std::sscanf(on_card.c_str() + card_at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes",
-                        &pictures, &eased, &flashes),
-            3)
-      << on_card;
-  EXPECT_GT(eased, 0u) << on_card;
-  EXPECT_EQ(on_card.find("presenter does not run it"), std::string::npos) << on_card;
-  EXPECT_EQ(digest_of(on_card), plain) << on_card;
+  // The card renderers guard the card's own picture on the card.
+  for (const CardCase &c : kCardCases) {
+    SCOPED_TRACE(c.renderer);
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+    std::vector<std::string> env = {"PSX_RUN_DIGEST=1", "PSX_FAST_FORWARD_SPEED=max", "PSX_FLASH_GUARD=12",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child card_run;
+    ASSERT_TRUE(start(env, {"--renderer", c.renderer}, &card_run, "out_guard_card.txt"));
+    ASSERT_EQ(card_run.wait_exit(), 0) << card_run.output();
+    const std::string on_card = card_run.output();
+    EXPECT_NE(on_card.find(c.window_line), std::string::npos) << on_card;
+    EXPECT_EQ(on_card.find("shown unguarded"), std::string::npos) << on_card;
+    const size_t card_at = on_card.find("morvathen: flash guard: ");
+    ASSERT_NE(card_at, std::string::npos) << on_card;
+    ASSERT_EQ(std::sscanf(on_card.c_str() + card_at, "morvathen: flash guard: %llu pictures, %llu eased, %llu flashes",
+                          &pictures, &eased, &flashes),
+              3)
+        << on_card;
+    EXPECT_GT(pictures, 0u) << on_card;
+    EXPECT_GT(eased, 0u) << on_card;
+    EXPECT_LE(eased, pictures);
+    EXPECT_EQ(digest_of(on_card), plain) << on_card;
+  }
 }
 
 }  // namespace

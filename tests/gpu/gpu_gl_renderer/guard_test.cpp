@@ -1,58 +1,38 @@
-// The flash guard's passes on the OpenGL card against the guard on the CPU:
-// the same frames (random colours, dark, then bright, then dark again) give
-// the same verdicts and counts, and every presented pixel is the CPU's
-// eased pixel exactly, the CPU's frames being the card's own plain
-// presents of them (a driver widens 5-bit channels as (c << 3) | (c >> 2)
-// or as c * 255 / 31 rounded, which differ by 1 and can move an easing
-// factor). Without a step the present is the plain one.
+// The flash guard's passes on the OpenGL card against the guard on the CPU
+// (a driver widens 5-bit channels as (c << 3) | (c >> 2) or as c * 255 / 31
+// rounded, which differ by 1 and can move an easing factor: the CPU's
+// frames are the card's own plain presents). Without a step the present is
+// the plain one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "gpu/renderers/gpu_gl_renderer.h"
-#include "launcher/flash_guard.h"
+#include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 #include "tests/gpu/renderer_scenes.h"
 
 using namespace gputest;
 using namespace scenetest;
+using namespace guardtest;
 
 namespace {
 
-constexpr int kW = 32, kH = 24;  // 4:3: each pixel a 20 x 20 block of the 640 x 480 window
-
-// Random 5-bit channels in lo..lo + 7.
-std::vector<u16> frame(u32 seed, int lo) {
-  std::vector<u16> p((size_t)kW * kH);
-  u32 s = seed;
-  for (u16 &v : p) {
-    s = s * 1664525u + 1013904223u;
-    v = c15(lo + (int)(s >> 8 & 7), lo + (int)(s >> 16 & 7), lo + (int)(s >> 24 & 7));
-  }
-  return p;
-}
-
-// The frame as the card presents it without the guard: each pixel's block
-// centre in the window.
-std::vector<u32> plain_present(const std::vector<u16> &f) {
-  upload(0, 0, kW, kH, f);
+// The display area presented: each pixel's block centre in the window.
+std::vector<u32> present() {
   gl_renderer_present_vram(0, 0, kW, kH, 0, 0);
   const gltest::Swapped &s = gltest::swapped();
-  std::vector<u32> out(f.size());
+  std::vector<u32> out((size_t)kW * kH);
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kW; x++) out[(size_t)y * kW + x] = s.at(20 * x + 10, 20 * y + 10);
   return out;
 }
 
-int worst_channel(u32 a, u32 b) {
-  int worst = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = std::abs((int)(a >> shift & 255) - (int)(b >> shift & 255));
-    worst = d > worst ? d : worst;
-  }
-  return worst;
+// The frame as the card presents it without the guard.
+std::vector<u32> plain_present(const std::vector<u16> &f) {
+  upload(0, 0, kW, kH, f);
+  return present();
 }
 
 struct GlGuard_ : ::testing::Test {
@@ -68,52 +48,7 @@ struct GlGuard_ : ::testing::Test {
 }  // namespace
 
 TEST_F(GlGuard_, TheCardEasesEachFrameAsTheGuardOnTheCpu) {
-  PelmoraFlashGuard *cpu = pelmora_flash_guard_create(), *card = pelmora_flash_guard_create();
-  ASSERT_NE(cpu, nullptr);
-  ASSERT_NE(card, nullptr);
-  const struct {
-    u32 seed;
-    int lo;
-  } frames[] = {{1, 0}, {2, 24}, {3, 24}, {4, 24}, {5, 0}, {6, 24}, {7, 24}};
-  int eased = 0;
-  for (size_t i = 0; i < sizeof frames / sizeof frames[0]; i++) {
-    SCOPED_TRACE(i);
-    const std::vector<u16> f = frame(frames[i].seed, frames[i].lo);
-    std::vector<u32> want = plain_present(f);
-    const int cpu_changed = pelmora_flash_guard_apply(cpu, want.data(), kW, kH, kW * 4);
-
-    upload(0, 0, kW, kH, f);
-    int avg[3];
-    ASSERT_EQ(gl_renderer_guard_measure(0, 0, kW, kH, avg), 1);
-    const int k = pelmora_flash_guard_judge(card, avg[0], avg[1], avg[2]);
-    gl_renderer_guard_step(k);
-    gl_renderer_present_vram(0, 0, kW, kH, 0, 0);
-    if (k > 0) {
-      ASSERT_EQ(gl_renderer_guard_shown(avg), 1);
-      pelmora_flash_guard_note_shown(card, avg[0], avg[1], avg[2]);
-    }
-    EXPECT_EQ(k > 0, cpu_changed == 1);
-    if (k > 0) {
-      EXPECT_EQ((std::vector<int>{avg[0], avg[1], avg[2]}), (std::vector<int>{cpu->out_b, cpu->out_g, cpu->out_r}));
-    }
-    eased += k > 0;
-    const gltest::Swapped &s = gltest::swapped();
-    int worst = 0;
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) {
-        const int d = worst_channel(s.at(20 * x + 10, 20 * y + 10), want[(size_t)y * kW + x]);
-        worst = d > worst ? d : worst;
-      }
-    EXPECT_EQ(worst, 0);
-  }
-  EXPECT_GE(eased, 3) << "two frames of the cut and the flash's return are eased";
-  PelmoraFlashGuardStats a, b;
-  pelmora_flash_guard_get_stats(cpu, &a);
-  pelmora_flash_guard_get_stats(card, &b);
-  EXPECT_EQ(a.limited_frames, b.limited_frames);
-  EXPECT_EQ(a.flashes, b.flashes);
-  pelmora_flash_guard_destroy(cpu);
-  pelmora_flash_guard_destroy(card);
+  expect_eases_as_the_cpu(Card{present, gl_renderer_guard_measure, gl_renderer_guard_step, gl_renderer_guard_shown});
 }
 
 // Without a step asked for, the present is the plain one: a bright frame

@@ -15,6 +15,7 @@
 
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
+#include "tests/gpu/flash_guard_frames.h"
 #include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
@@ -23,6 +24,7 @@
 
 using namespace gputest;
 using namespace scenetest;
+using namespace guardtest;
 
 namespace {
 
@@ -350,4 +352,76 @@ TEST(VkPresent, AWindowWithoutASurfaceLeavesTheSoftwareRasteriserDrawing) {
   gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
   gp0({cmd(0x60, rgb5(31, 0, 0)), xy(4, 4), wh(2, 2)});
   EXPECT_EQ(px(4, 4), c15(31, 0, 0));
+}
+
+namespace {
+
+// The display area presented (with the guard's step, when one was asked
+// for) as the composed window reads back: each pixel's block centre.
+std::vector<u32> guard_present() {
+  std::vector<u32> back(640 * 480);
+  GpuCompose compose{nullptr, 0, 0, back.data(), back.size(), -1, -1};
+  vk_renderer_set_compose(&compose);
+  EXPECT_EQ(vk_renderer_present_vram(0, 0, kW, kH, 0, 0), 1);
+  vk_renderer_set_compose(nullptr);
+  EXPECT_EQ(compose.read_w, 640);
+  std::vector<u32> out((size_t)kW * kH);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) out[(size_t)y * kW + x] = back[(size_t)(20 * y + 10) * 640 + 20 * x + 10];
+  return out;
+}
+
+// The frame as the card presents it without the guard.
+std::vector<u32> plain_present(const std::vector<u16> &f) {
+  upload(0, 0, kW, kH, f);
+  vk_renderer_guard_step(-1);
+  return guard_present();
+}
+
+}  // namespace
+
+// The flash guard's passes on the card against the guard on the CPU (see
+// flash_guard_frames.h), with the presenter's pass and with the blit that
+// stands in for it.
+TEST(VkPresent, TheCardEasesEachFrameAsTheFlashGuardOnTheCpu) {
+  NEEDS_WINDOW();
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "blit" : "pass");
+    vkfault::Faults faults;
+    faults.no_linear_sampler = broken;
+    testing::internal::CaptureStdout();
+    open_presenter(640, 480, &faults);
+    vk_renderer_guard_reset();
+    expect_eases_as_the_cpu(
+        Card{guard_present, vk_renderer_guard_measure, vk_renderer_guard_step, vk_renderer_guard_shown});
+    vk_renderer_shutdown();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("flash guard"), std::string::npos) << out;
+  }
+}
+
+// Without a step asked for, or with a step of 0, the present is the plain
+// one: a bright frame after a guarded dark one is shown as it is.
+TEST(VkPresent, AFlashGuardStepOfNoneOrZeroShowsThePlainPicture) {
+  NEEDS_WINDOW();
+  open_presenter(640, 480);
+  vk_renderer_guard_reset();
+  const std::vector<u16> dark = frame(1, 0), bright = frame(2, 24);
+  const std::vector<u32> plain = plain_present(bright);
+  const u32 first = 2u * 1664525u + 1013904223u;  // the generator's first step from seed 2
+  EXPECT_EQ(plain[0] >> 16 & 255, (24 + (first >> 8 & 7)) << 3) << "5-bit red as c << 3";
+  upload(0, 0, kW, kH, dark);
+  vk_renderer_guard_step(0);
+  guard_present();
+  upload(0, 0, kW, kH, bright);
+  EXPECT_EQ(guard_present(), plain) << "no step";
+  upload(0, 0, kW, kH, dark);
+  vk_renderer_guard_step(0);
+  guard_present();
+  upload(0, 0, kW, kH, bright);
+  vk_renderer_guard_step(0);
+  EXPECT_EQ(guard_present(), plain) << "a step of 0";
+  int avg[3];
+  EXPECT_EQ(vk_renderer_guard_shown(avg), 0) << "nothing eased";
+  vk_renderer_shutdown();
 }
