@@ -227,6 +227,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     launcher_shown(setting_user("video.fmv_filter", SETTING_WORD, "nearest|bilinear|sharp|bicubic", "nearest", SETTING_FIELD(UserSettings, fmv_filter), "frontend/startup_video.cpp")),
     launcher_shown(setting_user("video.geometry_correction", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, geometry_correction), "frontend/startup_pgxp.cpp")),
     launcher_shown(setting_user("video.perspective_texturing", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, perspective_texturing), "frontend/startup_pgxp.cpp")),
+    launcher_shown(setting_user("video.pgxp_cpu_mode", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, pgxp_cpu_mode), "frontend/startup_pgxp.cpp")),
     launcher_shown(setting_user("video.crt_filter", SETTING_WORD, "raw|crt|composite|trinitron", "raw", SETTING_FIELD(UserSettings, crt_filter), "frontend/startup_video.cpp")),
     launcher_shown(setting_user("video.scanlines", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, scanlines), "frontend/startup_video.cpp")),
     launcher_shown(setting_user("video.scanline_strength", SETTING_FLOAT, "0..1", "0.5", SETTING_FIELD(UserSettings, scanline_strength), "frontend/startup_video.cpp")),
