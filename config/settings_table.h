@@ -56,6 +56,7 @@ struct SettingEntry {
   unsigned char rank;    // precedence: SETTING_RANK_*
   SettingField field;    // the member it fills; kNoField: the consumer reads the variable itself
   const char *consumer;  // the source file that applies it; nullptr: checked and carried only
+  bool launcher = false;  // a settings.toml row the launcher carries and writes back
 };
 
 constexpr SettingEntry setting_game(const char *key, SettingType type, const char *range, const char *fallback,
@@ -73,6 +74,15 @@ constexpr SettingEntry setting_env(const char *key, SettingType type, const char
 constexpr SettingEntry setting_option(const char *key, SettingType type, const char *range, const char *fallback,
                                       SettingField field, const char *consumer) {
   return {SETTING_OPTION, key, type, range, fallback, SETTING_RANK_OPTION, field, consumer};
+}
+
+// A settings.toml row the launcher carries: the host adapter hands it to the
+// launcher and takes it back by the row (a record field where the launcher's
+// record has one, else an entry of the record's table by key), and the
+// file's writer writes it even where its fixed layout leaves it out.
+constexpr SettingEntry launcher_shown(SettingEntry row) {
+  row.launcher = true;
+  return row;
 }
 
 // The records' names as the rows spell them.
@@ -208,33 +218,34 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("netplay.local_viewport", SETTING_WORD, "vertical_split", "none", SETTING_FIELD(GameConfig, local_viewport), "frontend/startup_widescreen.cpp"),
     setting_game("netplay.local_viewport_aspect", SETTING_WORD, "16:9|21:9|adaptive", "none", SETTING_FIELD(GameConfig, local_viewport_aspect), "frontend/startup_widescreen.cpp"),
     // settings.toml
-    setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl (software without a window)", SETTING_FIELD(UserSettings, renderer), "frontend/startup_values.cpp"),
-    setting_user("video.supersampling", SETTING_INT, "1..32", "1", SETTING_FIELD(UserSettings, supersampling), "frontend/startup_video.cpp"),
-    setting_user("video.internal_resolution", SETTING_WORD, "native|720p|1080p|1440p|4k|5k|8k|display or 2..8640 lines", "none", SETTING_FIELD(UserSettings, internal_resolution), "frontend/startup_video.cpp"),
-    setting_user("video.window_width", SETTING_INT, "640..7680", "1280", SETTING_FIELD(UserSettings, window_width), "frontend/startup_video.cpp"),
-    setting_user("video.antialiasing", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, antialiasing), "frontend/startup_video.cpp"),
-    setting_user("video.texture_filtering", SETTING_WORD, "nearest|bilinear", "nearest", SETTING_FIELD(UserSettings, texture_filtering), "frontend/startup_video.cpp"),
-    setting_user("video.fmv_filter", SETTING_WORD, "nearest|bilinear|sharp|bicubic", "nearest", SETTING_FIELD(UserSettings, fmv_filter), "frontend/startup_video.cpp"),
-    setting_user("video.geometry_correction", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, geometry_correction), "frontend/startup_pgxp.cpp"),
-    setting_user("video.perspective_texturing", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, perspective_texturing), "frontend/startup_pgxp.cpp"),
-    setting_user("video.crt_filter", SETTING_WORD, "raw|crt|composite|trinitron", "raw", SETTING_FIELD(UserSettings, crt_filter), "frontend/startup_video.cpp"),
-    setting_user("video.scanlines", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, scanlines), "frontend/startup_video.cpp"),
-    setting_user("video.scanline_strength", SETTING_FLOAT, "0..1", "0.5", SETTING_FIELD(UserSettings, scanline_strength), "frontend/startup_video.cpp"),
-    setting_user("video.shader", SETTING_PATH, "", "none", SETTING_FIELD(UserSettings, shader), "frontend/startup_video.cpp"),
-    setting_user("video.auto_skip_fmv", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, auto_skip_fmv), "frontend/psx_launcher_adapter.cpp"),
+    launcher_shown(setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl (software without a window)", SETTING_FIELD(UserSettings, renderer), "frontend/startup_values.cpp")),
+    launcher_shown(setting_user("video.supersampling", SETTING_INT, "1..32", "1", SETTING_FIELD(UserSettings, supersampling), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.internal_resolution", SETTING_WORD, "native|720p|1080p|1440p|4k|5k|8k|display or 2..8640 lines", "none", SETTING_FIELD(UserSettings, internal_resolution), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.window_width", SETTING_INT, "640..7680", "1280", SETTING_FIELD(UserSettings, window_width), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.antialiasing", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, antialiasing), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.texture_filtering", SETTING_WORD, "nearest|bilinear", "nearest", SETTING_FIELD(UserSettings, texture_filtering), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.fmv_filter", SETTING_WORD, "nearest|bilinear|sharp|bicubic", "nearest", SETTING_FIELD(UserSettings, fmv_filter), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.geometry_correction", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, geometry_correction), "frontend/startup_pgxp.cpp")),
+    launcher_shown(setting_user("video.perspective_texturing", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, perspective_texturing), "frontend/startup_pgxp.cpp")),
+    launcher_shown(setting_user("video.pgxp_cpu_mode", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, pgxp_cpu_mode), "frontend/startup_pgxp.cpp")),
+    launcher_shown(setting_user("video.crt_filter", SETTING_WORD, "raw|crt|composite|trinitron", "raw", SETTING_FIELD(UserSettings, crt_filter), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.scanlines", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, scanlines), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.scanline_strength", SETTING_FLOAT, "0..1", "0.5", SETTING_FIELD(UserSettings, scanline_strength), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.shader", SETTING_PATH, "", "none", SETTING_FIELD(UserSettings, shader), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.auto_skip_fmv", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, auto_skip_fmv), "frontend/psx_launcher_adapter.cpp")),
     setting_user("video.turbo_loads", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, turbo_loads), "frontend/psx_launcher_adapter.cpp"),
-    setting_user("video.fast_boot", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, fast_boot), "frontend/startup_values.cpp"),
-    setting_user("video.bios_hle", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, bios_hle), "frontend/startup_values.cpp"),
-    setting_user("video.fullscreen", SETTING_INT, "false|true or 0..2", "0", SETTING_FIELD(UserSettings, fullscreen), "frontend/startup_video.cpp"),
-    setting_user("video.low_latency_input", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, low_latency_input), "frontend/startup_video.cpp"),
-    setting_user("video.vsync", SETTING_WORD, "on|vsync|off|immediate|adaptive", "on", SETTING_FIELD(UserSettings, vsync), "frontend/startup_video.cpp"),
-    setting_user("video.frame_interpolation", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, frame_interpolation), "frontend/startup_video.cpp"),
-    setting_user("video.frame_interpolation_fps", SETTING_INT, "0 or 90..", "0", SETTING_FIELD(UserSettings, frame_interpolation_fps), "frontend/startup_video.cpp"),
+    launcher_shown(setting_user("video.fast_boot", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, fast_boot), "frontend/startup_values.cpp")),
+    launcher_shown(setting_user("video.bios_hle", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, bios_hle), "frontend/startup_values.cpp")),
+    launcher_shown(setting_user("video.fullscreen", SETTING_INT, "false|true or 0..2", "0", SETTING_FIELD(UserSettings, fullscreen), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.low_latency_input", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, low_latency_input), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.vsync", SETTING_WORD, "on|vsync|off|immediate|adaptive", "on", SETTING_FIELD(UserSettings, vsync), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.frame_interpolation", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, frame_interpolation), "frontend/startup_video.cpp")),
+    launcher_shown(setting_user("video.frame_interpolation_fps", SETTING_INT, "0 or 90..", "0", SETTING_FIELD(UserSettings, frame_interpolation_fps), "frontend/startup_video.cpp")),
     setting_user("video.aspect_ratio", SETTING_TEXT, "W:H from 4:3 to 32:9", "4:3", SETTING_FIELD(UserSettings, aspect_num), "frontend/startup_video.cpp"),
-    setting_user("video.adaptive_view", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, adaptive_view), "frontend/psx_launcher_adapter.cpp"),
-    setting_user("video.rewind", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, rewind), "frontend/savestate_host.cpp"),
-    setting_user("video.rewind_depth", SETTING_INT, "50|100|150|200 (nearest)", "50", SETTING_FIELD(UserSettings, rewind_depth), "frontend/savestate_host.cpp"),
-    setting_user("video.rewind_interval", SETTING_INT, "1|4|8|12|15 (nearest)", "15", SETTING_FIELD(UserSettings, rewind_interval), "frontend/savestate_host.cpp"),
+    launcher_shown(setting_user("video.adaptive_view", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, adaptive_view), "frontend/psx_launcher_adapter.cpp")),
+    launcher_shown(setting_user("video.rewind", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, rewind), "frontend/savestate_host.cpp")),
+    launcher_shown(setting_user("video.rewind_depth", SETTING_INT, "50|100|150|200 (nearest)", "50", SETTING_FIELD(UserSettings, rewind_depth), "frontend/savestate_host.cpp")),
+    launcher_shown(setting_user("video.rewind_interval", SETTING_INT, "1|4|8|12|15 (nearest)", "15", SETTING_FIELD(UserSettings, rewind_interval), "frontend/savestate_host.cpp")),
     setting_user("audio.frequency", SETTING_INT, "32000|32040|44100|48000", "44100", SETTING_FIELD(UserSettings, frequency), "frontend/launch_plan.cpp"),
     setting_user("audio.spu_hq", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, spu_hq), "frontend/startup_devices.cpp"),
     setting_user("hotkeys.rewind_pad", SETTING_INT, "0..2098151 (pad chord)", "1272", SETTING_FIELD(UserSettings, rewind_pad), "frontend/savestate_host.cpp"),

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/atomic_file.h"
 #include "config/config_values.h"
@@ -285,10 +286,60 @@ const char *internal_resolution_name(int lines) {
   return nullptr;
 }
 
+// "video.low_latency_input" as "video" and "low_latency_input".
+std::string_view section_of(std::string_view key) {
+  return key.substr(0, key.find('.'));
+}
+std::string_view name_of(std::string_view key) {
+  return key.substr(key.find('.') + 1);
+}
+
+// A row the launcher shows as a line of its kind, read through its member;
+// empty when the record leaves it out or the kind has a form of its own.
+std::string shown_line(const SettingEntry &e, const UserSettings &s) {
+  const std::string prefix = std::string(name_of(e.key)) + " = ";
+  long long lo = 0, hi = 0;
+  switch (setting_plain_rule(e, lo, hi)) {
+    case SETTING_RULE_BOOL:
+      if (const Setting<bool> *m = setting_member<Setting<bool>>(e.field, s); m && m->present)
+        return prefix + boolean(m->value);
+      break;
+    case SETTING_RULE_INT:
+      if (const Setting<int> *m = setting_member<Setting<int>>(e.field, s); m && m->present)
+        return prefix + std::to_string(m->value);
+      break;
+    case SETTING_RULE_TEXT:
+      if (const Setting<std::string> *m = setting_member<Setting<std::string>>(e.field, s); m && m->present)
+        return prefix + quote(m->value);
+      break;
+    case SETTING_RULE_PATH:
+      if (const Setting<std::filesystem::path> *m = setting_member<Setting<std::filesystem::path>>(e.field, s);
+          m && m->present)
+        return prefix + quote_path(m->value);
+      break;
+    case SETTING_RULE_OWN: break;
+  }
+  return {};
+}
+
+// The fixed layout, then every row the launcher shows that the layout
+// leaves out: at the end of its section, or in a section of its own after
+// the layout's.
 class Writer {
  public:
-  void line(const std::string &text) { out_ += text + "\n"; }
-  void section(const char *name) { line(std::string("\n[") + name + "]"); }
+  explicit Writer(const UserSettings &s) : s_(s) {}
+  void line(const std::string &text) {
+    out_ += text + "\n";
+    if (!open_.empty()) written_.push_back(open_ + "." + text.substr(0, text.find_first_of(" =")));
+  }
+  // A blank line before it unless one is there.
+  void section(std::string_view name) {
+    close();
+    if (!out_.ends_with("\n\n")) out_ += "\n";
+    out_ += "[" + std::string(name) + "]\n";
+    open_ = name;
+    opened_.emplace_back(name);
+  }
   template <class T, class F>
   void opt(const Setting<T> &m, const char *prefix, F render) {
     if (m.present) line(prefix + render(m.value));
@@ -302,14 +353,42 @@ class Writer {
   void opt_path(const Setting<std::filesystem::path> &m, const char *prefix) {
     opt(m, prefix, [](const std::filesystem::path &v) { return quote_path(v); });
   }
-  std::string take() { return std::move(out_); }
+  std::string take() {
+    close();
+    open_.clear();
+    for (const SettingEntry &e : k_settings_table) {
+      const std::string_view name = section_of(e.key);
+      if (!shown(e) || opened(name) || shown_line(e, s_).empty()) continue;
+      section(name);
+      close();
+    }
+    return std::move(out_);
+  }
 
  private:
+  static bool shown(const SettingEntry &e) { return e.source == SETTING_USER_TOML && e.launcher; }
+  bool opened(std::string_view section) const {
+    return std::find(opened_.begin(), opened_.end(), section) != opened_.end();
+  }
+  // The open section's shown rows the layout did not write.
+  void close() {
+    if (open_.empty()) return;
+    for (const SettingEntry &e : k_settings_table) {
+      if (!shown(e) || section_of(e.key) != open_ ||
+          std::find(written_.begin(), written_.end(), e.key) != written_.end())
+        continue;
+      if (const std::string text = shown_line(e, s_); !text.empty()) line(text);
+    }
+  }
+
+  const UserSettings &s_;
   std::string out_;
+  std::string open_;
+  std::vector<std::string> opened_, written_;
 };
 
 void write_video(Writer &w, const UserSettings &s) {
-  w.line("[video]");
+  w.section("video");
   w.opt(s.renderer,
         "renderer          = ", [](int v) { return quote(setting_name_of(k_renderer_names, v, "software")); });
   w.opt_int(s.supersampling, "supersampling     = ");
@@ -406,7 +485,7 @@ bool read_user_settings_text(const std::string &text, UserSettings &s) {
 }
 
 std::string format_user_settings(const UserSettings &s) {
-  Writer w;
+  Writer w(s);
   w.line("# morvathen user settings - written by the launcher. Safe to hand-edit.");
   w.line("# Overrides the bundled game.toml; the command line overrides this file.");
   w.line("");

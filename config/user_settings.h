@@ -43,6 +43,7 @@ struct UserSettings {
   Setting<int> fmv_filter{0};
   Setting<bool> geometry_correction{false};
   Setting<bool> perspective_texturing{false};
+  Setting<bool> pgxp_cpu_mode{false};  // precise geometry through the CPU's integer arithmetic too
   Setting<int> crt_filter{0};
   Setting<bool> scanlines{false};
   Setting<double> scanline_strength{0.5};

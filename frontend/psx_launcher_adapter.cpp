@@ -191,12 +191,12 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
   return 1;
 }
 
-/* The [video] settings the record has fields of its own for, converted by
+/* The launcher's rows the record has fields of its own for, converted by
    the table row's type: a switch or number as it is, a word by its place in
    the row's list, a fraction in percent, a path as text; `codes` gives the
    record's code of each file value where the record counts otherwise. A
-   row without a field is converted by hand below. Every other [video] row
-   travels in the record's table by its key. */
+   row without a field is converted by hand below. Every other row the
+   launcher shows travels in the record's table by its key. */
 using S = PelmoraLauncherCSettings;
 struct VideoField {
   const char *key;
@@ -229,7 +229,6 @@ constexpr VideoField kVideoFields[] = {
     field("video.scanline_strength", &S::scanline_strength_pct),
     {"video.shader", nullptr, {}, 0, &S::shader_path},
     field("video.auto_skip_fmv", &S::skip_fmv),
-    {"video.turbo_loads", nullptr, {}, 0, nullptr},  // read, never written
     field("video.fullscreen", &S::fullscreen),
     coded("video.vsync", &S::vsync, {1, 1, 2, 2, 3}),  // on, vsync, off, immediate, adaptive
     field("video.frame_interpolation", &S::frame_interpolation),
@@ -239,6 +238,16 @@ constexpr VideoField kVideoFields[] = {
     field("video.rewind_depth", &S::rewind_depth),
     field("video.rewind_interval", &S::rewind_interval),
 };
+
+// Each of them a row the launcher shows.
+consteval bool every_field_shown() {
+  for (const VideoField &f : kVideoFields) {
+    const SettingEntry *row = setting_find(SETTING_USER_TOML, f.key);
+    if (!row || !row->launcher) return false;
+  }
+  return true;
+}
+static_assert(every_field_shown(), "a record field whose row the launcher does not show");
 
 bool in_record(std::string_view key) {
   for (const VideoField &f : kVideoFields)
@@ -329,8 +338,8 @@ void fields_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings
   }
 }
 
-/* A [video] row as a launcher table entry; false for a kind the launcher
-   cannot edit (texts, paths, unbounded numbers). */
+/* A row as a launcher table entry; false for a kind the launcher cannot
+   edit (texts, paths, unbounded numbers). */
 bool table_entry_of(size_t index, const MorvathenV4::UserSettings &u, PelmoraLauncherCTableSetting *e) {
   const SettingEntry &row = k_settings_table[index];
   const MorvathenV4::UserSettingValue v = MorvathenV4::user_setting_get(u, row);
@@ -367,8 +376,7 @@ void table_from_user(const MorvathenV4::UserSettings &u, PelmoraLauncherCSetting
   s->table_count = 0;
   for (size_t i = 0; i < std::size(k_settings_table) && s->table_count < LAUNCHER_MAX_TABLE_SETTINGS; i++) {
     const SettingEntry &row = k_settings_table[i];
-    if (row.source != SETTING_USER_TOML || std::string_view(row.key).substr(0, 6) != "video." || in_record(row.key))
-      continue;
+    if (row.source != SETTING_USER_TOML || !row.launcher || in_record(row.key)) continue;
     if (table_entry_of(i, u, &s->table[s->table_count])) s->table_count++;
   }
 }

@@ -33,7 +33,8 @@ GeometryChoices geometry_choices_resolve(const MorvathenV4::RuntimeConfig *game,
   c.perspective_texturing =
       set_or(o->perspective_texturing,
              chosen(game && game->perspective_texturing, settings ? &settings->perspective_texturing : nullptr));
-  c.cpu_mode = set_or(o->pgxp_cpu_mode, game && game->pgxp_cpu_mode);
+  c.cpu_mode =
+      set_or(o->pgxp_cpu_mode, chosen(game && game->pgxp_cpu_mode, settings ? &settings->pgxp_cpu_mode : nullptr));
   if (game) c.tolerance = game->pgxp_tolerance;
   return c;
 }
@@ -48,4 +49,5 @@ void apply_precise_geometry(const GeometryChoices &c) {
     std::printf("morvathen: geometry correction %s, perspective texturing %s%s\n", c.geometry_correction ? "on" : "off",
                 c.perspective_texturing ? "on" : "off",
                 c.geometry_correction && g_video.scale <= 1 ? " (needs [video] supersampling >= 2 to be visible)" : "");
+  if (c.cpu_mode) std::printf("morvathen: precise geometry CPU mode on\n");
 }

@@ -1,6 +1,6 @@
-// Start-up of precise geometry: the GTE and GPU hooks, geometry correction
-// and perspective texturing from "game.toml" and the settings over it, CPU
-// mode and the tolerance from "game.toml", each with its environment override.
+// Start-up of precise geometry: the GTE and GPU hooks, geometry correction,
+// perspective texturing and CPU mode from "game.toml" and the settings over
+// it, the tolerance from "game.toml", each with its environment override.
 #ifndef MORV_FRONTEND_STARTUP_PGXP_H
 #define MORV_FRONTEND_STARTUP_PGXP_H
 

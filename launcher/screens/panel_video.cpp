@@ -1,8 +1,9 @@
 // The display panel of the settings page: window size, renderer and internal
 // resolution with the host's notes, fullscreen, filters, antialiasing, movie
 // filtering, perspective textures, screen model, scanlines, geometry
-// correction, vsync, low-latency input and rewind. Every control edits the live settings through
-// the model; the host writes them after PLAY.
+// correction and its CPU mode, vsync, low-latency input and rewind. Every
+// control edits the live settings through the model; the host writes them
+// after PLAY.
 #include <imgui.h>
 
 #include <string>
@@ -234,6 +235,10 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
           "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
           "seams from opening as they move.\n\nVisible above the native internal resolution.");
     if (launcher_model_geometry_correction_inert(m)) note("Geometry correction shows above the native resolution.", t);
+    if (row_table_switch(m, "video.pgxp_cpu_mode", "Correct CPU-moved vertices", t) && ImGui::IsItemHovered())
+      ImGui::SetTooltip(
+          "Also keeps the precise positions through the CPU's own arithmetic, for games that move\n"
+          "projected vertices outside the geometry engine. Costs some speed.");
   }
   if (g.vsync_offered) {
     row_choices("VSync", "##vsync_mode", kVsync, 3, s.vsync, t, launcher_model_set_vsync, m);

@@ -216,6 +216,31 @@ TEST(UserSettings, FixedLayout) {
   EXPECT_NE(format_user_settings(none).find("internal_resolution = 900\n"), std::string::npos);
 }
 
+// A row the launcher carries that the fixed layout leaves out is written at
+// the end of its section, "key = value", and read back.
+TEST(UserSettings, ACarriedRowTheLayoutLeavesOutEndsItsSection) {
+  UserSettings s;
+  s.renderer.set(0);
+  s.pgxp_cpu_mode.set(true);
+  s.frequency.set(48000);
+  const std::string text = format_user_settings(s);
+  EXPECT_NE(text.find("[video]\n"
+                      "renderer          = \"software\"\n"
+                      "pgxp_cpu_mode = true\n"
+                      "\n"
+                      "[audio]\n"
+                      "frequency = 48000\n"),
+            std::string::npos)
+      << text;
+  TempDir t;
+  const UserSettings back = read_text(t, text);
+  EXPECT_TRUE(back.pgxp_cpu_mode.present);
+  EXPECT_TRUE(back.pgxp_cpu_mode.value);
+  EXPECT_EQ(format_user_settings(back), text);
+  UserSettings absent;
+  EXPECT_EQ(format_user_settings(absent).find("pgxp_cpu_mode"), std::string::npos);
+}
+
 TEST(UserSettings, WriteReadRoundTrip) {
   TempDir t;
   const UserSettings s = everything_set();

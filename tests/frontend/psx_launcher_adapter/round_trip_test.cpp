@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
 
+#include "config/settings_table.h"
+#include "config/user_setting_values.h"
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
 #include "lobby/lan/launcher_handoff_session.h"
@@ -434,6 +441,117 @@ TEST(LauncherRoundTrip, TableSettingsAreWrittenWhenChanged) {
   psx_launcher_settings_to_user(record, changed);
   ASSERT_TRUE(changed.low_latency_input.present);
   EXPECT_FALSE(changed.low_latency_input.value);
+}
+
+using MorvathenV4::UserSettingValue;
+
+bool same(const UserSettingValue &a, const UserSettingValue &b) {
+  return a.present == b.present && a.integer == b.integer && a.number == b.number && a.text == b.text;
+}
+
+std::string shown(const UserSettingValue &v) {
+  if (!v.present) return "(absent)";
+  return v.text.empty() ? std::to_string(v.integer) + "/" + std::to_string(v.number) : v.text;
+}
+
+/* Values other than the row's default in the row's own terms, one per try:
+   the switch flipped, each other word, the numbers the range names and a
+   few the launcher lists (window widths, rates), two fractions, a text. */
+std::vector<UserSettingValue> other_values(const SettingEntry &row) {
+  const UserSettingValue fallback = MorvathenV4::user_setting_get(MorvathenV4::UserSettings{}, row);
+  std::vector<UserSettingValue> out;
+  const auto add = [&](auto fill) {
+    UserSettingValue v;
+    v.present = true;
+    fill(v);
+    if (!same(v, fallback)) out.push_back(v);
+  };
+  switch (row.type) {
+    case SETTING_BOOL: add([&](UserSettingValue &v) { v.integer = fallback.integer ? 0 : 1; }); break;
+    case SETTING_WORD:
+      for (const std::string &w : MorvathenV4::user_setting_words(row)) add([&](UserSettingValue &v) { v.text = w; });
+      break;
+    case SETTING_INT: {
+      const std::string range = row.range;
+      std::vector<long long> numbers;
+      const std::regex number("[0-9]+");
+      for (std::sregex_iterator n(range.begin(), range.end(), number), end; n != end; ++n)
+        numbers.push_back(std::stoll(n->str()));
+      for (long long n : {2, 4, 90, 120, 1600, 1920}) numbers.push_back(n);
+      for (long long n : numbers) add([&](UserSettingValue &v) { v.integer = n; });
+      break;
+    }
+    case SETTING_FLOAT:
+      for (double f : {0.25, 0.75}) add([&](UserSettingValue &v) { v.number = f; });
+      break;
+    case SETTING_TEXT:
+    case SETTING_PATH: add([&](UserSettingValue &v) { v.text = "/x/crt.glslp"; }); break;
+    default: break;
+  }
+  return out;
+}
+
+/* Rows the launcher carries for a choice the PlayStation host does not
+   offer: the model keeps them at their default, and PLAY writes that. */
+const char *const kNotOffered[] = {"video.adaptive_view"};
+
+/* Every row the launcher carries makes the whole trip a PLAY makes:
+   settings.toml read into the settings record, the launcher's record made
+   from it, the model set up over it and committed, the record put back into
+   the file's settings record and settings.toml written and read again, both
+   for a value the launcher brings to a file without it and for one the file
+   already holds. Each
+   row's value is set and read through the row's member; at least one value
+   other than the default comes back as set (the default, for a choice not
+   offered), and the defaults come back as defaults. */
+TEST(LauncherRoundTrip, EveryRowTheLauncherCarriesComesBackThroughTheModelAndTheFile) {
+  psx_ir_build_list(0, 1, 240);
+  PelmoraLauncherCGameInfo gi{};
+  ae_fill_psx_launcher_game_info(&gi, "T", "NTSC-U", 2, 1, 0, 0, 1, nullptr, 0, 0);
+  TempDir t;
+  const fs::path path = t.path() / "settings.toml";
+  // `launcher` is what the launcher is handed, `file` what settings.toml holds at PLAY.
+  const auto trip = [&](const MorvathenV4::UserSettings &launcher, const MorvathenV4::UserSettings &file) {
+    EXPECT_TRUE(MorvathenV4::save_user_settings(path, launcher));
+    PelmoraLauncherCSettings record, committed;
+    psx_launcher_settings_from_user(MorvathenV4::load_user_settings(path), t.path(), &record);
+    EXPECT_TRUE(MorvathenV4::save_user_settings(path, file));
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), &record, &gi, nullptr);
+    launcher_model_commit(m.get(), &committed);
+    launcher_model_shutdown(m.get());
+    MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(path);
+    psx_launcher_settings_to_user(committed, user);
+    EXPECT_TRUE(MorvathenV4::save_user_settings(path, user));
+    return MorvathenV4::load_user_settings(path);
+  };
+  const MorvathenV4::UserSettings defaults = trip(MorvathenV4::UserSettings{}, MorvathenV4::UserSettings{});
+  int rows = 0;
+  for (const SettingEntry &row : k_settings_table) {
+    if (row.source != SETTING_USER_TOML || !row.launcher) continue;
+    ++rows;
+    SCOPED_TRACE(row.key);
+    const UserSettingValue fallback = MorvathenV4::user_setting_get(MorvathenV4::UserSettings{}, row);
+    EXPECT_TRUE(same(MorvathenV4::user_setting_get(defaults, row), fallback))
+        << "default " << shown(fallback) << " came back as " << shown(MorvathenV4::user_setting_get(defaults, row));
+    const bool offered = std::find_if(std::begin(kNotOffered), std::end(kNotOffered), [&](const char *key) {
+                           return std::string(key) == row.key;
+                         }) == std::end(kNotOffered);
+    std::string tried;
+    bool back = false;
+    for (const UserSettingValue &v : other_values(row)) {
+      MorvathenV4::UserSettings set;
+      if (!MorvathenV4::user_setting_set(set, row, v)) continue;
+      const UserSettingValue want = offered ? MorvathenV4::user_setting_get(set, row) : fallback;
+      // chosen in the launcher over a file without it, and kept from a file that has it
+      const UserSettingValue chosen = MorvathenV4::user_setting_get(trip(set, MorvathenV4::UserSettings{}), row);
+      const UserSettingValue kept = MorvathenV4::user_setting_get(trip(set, set), row);
+      tried += " " + shown(want) + "->" + shown(chosen) + "," + shown(kept);
+      if ((back = same(want, chosen) && same(want, kept))) break;
+    }
+    EXPECT_TRUE(back) << "no value came back as expected:" << tried;
+  }
+  EXPECT_GE(rows, 25);
 }
 
 }  // namespace

@@ -62,8 +62,9 @@ class LauncherVideoPage : public LauncherProgram {
 /* settings.toml holds no display choice, so each row starts at its default:
    the launcher's 1280-wide window, windowed, OpenGL at the native resolution,
    nearest filtering for textures and movies, antialiasing on (4x), no geometry
-   correction, perspective textures, screen model (Raw) or scanlines, vsync on,
-   low-latency input on, rewind off at 50 snapshots every 15 frames. */
+   correction (nor its CPU mode), perspective textures, screen model (Raw) or
+   scanlines, vsync on, low-latency input on, rewind off at 50 snapshots every
+   15 frames. */
 TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
   const struct {
     std::vector<const char *> clicks;  // in order, on the settings page
@@ -71,7 +72,7 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
     const char *value;                 // as written
     const char *log;                   // the game's start-up line
     int dx = 0;                        // the last click, right of the control's centre
-    bool wheel = false;                // the page wheeled to its end first (the footer covers its end)
+    const char *wheel = nullptr;       // first the page wheeled to its end over this control (the footer covers it)
   } rows[] = {
       {{"window_size", "window_size", "window_size"}, "window_width", "960", "morvathen: window 960x720, renderer "},
       {{"renderer", "renderer_0"}, "renderer", "\"software\"", "morvathen: renderer backend requested: software\n"},
@@ -84,11 +85,12 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
       {{"antialiasing", "antialiasing"}, "antialiasing", "false", "supersampling 3x (antialiasing off"},
       {{"persptex"}, "perspective_texturing", "true", ", perspective texturing on"},
       {{"geometry_correction"}, "geometry_correction", "true", "morvathen: geometry correction on"},
+      {{"video.pgxp_cpu_mode"}, "pgxp_cpu_mode", "true", "morvathen: precise geometry CPU mode on\n"},
       {{"screen_kind"}, "crt_filter", "\"crt\"", "morvathen: screen-colour model crt\n"},
       {{"vsync_mode", "vsync_mode_3"}, "vsync", "\"adaptive\"", "morvathen: vsync adaptive\n"},
       {{"video.low_latency_input"}, "low_latency_input", "false", "morvathen: low-latency input off"},
       {{"rewind_enabled"}, "rewind", "true", "morvathen: rewind on (interval="},
-      {{"rewind_depth"}, "rewind_depth", "100", " fmv=4 depth=100 ", 0, true},
+      {{"rewind_depth"}, "rewind_depth", "100", " fmv=4 depth=100 ", 0, "rewind_enabled"},
       {{"rewind_interval"}, "rewind_interval", "1", "morvathen: rewind on (interval=1 "},
       // Last: its strength row moves the rows below it. The slider is 150
       // wide: a click 70 right of its centre is past its last step.
@@ -107,7 +109,7 @@ TEST_F(LauncherVideoPage, EachControlIsSavedAndAppliedByTheGame) {
   ASSERT_TRUE(click_item(program, xdo, server.display(), w, "settings"));
   for (const auto &row : rows) {
     if (row.wheel) {
-      ASSERT_TRUE(wheel_to_end(row.clicks.front())) << program.output();
+      ASSERT_TRUE(wheel_to_end(row.wheel)) << program.output();
     }
     for (const char *control : row.clicks)
       ASSERT_TRUE(click_item(program, xdo, server.display(), w, control, "1", control == row.clicks.back() ? row.dx : 0))
