@@ -161,14 +161,16 @@ bool choose_disc(LaunchPlan &plan) {
   const LaunchOptions &opt = plan.options;
   if (opt.disc_path || !plan.values.disc_roster.empty()) {
     plan.disc.image = launch_disc(startup_roster_disc(plan.values), opt.disc_path ? opt.disc_path->c_str() : nullptr,
-                                  game_serial(plan.game), plan.argv0, &plan.disc.identity);
+                                  game_serial(plan.game), plan.argv0, &plan.disc.identity, &plan.disc.reader);
     if (plan.disc.image.empty() && opt.disc_path) {
       psx_log(PSX_LOG_ERROR, "morvathen: no disc image selected; exiting.\n");
       return false;
     }
   }
+  if (plan.disc.image.empty()) plan.disc.identity = {};
   plan.disc.mounted = plan.disc.image;
-  plan.disc.bootable = plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, plan.argv0);
+  PS1::ISOReader *reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
+  plan.disc.bootable = plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, reader, plan.argv0);
   return plan.disc.bootable;
 }
 
@@ -188,7 +190,8 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
 }
 
 bool launch_plan_commit_mods(LaunchPlan &plan, bool relaunch) {
-  if (!mod_launch_play(plan.disc.image, plan.netplay.enabled != 0, relaunch)) return false;
+  PS1::ISOReader *mounted = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
+  if (!mod_launch_play(plan.disc.image, mounted, plan.netplay.enabled != 0, relaunch)) return false;
   SessionRanks session;
   session.mods_need_opengl = mod_launch_needs_opengl();
   session.netplay = plan.netplay.enabled != 0;
@@ -283,7 +286,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
 
   /* A game without discs runs the program the build embeds. */
   if (!choose_disc(plan)) return ending(plan, 1);
-  startup_power_on_video_standard(plan.disc.image, game_serial(plan.game));
+  startup_power_on_video_standard(plan.disc.identity);
   if (opt.lobby_room) {
     LobbySeatRequest seat;
     seat.room = *opt.lobby_room;

@@ -28,6 +28,7 @@ struct LaunchDisc {
   std::filesystem::path mounted;       // what the drive mounts: `image`, or a committed mod's derived disc
   MorvathenV4::DiscIdentity identity;  // what the check read of `image`
   bool bootable = false;
+  IsoReaderOwner reader;  // `image` opened once for the checks; the drive's first power-on mounts it
 };
 
 /* Where a plan gets what is not in files: the launcher door (the window

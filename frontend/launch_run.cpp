@@ -74,6 +74,7 @@ bool launcher_after_match(LaunchPlan &plan) {
   if (!again.disc.empty() && again.disc != plan.disc.image) {
     plan.disc.image = again.disc;
     plan.disc.identity = {};
+    plan.disc.reader.reset();
   }
   std::string bios;
   return lobby_match_take(again.netplay, plan.netplay, plan.options.bios_path, plan.argv0, &bios);
@@ -124,11 +125,19 @@ int run_plan(LaunchPlan &plan) {
     host.renderer = plan.renderer;
     mounted = plan.disc.mounted.string();
     machine.disc_path = mounted.c_str();
+    /* The image the plan opened is mounted as it is; a mod's derived disc and
+       a rematch's are opened by the drive. */
+    if (plan.disc.mounted != plan.disc.image) plan.disc.reader.reset();
+    GameTextImage text;
+    if (plan.game)
+      text = read_game_text_image(plan.game->exe_path.string(), mounted,
+                                  plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr);
+    machine.disc_reader = plan.disc.reader.release();
     vblank_host_reset();
     gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
-    if (plan.game) arm_text_image_guard(plan.game->exe_path.string(), plan.game->load_address, mounted);
+    if (plan.game) arm_text_image_guard(plan.game->load_address, text);
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
