@@ -293,7 +293,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     seat.host = opt.lobby_host;
     seat.player_name = opt.lobby_player;
     seat.game_name = plan.game && !plan.game->name.empty() ? plan.game->name : "morvathen";
-    seat.disc_fp = netplay_disc_fingerprint(plan.disc.image);
+    seat.disc_fp = netplay_disc_fingerprint(plan.disc.image, plan.disc.identity);
     seat.game_max_seats = kNetplayGameMaxSeats;
     if (!lobby_seat_take_match(seat, plan.netplay)) return ending(plan, 1);
   }

@@ -152,7 +152,7 @@ int run_plan(LaunchPlan &plan) {
       savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), psx_machine_bios_checksum(), entry_pc);
-    if (!netplay_entry_start(netplay, plan.disc.image)) return 1;
+    if (!netplay_entry_start(netplay, plan.disc.image, plan.disc.identity)) return 1;
   } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan));
   const int status = finish_run(plan.report_dir);
   keep_card_losses();

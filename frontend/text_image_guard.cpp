@@ -65,8 +65,7 @@ bool read_disc(PS1::ISOReader &disc, const std::string &exe_path, std::vector<ui
 
 }  // namespace
 
-GameTextImage read_game_text_image(const std::string &exe_path, const std::string &disc_path,
-                                   PS1::ISOReader *mounted) {
+GameTextImage read_game_text_image(const std::string &exe_path, const std::string &disc_path, PS1::ISOReader *mounted) {
   GameTextImage image;
   if (!exe_path.empty() && read_local(exe_path, image.text)) {
     image.source = "local EXE";

@@ -21,8 +21,7 @@ struct GameTextImage {
 
 // The text of the local EXE, else of the disc (`mounted` when it holds
 // `disc_path` open, else `disc_path` opened here).
-GameTextImage read_game_text_image(const std::string &exe_path, const std::string &disc_path,
-                                   PS1::ISOReader *mounted);
+GameTextImage read_game_text_image(const std::string &exe_path, const std::string &disc_path, PS1::ISOReader *mounted);
 void arm_text_image_guard(uint32_t load_address, const GameTextImage &image);
 
 #endif

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "media/chd_crc16.h"
-#include "media/disc_file_opens.h"
 #include "media/chd_huffman.h"
 #include "media/chd_sha1.h"
+#include "media/disc_file_opens.h"
 
 namespace PS1 {
 

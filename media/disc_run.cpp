@@ -132,9 +132,8 @@ DiscImageCheck check_resolved(const MorvathenV4::DiscPathResolution &res, const 
 
 // Whether the image `res` chose (the user's `path`) can be launched, telling
 // the user what is wrong with it; `reader` keeps it mounted when it mounts.
-bool validate_resolved(const fs::path &path, const MorvathenV4::DiscPathResolution &res,
-                       const std::string &game_serial, const LaunchSite &site, MorvathenV4::DiscIdentity *identity,
-                       IsoReaderOwner *reader) {
+bool validate_resolved(const fs::path &path, const MorvathenV4::DiscPathResolution &res, const std::string &game_serial,
+                       const LaunchSite &site, MorvathenV4::DiscIdentity *identity, IsoReaderOwner *reader) {
   IsoReaderOwner opened = iso_handle_new();
   const DiscImageCheck c = check_resolved(res, game_serial, opened.get());
   if (identity) *identity = c.identity;
@@ -174,11 +173,13 @@ fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_te
     if (p.is_relative())
       if (fs::path found = resolve_existing_runtime_path(p.string(), site.exe_dir); !found.empty()) p = found;
     const MorvathenV4::DiscPathResolution r = resolution_telling(p, site);
-    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader)) return r.mount_path;
+    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader))
+      return r.mount_path;
   }
   if (!cached.empty()) {
     const MorvathenV4::DiscPathResolution r = resolution_telling(cached, site);
-    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader)) return r.mount_path;
+    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader))
+      return r.mount_path;
   }
   ask_for_disc(site);
   return {};

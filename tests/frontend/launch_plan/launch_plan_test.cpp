@@ -106,7 +106,8 @@ TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
   ASSERT_EQ(plan.disc.reader != nullptr, !c.image.empty());
   if (plan.disc.reader) {
     EXPECT_TRUE(iso_handle_reader(plan.disc.reader.get()).IsOpen());
-    EXPECT_EQ(iso_handle_reader(plan.disc.reader.get()).DataTrackPath(), fs::path(expand(c.image)).replace_extension(".bin").string());
+    EXPECT_EQ(iso_handle_reader(plan.disc.reader.get()).DataTrackPath(),
+              fs::path(expand(c.image)).replace_extension(".bin").string());
   }
   EXPECT_EQ(plan.bios, t / c.bios) << out;
   EXPECT_EQ(plan.netplay.enabled, c.netplay_enabled) << out;
