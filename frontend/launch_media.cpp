@@ -24,7 +24,7 @@ std::filesystem::path launch_bios(const char *configured, bool explicit_path, co
 
 std::filesystem::path launch_disc(const std::filesystem::path &configured, const char *cli_text,
                                   const std::string &game_serial, const char *argv0,
-                                  MorvathenV4::DiscIdentity *identity) {
+                                  MorvathenV4::DiscIdentity *identity, IsoReaderOwner *reader) {
   return resolve_disc_for_runtime(configured, cli_text, game_serial, read_cached_path(argv0, "disc.cfg"),
-                                  launch_site(argv0), identity);
+                                  launch_site(argv0), identity, reader);
 }

@@ -17,9 +17,9 @@ LaunchSite launch_site(const char *argv0);
 std::filesystem::path launch_bios(const char *configured, bool explicit_path, const char *argv0);
 
 // The disc image to mount, or empty (the user has been told); `identity`
-// receives what its check read of it.
+// receives what its check read of it, `reader` the image it mounted.
 std::filesystem::path launch_disc(const std::filesystem::path &configured, const char *cli_text,
                                   const std::string &game_serial, const char *argv0,
-                                  MorvathenV4::DiscIdentity *identity = nullptr);
+                                  MorvathenV4::DiscIdentity *identity = nullptr, IsoReaderOwner *reader = nullptr);
 
 #endif

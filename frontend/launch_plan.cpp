@@ -163,14 +163,16 @@ bool choose_disc(LaunchPlan &plan) {
   const LaunchOptions &opt = plan.options;
   if (opt.disc_path || !plan.values.disc_roster.empty()) {
     plan.disc.image = launch_disc(startup_roster_disc(plan.values), opt.disc_path ? opt.disc_path->c_str() : nullptr,
-                                  game_serial(plan.game), plan.argv0, &plan.disc.identity);
+                                  game_serial(plan.game), plan.argv0, &plan.disc.identity, &plan.disc.reader);
     if (plan.disc.image.empty() && opt.disc_path) {
       psx_log(PSX_LOG_ERROR, "morvathen: no disc image selected; exiting.\n");
       return false;
     }
   }
+  if (plan.disc.image.empty()) plan.disc.identity = {};
   plan.disc.mounted = plan.disc.image;
-  plan.disc.bootable = plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, plan.argv0);
+  PS1::ISOReader *reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
+  plan.disc.bootable = plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, reader, plan.argv0);
   return plan.disc.bootable;
 }
 
@@ -190,7 +192,7 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
 }
 
 bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot) {
-  if (!mod_launch_play(boot.image, boot.netplay.enabled != 0, relaunch)) return false;
+  if (!mod_launch_play(boot.image, boot.reader, boot.netplay.enabled != 0, relaunch)) return false;
   SessionRanks session;
   session.mods_need_opengl = mod_launch_needs_opengl();
   session.netplay = boot.netplay.enabled != 0;
@@ -284,14 +286,14 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
 
   /* A game without discs runs the program the build embeds. */
   if (!choose_disc(plan)) return ending(plan, 1);
-  startup_power_on_video_standard(plan.disc.image, game_serial(plan.game));
+  startup_power_on_video_standard(plan.disc.identity);
   if (opt.lobby_room) {
     LobbySeatRequest seat;
     seat.room = *opt.lobby_room;
     seat.host = opt.lobby_host;
     seat.player_name = opt.lobby_player;
     seat.game_name = plan.game && !plan.game->name.empty() ? plan.game->name : "morvathen";
-    seat.disc_fp = netplay_disc_fingerprint(plan.disc.image);
+    seat.disc_fp = netplay_disc_fingerprint(plan.disc.image, plan.disc.identity);
     seat.game_max_seats = kNetplayGameMaxSeats;
     if (!lobby_seat_take_match(seat, plan.netplay)) return ending(plan, 1);
   }
@@ -299,6 +301,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   LaunchBoot boot;
   boot.netplay = plan.netplay;
   boot.image = plan.disc.image;
+  boot.reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
   if (!launch_boot_commit_mods(plan.values, false, boot)) return ending(plan, 1);
   plan.disc.mounted = boot.mounted;
   plan.renderer = boot.renderer;

@@ -32,6 +32,7 @@ struct LaunchDisc {
   std::filesystem::path mounted;       // what the drive mounts: `image`, or a committed mod's derived disc
   MorvathenV4::DiscIdentity identity;  // what the check read of `image`
   bool bootable = false;
+  IsoReaderOwner reader;  // `image` opened once for the checks; the drive's first power-on mounts it
 };
 
 /* Where a plan gets what is not in files: the launcher door (the window
@@ -77,6 +78,8 @@ struct LaunchBoot {
   std::filesystem::path image;    // the disc chosen; empty: the build's embedded program
   std::filesystem::path mounted;  // what the drive mounts: `image`, or a committed mod's derived disc
   int renderer = -1;              // PSX_RENDERER_* the boot asks for
+  PS1::ISOReader *reader = nullptr;    // `image` as the plan opened it; null once the drive owns it
+  MorvathenV4::DiscIdentity identity;  // what the plan's check read of `image`; empty for a later disc
 };
 
 /* Commits the mods for the boot's disc (clears them for netplay), sets the
@@ -84,7 +87,8 @@ struct LaunchBoot {
    when play must not start. */
 bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot);
 
-/* Boots, runs and shuts down; the process exit status. */
-int run_plan(const LaunchPlan &plan);
+/* Boots, runs and shuts down; the process exit status. The image the plan
+   opened goes to the drive, the rest of the plan is only read. */
+int run_plan(LaunchPlan &&plan);
 
 #endif

@@ -73,14 +73,17 @@ bool launcher_after_match(const LaunchPlan &plan, LaunchBoot &boot, PelmoraLaunc
     std::printf("morvathen: launcher closed; exiting.\n");
     return false;
   }
-  if (!again.disc.empty()) boot.image = again.disc;
+  if (!again.disc.empty() && again.disc != boot.image) {
+    boot.image = again.disc;
+    boot.identity = {};
+  }
   std::string bios;
   return lobby_match_take(again.netplay, boot.netplay, plan.options.bios_path, plan.argv0, &bios);
 }
 
 }  // namespace
 
-int run_plan(const LaunchPlan &plan) {
+int run_plan(LaunchPlan &&plan) {
   if (plan.exit_status >= 0) return plan.exit_status;
   const StartupValues &values = plan.values;
   const VideoChoices &video = plan.video;
@@ -88,6 +91,8 @@ int run_plan(const LaunchPlan &plan) {
   boot.netplay = plan.netplay;
   boot.image = plan.disc.image;
   boot.mounted = plan.disc.mounted;
+  boot.identity = plan.disc.identity;
+  boot.reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
   boot.renderer = plan.renderer;
   PelmoraLauncherCNetplayLaunch last_match = plan.last_match;
   const PsxNetplayConfig &netplay = boot.netplay;
@@ -129,11 +134,19 @@ int run_plan(const LaunchPlan &plan) {
     host.renderer = boot.renderer;
     mounted = boot.mounted.string();
     machine.disc_path = mounted.c_str();
+    /* The image the plan opened is mounted as it is; a mod's derived disc and
+       a rematch's are opened by the drive. */
+    if (boot.mounted != boot.image) boot.reader = nullptr;
+    GameTextImage text;
+    if (plan.game) text = read_game_text_image(plan.game->exe_path.string(), mounted, boot.reader);
+    machine.disc_reader = boot.reader ? plan.disc.reader.release() : nullptr;
+    plan.disc.reader.reset();
+    boot.reader = nullptr;
     vblank_host_reset();
     gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
-    if (plan.game) arm_text_image_guard(plan.game->exe_path.string(), plan.game->load_address, mounted);
+    if (plan.game) arm_text_image_guard(plan.game->load_address, text);
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
@@ -148,7 +161,7 @@ int run_plan(const LaunchPlan &plan) {
       savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), psx_machine_bios_checksum(), entry_pc);
-    if (!netplay_entry_start(netplay, boot.image)) return 1;
+    if (!netplay_entry_start(netplay, boot.image, boot.identity)) return 1;
   } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(plan, boot, last_match));
   const int status = finish_run(plan.report_dir);
   keep_card_losses();

@@ -63,12 +63,12 @@ void mod_launch_initialize(const std::filesystem::path &exe_dir, const Morvathen
   }
 }
 
-bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch) {
+bool mod_launch_play(const std::filesystem::path &disc, PS1::ISOReader *mounted, bool netplay, bool relaunch) {
   if (netplay) {
     MorvathenV4::mod_runtime_clear_for_netplay();
   } else {
     try {
-      MorvathenV4::mod_runtime_commit(disc);
+      MorvathenV4::mod_runtime_commit(disc, mounted);
     } catch (const MorvathenV4::Error &e) {
       psx_log(PSX_LOG_ERROR,
               relaunch ? "morvathen: cannot relaunch with selected mods: %s\n"

@@ -8,6 +8,10 @@
 
 #include "config/game_config.h"
 
+namespace PS1 {
+class ISOReader;
+}
+
 // Loads the translation tables beside the game configuration for its language.
 void mod_launch_start_translation(const MorvathenV4::GameConfig &game);
 // The language chosen when the launcher closed (the environment still wins).
@@ -15,9 +19,10 @@ void mod_launch_set_translation_language(const std::string &language);
 // Prepares the mod runtime for the game; a failure is logged and the run
 // continues without mods.
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game);
-// Commits the selections for `disc` (or clears mods for a netplay session)
-// and activates the plan's plug-ins; false (logged) when play must not start.
-bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch);
+// Commits the selections for `disc` (`mounted`, when given, holds it open;
+// or clears mods for a netplay session) and activates the plan's plug-ins;
+// false (logged) when play must not start.
+bool mod_launch_play(const std::filesystem::path &disc, PS1::ISOReader *mounted, bool netplay, bool relaunch);
 // Whether a selected mod presents through OpenGL (bezel artwork, frame
 // blending); known once the selection is committed.
 bool mod_launch_needs_opengl();

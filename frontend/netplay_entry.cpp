@@ -15,13 +15,19 @@
 
 namespace {
 
-MorvathenV4::DiscIdentity netplay_identity(const std::filesystem::path &disc) {
+// The netplay check over what start-up's check read of `disc` (read here
+// when it read nothing).
+MorvathenV4::DiscIdentity netplay_identity(const std::filesystem::path &disc,
+                                           const MorvathenV4::DiscIdentity &checked) {
   const MorvathenV4::NetplayDiscExpect expect = netplay_expect_for_disc(disc);
-  return MorvathenV4::identify_disc(disc.string(), "", 0, false, false, &expect);
+  if (!checked.opened) return MorvathenV4::identify_disc(disc.string(), "", 0, false, false, &expect);
+  MorvathenV4::DiscIdentity id = checked;
+  MorvathenV4::apply_netplay_disc_expect(id, expect);
+  return id;
 }
 
-bool disc_ok(const std::filesystem::path &disc) {
-  const MorvathenV4::DiscIdentity id = netplay_identity(disc);
+bool disc_ok(const std::filesystem::path &disc, const MorvathenV4::DiscIdentity &checked) {
+  const MorvathenV4::DiscIdentity id = netplay_identity(disc, checked);
   if (!id.netplay_ok) {
     psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
             id.netplay_message.c_str());
@@ -38,9 +44,9 @@ bool disc_ok(const std::filesystem::path &disc) {
 
 }  // namespace
 
-std::string netplay_disc_fingerprint(const std::filesystem::path &disc) {
+std::string netplay_disc_fingerprint(const std::filesystem::path &disc, const MorvathenV4::DiscIdentity &checked) {
   if (disc.empty()) return {};
-  const MorvathenV4::DiscIdentity id = netplay_identity(disc);
+  const MorvathenV4::DiscIdentity id = netplay_identity(disc, checked);
   return id.netplay_ok ? id.toc_fingerprint : std::string();
 }
 
@@ -67,10 +73,11 @@ PsxNetplayConfig netplay_entry_seat(const PsxNetplayConfig &config) {
   return seat;
 }
 
-bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc) {
+bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc,
+                         const MorvathenV4::DiscIdentity &checked) {
   if (!config.enabled) return true;
   const PsxNetplayConfig c = netplay_entry_seat(config);
-  if (disc.empty() || !disc_ok(disc)) {
+  if (disc.empty() || !disc_ok(disc, checked)) {
     if (disc.empty())
       psx_log(PSX_LOG_ERROR, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (no disc)\n");
     return false;

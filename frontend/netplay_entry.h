@@ -9,12 +9,16 @@
 
 #include "netplay/psx_netplay.h"
 
+namespace MorvathenV4 {
+struct DiscIdentity;
+}
+
 // The most seats this game offers a match.
 constexpr int32_t kNetplayGameMaxSeats = 2;
 
 // The TOC fingerprint of `disc` when it passes the netplay disc check, else
-// empty.
-std::string netplay_disc_fingerprint(const std::filesystem::path &disc);
+// empty; `checked` is what start-up's check read of it (not opened: nothing).
+std::string netplay_disc_fingerprint(const std::filesystem::path &disc, const MorvathenV4::DiscIdentity &checked);
 
 /* The local player among 0..2 that drives the seat when none was named:
    player 0 when it has an input device, else the one numbered like the seat,
@@ -28,6 +32,7 @@ PsxNetplayConfig netplay_entry_seat(const PsxNetplayConfig &config);
 
 /* Checks and starts the configured session (nothing when not enabled); false
    when the run must end with status 1 (the reason has been logged). */
-bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc);
+bool netplay_entry_start(const PsxNetplayConfig &config, const std::filesystem::path &disc,
+                         const MorvathenV4::DiscIdentity &checked);
 
 #endif

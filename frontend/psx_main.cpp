@@ -9,6 +9,5 @@ extern "C" int psx_main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   std::setvbuf(stderr, nullptr, _IOLBF, 8192);
   psx_game_codegen_forward_if_built(argc, argv); /* "--setup-selfcheck" reports and exits */
-  const LaunchPlan plan = plan_launch(argc, argv);
-  return run_plan(plan);
+  return run_plan(plan_launch(argc, argv));
 }

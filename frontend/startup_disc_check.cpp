@@ -24,8 +24,9 @@ std::string exe_problem(const MorvathenV4::DiscBootCheck &c) {
 
 }  // namespace
 
-bool startup_disc_bootable(const std::filesystem::path &disc, const char *argv0) {
-  MorvathenV4::DiscBootCheck c = MorvathenV4::check_disc_boot(disc);
+bool startup_disc_bootable(const std::filesystem::path &disc, PS1::ISOReader *reader, const char *argv0) {
+  MorvathenV4::DiscBootCheck c =
+      reader ? MorvathenV4::check_open_disc_boot(*reader) : MorvathenV4::check_disc_boot(disc);
   if (c.bootable) c.problem = exe_problem(c);
   if (c.problem.empty()) return true;
   launch_tell(launch_site(argv0), "Disc Image Not Bootable", disc.string() + " cannot boot: " + c.problem + ".");

@@ -6,7 +6,12 @@
 
 #include <filesystem>
 
-// False when the disc cannot boot (the user has been told why).
-bool startup_disc_bootable(const std::filesystem::path &disc, const char *argv0);
+namespace PS1 {
+class ISOReader;
+}
+
+// False when the disc cannot boot (the user has been told why); `reader`,
+// when given, holds `disc` mounted.
+bool startup_disc_bootable(const std::filesystem::path &disc, PS1::ISOReader *reader, const char *argv0);
 
 #endif

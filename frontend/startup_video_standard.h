@@ -3,10 +3,12 @@
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_STANDARD_H
 #define MORV_FRONTEND_STARTUP_VIDEO_STANDARD_H
 
-#include <filesystem>
-#include <string>
+namespace MorvathenV4 {
+struct DiscIdentity;
+}
 
-// Logs the disc's region when it has one; `expected_serial` may be empty.
-void startup_power_on_video_standard(const std::filesystem::path &disc, const std::string &expected_serial);
+// Logs the disc's region when it has one (`disc` as its check read it; not
+// opened: no disc).
+void startup_power_on_video_standard(const MorvathenV4::DiscIdentity &disc);
 
 #endif

@@ -48,10 +48,7 @@ std::string cnf_boot_name(PS1::ISOReader &disc) {
   return last_component(name);
 }
 
-bool read_disc(const std::string &disc_path, const std::string &exe_path, std::vector<uint8_t> &text,
-               std::string &name) {
-  PS1::ISOReader disc;
-  if (disc_path.empty() || !disc.Open(disc_path)) return false;
+bool read_disc(PS1::ISOReader &disc, const std::string &exe_path, std::vector<uint8_t> &text, std::string &name) {
   PS1::ISOFileEntry entry;
   name = last_component(exe_path);
   if (name.empty() || !disc.FindFile(name, entry)) {
@@ -68,19 +65,30 @@ bool read_disc(const std::string &disc_path, const std::string &exe_path, std::v
 
 }  // namespace
 
-void arm_text_image_guard(const std::string &exe_path, uint32_t load_address, const std::string &disc_path) {
+GameTextImage read_game_text_image(const std::string &exe_path, const std::string &disc_path, PS1::ISOReader *mounted) {
+  GameTextImage image;
+  if (!exe_path.empty() && read_local(exe_path, image.text)) {
+    image.source = "local EXE";
+    return image;
+  }
+  PS1::ISOReader own;
+  PS1::ISOReader *disc = mounted;
+  if (!disc && !disc_path.empty() && own.Open(disc_path)) disc = &own;
+  std::string name;
+  if (disc && read_disc(*disc, exe_path, image.text, name))
+    image.source = "disc " + name;
+  else
+    image.text.clear();
+  return image;
+}
+
+void arm_text_image_guard(uint32_t load_address, const GameTextImage &image) {
   psx_game_image_set_host_guard(1);
   const uint32_t base = load_address & 0x1FFFFFFFu;
-  std::vector<uint8_t> text;
-  std::string name;
-  if (!exe_path.empty() && read_local(exe_path, text)) {
-    dirty_ram_register_text_image(base, text.data(), uint32_t(text.size()));
-    std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", load_address,
-                load_address + uint32_t(text.size()));
-  } else if (read_disc(disc_path, exe_path, text, name)) {
-    dirty_ram_register_text_image(base, text.data(), uint32_t(text.size()));
-    std::printf("morvathen: text image guard armed (0x%08X..0x%08X, disc %s)\n", load_address,
-                load_address + uint32_t(text.size()), name.c_str());
+  if (!image.text.empty()) {
+    dirty_ram_register_text_image(base, image.text.data(), uint32_t(image.text.size()));
+    std::printf("morvathen: text image guard armed (0x%08X..0x%08X, %s)\n", load_address,
+                load_address + uint32_t(image.text.size()), image.source.c_str());
   } else {
     std::printf(
         "morvathen: WARNING: text image guard NOT armed (no local EXE, no disc boot EXE) \xE2\x80\x94 native text "

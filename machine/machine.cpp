@@ -48,6 +48,7 @@ struct Config {
   int roster_index = 1;
   const u8 *exe = nullptr;
   u32 exe_size = 0;
+  IsoReaderHandle *disc_reader = nullptr;  // mounted by the next power-on, then the drive's
 };
 Config s_config;
 PsxRunOptions s_options;
@@ -116,7 +117,11 @@ void power_on() {
   sio_init();
   spu_init();
   const char *disc = s_config.disc.empty() ? nullptr : s_config.disc.c_str();
-  cdrom_init(disc);
+  if (s_config.disc_reader)
+    cdrom_init_mounted(s_config.disc_reader);
+  else
+    cdrom_init(disc);
+  s_config.disc_reader = nullptr;
   if (disc && !cdrom_has_disc()) {
     const std::string text = "disc image " + s_config.disc + " could not be mounted";
     psx_host_message("Disc Could Not Be Mounted", text.c_str());
@@ -149,6 +154,7 @@ extern "C" CPUState *psx_machine_init(const PsxMachineConfig *config, const PsxH
   if (config) {
     s_config.bios = config->bios_path ? config->bios_path : "";
     s_config.disc = config->disc_path ? config->disc_path : "";
+    s_config.disc_reader = config->disc_reader;
     s_config.memcard_dir = config->memcard_dir ? config->memcard_dir : "";
     for (int port = 0; port < 2; ++port) {
       s_config.memcard_paths[port] = config->memcard_paths[port] ? config->memcard_paths[port] : "";

@@ -10,6 +10,7 @@
 #include "core/frame_counter.h"
 #include "core/run_options.h"
 #include "machine/host.h"
+#include "media/iso_reader_c.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,6 +20,7 @@ extern "C" {
 typedef struct PsxMachineConfig {
   const char *bios_path; /* ROM image; its BIOS backend is already active */
   const char *disc_path; /* image to mount, or NULL / "" for an empty drive */
+  IsoReaderHandle *disc_reader; /* disc_path already open, handed over (the first power-on mounts it), or NULL */
   const u8 *exe;         /* PS-X EXE mapped at 0x1F400000 for the kernel, or NULL */
   u32 exe_size;
   const char *memcard_dir;        /* folder of card1.mcd / card2.mcd, or NULL: no cards bound */

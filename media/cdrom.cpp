@@ -248,22 +248,39 @@ void cd_reset_state() {
   cd_diag_reset_histories();
 }
 
-extern "C" {
+namespace {
 
-void cdrom_init(const char *path) {
+/* cdrom_init; with `mount`, the mounted image is replaced by `iso`. */
+void reset_with(bool mount, IsoReaderHandle *iso) {
   const PsxRunOptions *o = psx_run_options();
   g_cd_diag_options = CdromDiagOptions{o->cd_dma_trace != 0, o->rb_cd_bisect != 0, o->post_load_probe != 0};
   cdrom_state_register();
   cd_reset_state();
-  if (path) {
+  if (mount) {
     if (g_cd.iso) iso_close(g_cd.iso);
-    PsxError err{};
-    g_cd.iso = iso_open_report(path, &err);
-    if (!g_cd.iso) psx_log(PSX_LOG_ERROR, "morvathen: CD-ROM: no disc mounted: %s\n", err.text[0] ? err.text : path);
+    g_cd.iso = iso;
     cd_unreadable_reset();
   }
   g_cd.stat_reg = g_cd.iso ? CD_STAT_MOTOR : CD_STAT_SHELL;
   cd_trace('N', 0, g_cd.iso ? 1 : 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+void cdrom_init(const char *path) {
+  IsoReaderHandle *iso = nullptr;
+  if (path) {
+    PsxError err{};
+    iso = iso_open_report(path, &err);
+    if (!iso) psx_log(PSX_LOG_ERROR, "morvathen: CD-ROM: no disc mounted: %s\n", err.text[0] ? err.text : path);
+  }
+  reset_with(path != nullptr, iso);
+}
+
+void cdrom_init_mounted(IsoReaderHandle *iso) {
+  reset_with(true, iso);
 }
 
 void cdrom_shutdown(void) {

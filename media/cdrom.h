@@ -17,6 +17,7 @@
 
 #include "core/cpu_state.h"
 #include "core/psx_error.h"
+#include "media/iso_reader_c.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,6 +40,9 @@ extern "C" {
 /* Reset; with a path, the mounted image is replaced by that one (no disc when
    it does not mount, with a log line naming the file). */
 void cdrom_init(const char *path);
+/* Reset with `iso` mounted: an image the caller opened and now hands over
+   (the controller closes it); NULL leaves the drive empty. */
+void cdrom_init_mounted(IsoReaderHandle *iso);
 /* Closes the mounted image. */
 void cdrom_shutdown(void);
 u32 cdrom_read(u32 address);

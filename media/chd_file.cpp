@@ -12,6 +12,7 @@
 #include "media/chd_crc16.h"
 #include "media/chd_huffman.h"
 #include "media/chd_sha1.h"
+#include "media/disc_file_opens.h"
 
 namespace PS1 {
 
@@ -91,6 +92,7 @@ bool ChdFile::Open(const std::string &path) {
   path_ = path;
   error_.clear();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  disc_file_opens_note();
   if (fd_ < 0) return Fail("cannot be opened");
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "media/cd_sector.h"
+#include "media/disc_file_opens.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,7 @@ bool holds_raw_sectors(const fs::path &p) {
   const std::uintmax_t size = fs::file_size(p, ec);
   if (ec || size == 0 || size % CD_SECTOR_RAW != 0) return false;
   std::ifstream in(p, std::ios::binary);
+  disc_file_opens_note();
   uint8_t head[12] = {};
   return in.read(reinterpret_cast<char *>(head), sizeof head) && cd_sector_has_sync(head);
 }
@@ -288,6 +290,7 @@ CueSheet parse_cue_sheet(const fs::path &cue_path) {
   if (!fs::is_regular_file(cue_path, ec) || ec) return sheet;
   const std::uintmax_t size = fs::file_size(cue_path, ec);
   std::ifstream in(cue_path, std::ios::in);
+  disc_file_opens_note();
   if (!in) return sheet;
   sheet.ok = true;
   if (ec || size > kMaxSheetBytes) {

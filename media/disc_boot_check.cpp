@@ -249,6 +249,11 @@ DiscBootCheck check_disc_boot(const std::filesystem::path &mount_path) {
     out.problem = reader.LastError().empty() ? mount_path.string() + ": the image does not open" : reader.LastError();
     return out;
   }
+  return check_open_disc_boot(reader);
+}
+
+DiscBootCheck check_open_disc_boot(PS1::ISOReader &reader) {
+  DiscBootCheck out;
   Checker check(reader);
   out.bootable = check.Run(out);
   if (!out.bootable) out.problem = check.problem();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "media/iso_reader.h"
+
 namespace MorvathenV4 {
 
 struct DiscBootCheck {
@@ -23,5 +25,7 @@ struct DiscBootCheck {
 
 // `mount_path` is what the reader opens (a CUE sheet, a CHD or one image file).
 DiscBootCheck check_disc_boot(const std::filesystem::path &mount_path);
+// The same for an image already mounted in `reader`.
+DiscBootCheck check_open_disc_boot(PS1::ISOReader &reader);
 
 }  // namespace MorvathenV4

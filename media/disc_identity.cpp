@@ -1,14 +1,16 @@
 #include "media/disc_identity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "media/cue_sheet.h"
+#include "media/disc_file_opens.h"
 #include "media/disc_path.h"
 #include "media/iso_reader.h"
 #include "util/crc32.h"
@@ -22,8 +24,6 @@ constexpr std::size_t kScanBytes = 16u << 20;
 constexpr uint32_t kScanSectors = 8192;
 constexpr std::size_t kCrcChunk = 1u << 20;
 constexpr std::size_t kMessageMax = 159;
-
-using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
 bool is_pvd(const uint8_t *b) {
   return b[0] == 1 && std::memcmp(b + 1, "CD001", 5) == 0 && b[6] == 1;
@@ -105,12 +105,11 @@ std::string toc_text(const PS1::ISOReader &r, int32_t tracks) {
   return t;
 }
 
-void fill_toc_from_mount(DiscIdentity &id, const DiscPathResolution &res) {
+void fill_toc_from_mount(DiscIdentity &id, const DiscPathResolution &res, PS1::ISOReader &r) {
   id.cue_mounted = res.cue_mounted;
   id.fell_back_to_bin = res.fell_back_to_bin;
   id.redirected_to_cue = res.redirected_to_cue;
-  PS1::ISOReader r;
-  if (!r.Open(res.mount_path.string())) {
+  if (!r.IsOpen()) {
     id.toc_opened = false;
     if (id.error.empty())
       id.error = "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).";
@@ -137,10 +136,9 @@ void finish_crc(DiscIdentity &id, uint32_t expected_crc, uint32_t state) {
   id.crc_match = id.crc_expected && id.image_crc == expected_crc;
 }
 
-void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::string &expected_serial,
-                  uint32_t expected_crc, bool compute_crc) {
-  PS1::ISOReader r;
-  if (!r.Open(res.mount_path.string())) {
+void identify_chd(DiscIdentity &id, PS1::ISOReader &r, const std::string &expected_serial, uint32_t expected_crc,
+                  bool compute_crc) {
+  if (!r.IsOpen()) {
     id.error = "Could not open or decode the CHD disc image. " + r.LastError();
     return;
   }
@@ -179,22 +177,52 @@ void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::st
   finish_crc(id, expected_crc, crc);
 }
 
-// Reads up to n bytes at an offset; the count delivered.
-std::size_t read_at(FILE *f, uint64_t offset, uint8_t *dst, std::size_t n) {
-  if (fseeko(f, off_t(offset), SEEK_SET) != 0) return 0;
-  return std::fread(dst, 1, n, f);
+// Reads up to n bytes at an offset; the count delivered (short at the end or on an error).
+std::size_t read_at(int fd, uint64_t offset, uint8_t *dst, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, dst + got, n - got, off_t(offset + got));
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  return got;
 }
 
-void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::string &expected_serial,
-                   uint32_t expected_crc, bool compute_crc, const NetplayDiscExpect *expect) {
-  const std::string path = res.data_track_path.string();
-  struct stat st {};
-  // Only regular files (and block devices) are opened: a FIFO would block the caller. A cue sheet
-  // left as the data track is one whose BIN could not be found; its text is no disc.
-  const bool openable = !path_has_extension_ci(res.data_track_path, ".cue") && ::stat(path.c_str(), &st) == 0 &&
-                        (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-  File f(openable ? std::fopen(path.c_str(), "rb") : nullptr, &std::fclose);
-  if (!f) {
+// The data track's bytes: the mounted reader's own descriptor for it, else
+// the file opened here (an image the reader could not mount).
+class DataTrack {
+ public:
+  DataTrack(const PS1::ISOReader &r, const std::filesystem::path &data_track) {
+    const std::string path = data_track.string();
+    fd_ = r.IsOpen() && r.DataTrackPath() == path ? r.DataTrackDescriptor() : -1;
+    if (fd_ >= 0) return;
+    struct stat st {};
+    // Only regular files (and block devices) are opened: a FIFO would block the caller. A cue sheet
+    // left as the data track is one whose BIN could not be found; its text is no disc.
+    if (path_has_extension_ci(data_track, ".cue") || ::stat(path.c_str(), &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+      return;
+    fd_ = own_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    disc_file_opens_note();
+  }
+  ~DataTrack() {
+    if (own_ >= 0) ::close(own_);
+  }
+  DataTrack(const DataTrack &) = delete;
+  DataTrack &operator=(const DataTrack &) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  int own_ = -1;
+};
+
+void identify_file(DiscIdentity &id, const DiscPathResolution &res, const PS1::ISOReader &r,
+                   const std::string &expected_serial, uint32_t expected_crc, bool compute_crc,
+                   const NetplayDiscExpect *expect) {
+  const DataTrack track(r, res.data_track_path);
+  const int fd = track.fd();
+  if (fd < 0) {
     id.error = !res.notice.empty() ? res.notice : "Could not open the disc image or its CUE-referenced BIN file.";
     if (expect)
       apply_netplay_disc_expect(id, *expect);
@@ -203,12 +231,12 @@ void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::s
     return;
   }
   id.opened = true;
-  uint64_t size = 0;
-  if (fseeko(f.get(), 0, SEEK_END) == 0) size = uint64_t(ftello(f.get()));
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  const uint64_t size = end > 0 ? uint64_t(end) : 0;
   uint8_t pvd[2048];
   bool found = false;
-  if (size >= 39704) found = read_at(f.get(), 37656, pvd, 2048) == 2048 && is_pvd(pvd);
-  if (!found && size >= 34816) found = read_at(f.get(), 32768, pvd, 2048) == 2048 && is_pvd(pvd);
+  if (size >= 39704) found = read_at(fd, 37656, pvd, 2048) == 2048 && is_pvd(pvd);
+  if (!found && size >= 34816) found = read_at(fd, 32768, pvd, 2048) == 2048 && is_pvd(pvd);
   if (!found) {
     id.error = "No ISO9660 CD001 header was found at the standard PS1 disc locations.";
     id.region = region_from_serial(expected_serial);
@@ -218,7 +246,7 @@ void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::s
   id.iso9660 = true;
   id.volume_id = pvd_volume(pvd);
   std::vector<uint8_t> buf(std::size_t(std::min<uint64_t>(size, kScanBytes)));
-  if (read_at(f.get(), 0, buf.data(), buf.size()) != buf.size()) {
+  if (read_at(fd, 0, buf.data(), buf.size()) != buf.size()) {
     id.error = "The ISO header is present, but the image could not be scanned.";
   } else {
     if (id.serial.empty()) id.serial = scan_boot_serial(buf.data(), buf.size());
@@ -228,15 +256,14 @@ void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::s
   if (compute_crc) {
     std::vector<uint8_t> chunk(kCrcChunk);
     uint32_t crc = 0xFFFFFFFFu;
-    bool failed = fseeko(f.get(), 0, SEEK_SET) != 0;
-    while (!failed) {
-      const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f.get());
+    uint64_t at = 0;
+    while (at < size) {
+      const std::size_t got = read_at(fd, at, chunk.data(), std::size_t(std::min<uint64_t>(chunk.size(), size - at)));
+      if (got == 0) break;
       crc = crc32_update(crc, chunk.data(), got);
-      if (got < chunk.size()) {
-        failed = std::ferror(f.get()) != 0;
-        break;
-      }
+      at += got;
     }
+    const bool failed = at < size;
     if (failed) {
       // A sum over part of the image would look like a mismatch; say it was not computed.
       id.crc_computed = false;
@@ -277,21 +304,33 @@ void apply_netplay_disc_expect(DiscIdentity &id, const NetplayDiscExpect &x) {
   }
 }
 
-DiscIdentity identify_disc(const std::string &path, const std::string &expected_serial, uint32_t expected_crc,
-                           bool crc_expected, bool compute_crc, const NetplayDiscExpect *expect) {
+DiscIdentity identify_open_disc(PS1::ISOReader &reader, const DiscPathResolution &res,
+                                const std::string &expected_serial, uint32_t expected_crc, bool crc_expected,
+                                bool compute_crc, const NetplayDiscExpect *expect) {
   DiscIdentity id;
   id.serial_expected = !expected_serial.empty();
   id.crc_expected = crc_expected;
-  const DiscPathResolution res = resolve_disc_path(path);
-  fill_toc_from_mount(id, res);
+  fill_toc_from_mount(id, res, reader);
   if (path_has_extension_ci(res.mount_path, ".chd")) {
-    identify_chd(id, res, expected_serial, expected_crc, compute_crc);
+    identify_chd(id, reader, expected_serial, expected_crc, compute_crc);
     // A CHD is held to the same netplay checks as any other image.
     if (expect) apply_netplay_disc_expect(id, *expect);
   } else {
-    identify_file(id, res, expected_serial, expected_crc, compute_crc, expect);
+    identify_file(id, res, reader, expected_serial, expected_crc, compute_crc, expect);
   }
   return id;
+}
+
+bool open_resolved_disc(PS1::ISOReader &reader, const DiscPathResolution &res) {
+  return reader.Open(res.mount_path.string(), res.cue_mounted ? &res.sheet : nullptr);
+}
+
+DiscIdentity identify_disc(const std::string &path, const std::string &expected_serial, uint32_t expected_crc,
+                           bool crc_expected, bool compute_crc, const NetplayDiscExpect *expect) {
+  const DiscPathResolution res = resolve_disc_path(path);
+  PS1::ISOReader reader;
+  open_resolved_disc(reader, res);
+  return identify_open_disc(reader, res, expected_serial, expected_crc, crc_expected, compute_crc, expect);
 }
 
 }  // namespace MorvathenV4

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "media/disc_path.h"
+#include "media/iso_reader.h"
+
 namespace MorvathenV4 {
 
 struct NetplayDiscExpect {
@@ -43,6 +46,14 @@ struct DiscIdentity {
 
 DiscIdentity identify_disc(const std::string &path, const std::string &expected_serial, uint32_t expected_crc,
                            bool crc_expected, bool compute_crc, const NetplayDiscExpect *expect);
+// Mounts what `res` chose in `reader` (from the sheet it read); false when it
+// does not mount.
+bool open_resolved_disc(PS1::ISOReader &reader, const DiscPathResolution &res);
+// The same identity read through `reader`, which holds `res` mounted (or
+// failed to: the identity then says so, as for a path).
+DiscIdentity identify_open_disc(PS1::ISOReader &reader, const DiscPathResolution &res,
+                                const std::string &expected_serial, uint32_t expected_crc, bool crc_expected,
+                                bool compute_crc, const NetplayDiscExpect *expect);
 void apply_netplay_disc_expect(DiscIdentity &identity, const NetplayDiscExpect &expect);
 
 }  // namespace MorvathenV4

@@ -81,6 +81,7 @@ void resolve_cue(DiscPathResolution &r) {
     r.cue_mounted = true;
     r.data_track_path = sheet.files[sheet.data_file_index()].path;
     add_sheet_notice(r, sheet);
+    r.sheet = sheet;
     return;
   }
   fs::path fallback;
@@ -146,6 +147,7 @@ void resolve_image(DiscPathResolution &r) {
     r.notice = "Mounting " + quoted(r.mount_path) + " instead of " + quoted(r.requested_path) + " so the disc's " +
                std::to_string(sheet.tracks.size()) + " tracks (including CD audio) are available.";
   add_sheet_notice(r, sheet);
+  r.sheet = sheet;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "media/cue_sheet.h"
+
 namespace MorvathenV4 {
 
 struct DiscPathResolution {
@@ -19,6 +21,7 @@ struct DiscPathResolution {
   // The mounted sheet's own warnings, one sentence each (also in the notice):
   // files outside its folder, lines it gets wrong.
   std::vector<std::string> sheet_warnings;
+  CueSheet sheet;  // the mounted sheet as read, when cue_mounted (the reader mounts from it)
 };
 
 DiscPathResolution resolve_disc_path(const std::filesystem::path &path);

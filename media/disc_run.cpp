@@ -5,6 +5,7 @@
 
 #include "core/psx_mod_hooks.h"
 #include "media/bios_resolve.h"
+#include "media/disc_identity.h"
 #include "media/disc_path.h"
 #include "media/upward_search.h"
 
@@ -36,14 +37,14 @@ bool present(const fs::path &p) {
 // the sheet's own warnings as a warning, a redirect to the sheet of a
 // chosen BIN as a line. (An unusable sheet left as it is fails validation,
 // which shows the notice.)
-fs::path mount_path_telling(const fs::path &path, const LaunchSite &site) {
-  const MorvathenV4::DiscPathResolution r = MorvathenV4::resolve_disc_path(path);
-  if (r.notice.empty() || !present(r.requested_path)) return r.mount_path;
+MorvathenV4::DiscPathResolution resolution_telling(const fs::path &path, const LaunchSite &site) {
+  MorvathenV4::DiscPathResolution r = MorvathenV4::resolve_disc_path(path);
+  if (r.notice.empty() || !present(r.requested_path)) return r;
   if (r.fell_back_to_bin || !r.sheet_warnings.empty())
     launch_tell(site, "Disc Image Warning", r.notice);
   else if (r.cue_mounted)
     std::printf("morvathen: %s\n", r.notice.c_str());
-  return r.mount_path;
+  return r;
 }
 
 void ask_for_disc(const LaunchSite &site) {
@@ -108,9 +109,15 @@ MorvathenV4::NetplayDiscExpect netplay_expect_for_disc(const fs::path &path) {
   return e;
 }
 
-DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game_serial) {
-  const std::string expected = expected_serial_for_disc(path, game_serial);
-  const MorvathenV4::DiscIdentity id = MorvathenV4::identify_disc(path.string(), expected, 0, false, false, nullptr);
+namespace {
+
+// The check of the image `res` chose, mounted once in `reader`.
+DiscImageCheck check_resolved(const MorvathenV4::DiscPathResolution &res, const std::string &game_serial,
+                              IsoReaderHandle *reader) {
+  PS1::ISOReader &r = iso_handle_reader(reader);
+  MorvathenV4::open_resolved_disc(r, res);
+  const std::string expected = expected_serial_for_disc(res.mount_path, game_serial);
+  const MorvathenV4::DiscIdentity id = MorvathenV4::identify_open_disc(r, res, expected, 0, false, false, nullptr);
   DiscImageCheck c;
   c.opened = id.opened;
   c.iso9660 = id.iso9660;
@@ -123,10 +130,14 @@ DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game
   return c;
 }
 
-bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial, const LaunchSite &site,
-                              MorvathenV4::DiscIdentity *identity) {
-  const DiscImageCheck c = validate_disc_image(path, game_serial);
+// Whether the image `res` chose (the user's `path`) can be launched, telling
+// the user what is wrong with it; `reader` keeps it mounted when it mounts.
+bool validate_resolved(const fs::path &path, const MorvathenV4::DiscPathResolution &res, const std::string &game_serial,
+                       const LaunchSite &site, MorvathenV4::DiscIdentity *identity, IsoReaderOwner *reader) {
+  IsoReaderOwner opened = iso_handle_new();
+  const DiscImageCheck c = check_resolved(res, game_serial, opened.get());
   if (identity) *identity = c.identity;
+  if (reader) *reader = iso_handle_reader(opened.get()).IsOpen() ? std::move(opened) : nullptr;
   if (c.opened && (!c.iso9660 || !c.serial_ok)) {
     const std::string text =
         c.message + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
@@ -139,22 +150,36 @@ bool validate_disc_for_launch(const fs::path &path, const std::string &game_seri
   return false;
 }
 
+}  // namespace
+
+DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game_serial) {
+  return check_resolved(MorvathenV4::resolve_disc_path(path), game_serial, iso_handle_new().get());
+}
+
+bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial, const LaunchSite &site,
+                              MorvathenV4::DiscIdentity *identity) {
+  return validate_resolved(path, MorvathenV4::resolve_disc_path(path), game_serial, site, identity, nullptr);
+}
+
 fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_text, const std::string &game_serial,
-                                  const fs::path &cached, const LaunchSite &site, MorvathenV4::DiscIdentity *identity) {
+                                  const fs::path &cached, const LaunchSite &site, MorvathenV4::DiscIdentity *identity,
+                                  IsoReaderOwner *reader) {
   if (cli_text && *cli_text) {
-    const fs::path p = mount_path_telling(cli_text, site);
-    return validate_disc_for_launch(p, game_serial, site, identity) ? p : fs::path();
+    const MorvathenV4::DiscPathResolution r = resolution_telling(cli_text, site);
+    return validate_resolved(r.mount_path, r, game_serial, site, identity, reader) ? r.mount_path : fs::path();
   }
   if (!configured.empty()) {
     fs::path p = configured;
     if (p.is_relative())
       if (fs::path found = resolve_existing_runtime_path(p.string(), site.exe_dir); !found.empty()) p = found;
-    p = mount_path_telling(p, site);
-    if (present(p) && validate_disc_for_launch(p, game_serial, site, identity)) return p;
+    const MorvathenV4::DiscPathResolution r = resolution_telling(p, site);
+    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader))
+      return r.mount_path;
   }
   if (!cached.empty()) {
-    const fs::path p = mount_path_telling(cached, site);
-    if (present(p) && validate_disc_for_launch(p, game_serial, site, identity)) return p;
+    const MorvathenV4::DiscPathResolution r = resolution_telling(cached, site);
+    if (present(r.mount_path) && validate_resolved(r.mount_path, r, game_serial, site, identity, reader))
+      return r.mount_path;
   }
   ask_for_disc(site);
   return {};

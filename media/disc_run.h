@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/disc_identity.h"
+#include "media/iso_reader.h"
 #include "media/launch_site.h"
 
 // Filled by start-up from game.toml before any function below runs; keyed by
@@ -49,7 +50,9 @@ bool validate_disc_for_launch(const std::filesystem::path &path, const std::stri
 // The image to boot, or empty when there is none (the user has been told).
 // A relative configured path is looked for upward from the executable;
 // `cached` is the disc the sidecar remembers (empty: none). `identity`, when
-// given, receives the chosen image's identity.
+// given, receives the chosen image's identity; `reader`, when given, the
+// image mounted by the check (each file of it opened once), for the drive.
 std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path &configured, const char *cli_text,
                                                const std::string &game_serial, const std::filesystem::path &cached,
-                                               const LaunchSite &site, MorvathenV4::DiscIdentity *identity = nullptr);
+                                               const LaunchSite &site, MorvathenV4::DiscIdentity *identity = nullptr,
+                                               IsoReaderOwner *reader = nullptr);

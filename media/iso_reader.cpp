@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "media/cd_sector.h"
+#include "media/disc_file_opens.h"
 
 namespace PS1 {
 
@@ -61,6 +62,7 @@ void ISOReader::Close() {
   for (BinSegment &s : segments)
     if (s.fd >= 0) ::close(s.fd);
   segments.clear();
+  data_segment = 0;
   spans.clear();
   tracks.clear();
   sector_count = 0;
@@ -70,7 +72,7 @@ void ISOReader::Close() {
   is_open = false;
 }
 
-bool ISOReader::Open(const std::string &path) {
+bool ISOReader::Open(const std::string &path, const CueSheet *read_sheet) {
   Close();
   last_error.clear();
   struct stat st {};
@@ -86,7 +88,7 @@ bool ISOReader::Open(const std::string &path) {
     bin_path = path;
   } else {
     if (is_cue) {
-      sheet = MorvathenV4::parse_cue_sheet(path);
+      sheet = read_sheet ? *read_sheet : MorvathenV4::parse_cue_sheet(path);
       if (!sheet.ok) return Fail(path + ": the cue sheet cannot be read");
       if (!sheet.error.empty()) return Fail(sheet.error);
       if (sheet.files.empty()) return Fail(path + ": the cue sheet names no FILE");
@@ -114,6 +116,14 @@ bool ISOReader::Open(const std::string &path) {
   return true;
 }
 
+std::string ISOReader::DataTrackPath() const {
+  return data_segment < segments.size() ? segments[data_segment].path : std::string();
+}
+
+int ISOReader::DataTrackDescriptor() const {
+  return data_segment < segments.size() ? segments[data_segment].fd : -1;
+}
+
 // Opens every file and decides its sector size: 2,352 when that divides the
 // size, 2,048 otherwise; when both divide it the sync pattern (then an ISO
 // volume descriptor at 2,048-byte spacing) decides. A file that starts with
@@ -128,6 +138,7 @@ bool ISOReader::MountFiles(const std::vector<std::string> &files, const CueSheet
     BinSegment seg;
     seg.path = name;
     seg.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    disc_file_opens_note();
     if (seg.fd < 0) return Fail(name + ": the file cannot be opened");
     segments.push_back(seg);
     const off_t end = ::lseek(seg.fd, 0, SEEK_END);
@@ -170,6 +181,7 @@ bool ISOReader::MountFiles(const std::vector<std::string> &files, const CueSheet
                     " sectors)");
     }
   }
+  data_segment = sheet ? sheet->data_file_index() : 0;
   LayOut(sheet);
   if (sector_count == 0) return Fail(segments.front().path + ": the image holds no sector");
   return true;

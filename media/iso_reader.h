@@ -10,6 +10,7 @@
 
 #include "media/chd_file.h"
 #include "media/cue_sheet.h"
+#include "media/iso_reader_c.h"
 
 namespace PS1 {
 
@@ -85,7 +86,8 @@ class ISOReader {
   ISOReader(const ISOReader &) = delete;
   ISOReader &operator=(const ISOReader &) = delete;
 
-  bool Open(const std::string &path);
+  // `sheet`, when given, is the cue sheet at `path` as already read.
+  bool Open(const std::string &path, const MorvathenV4::CueSheet *sheet = nullptr);
   void Close();
   bool IsOpen() const { return is_open; }
 
@@ -101,6 +103,10 @@ class ISOReader {
   bool TrackIsAudio(int32_t track) const;
   std::string GetVolumeID() const { return volume_id; }
   std::string GetBinPath() const { return bin_path; }
+  // The mounted file that holds the data track and its open descriptor;
+  // empty and -1 for a CHD.
+  std::string DataTrackPath() const;
+  int DataTrackDescriptor() const;
   void GetRootDirectory(uint32_t *lba, uint32_t *length) const;
   bool ParseVolumeDescriptor();
   // Why the last Open or read failed, naming the file; empty after success.
@@ -143,6 +149,7 @@ class ISOReader {
   uint32_t root_size = 0;
   std::vector<CDTrack> tracks;
   std::vector<BinSegment> segments;
+  std::size_t data_segment = 0;
   std::vector<BinSpan> spans;
   uint32_t sector_count = 0;
   std::unique_ptr<CHDState> chd;
@@ -151,3 +158,15 @@ class ISOReader {
 };
 
 }  // namespace PS1
+
+// The reader inside a handle of the C interface, for the C++ code that opens
+// an image once, checks it through the reader and hands the handle on to the
+// drive.
+struct IsoReaderClose {
+  void operator()(IsoReaderHandle *h) const { iso_close(h); }
+};
+using IsoReaderOwner = std::unique_ptr<IsoReaderHandle, IsoReaderClose>;
+
+// A handle whose reader is not open yet.
+IsoReaderOwner iso_handle_new();
+PS1::ISOReader &iso_handle_reader(IsoReaderHandle *h);

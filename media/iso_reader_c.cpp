@@ -10,6 +10,14 @@ struct IsoReaderHandle {
   PS1::ISOReader reader;
 };
 
+IsoReaderOwner iso_handle_new() {
+  return IsoReaderOwner(new IsoReaderHandle);
+}
+
+PS1::ISOReader &iso_handle_reader(IsoReaderHandle *h) {
+  return h->reader;
+}
+
 extern "C" {
 
 IsoReaderHandle *iso_open_report(const char *path, PsxError *error) {

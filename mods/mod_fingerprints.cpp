@@ -1,4 +1,7 @@
 // Image fingerprints: whole images, stock byte ranges and a CUE's data file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -37,31 +40,53 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// A CHD's fingerprint: every raw sector as it decodes.
+std::string sha256_raw_sectors(PS1::ISOReader &reader) {
+  PsxSha256Ctx ctx;
+  psx_sha256_init(&ctx);
+  uint8_t sector[kRawSector];
+  for (uint32_t lba = 0; lba < reader.GetSectorCount(); ++lba) {
+    if (!reader.ReadRawSector(lba, sector)) return {};
+    psx_sha256_update(&ctx, sector, sizeof sector);
+  }
+  return hex_digest(ctx);
+}
+
+// Any other file's: its bytes, read from the start of the open descriptor.
+std::string sha256_descriptor(int fd) {
+  PsxSha256Ctx ctx;
+  psx_sha256_init(&ctx);
+  std::vector<uint8_t> chunk(1u << 20);
+  for (uint64_t at = 0;;) {
+    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), off_t(at));
+    if (got < 0) return {};
+    if (got == 0) break;
+    psx_sha256_update(&ctx, chunk.data(), size_t(got));
+    at += uint64_t(got);
+  }
+  return hex_digest(ctx);
+}
+
 }  // namespace
 
 std::string sha256_file(const fs::path &path) {
   if (path.empty()) return {};
   const fs::path data = resolve_disc_path(path).data_track_path;
   const fs::path file = data.empty() ? path : data;
-  PsxSha256Ctx ctx;
-  psx_sha256_init(&ctx);
   if (lower_extension(file) == ".chd") {
     PS1::ISOReader reader;
-    if (!reader.Open(file.string())) return {};
-    uint8_t sector[kRawSector];
-    for (uint32_t lba = 0; lba < reader.GetSectorCount(); ++lba) {
-      if (!reader.ReadRawSector(lba, sector)) return {};
-      psx_sha256_update(&ctx, sector, sizeof sector);
-    }
-  } else {
-    File f(std::fopen(file.c_str(), "rb"));
-    if (!f) return {};
-    std::vector<uint8_t> chunk(1u << 20);
-    size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), f.get())) > 0) psx_sha256_update(&ctx, chunk.data(), got);
-    if (std::ferror(f.get())) return {};
+    return reader.Open(file.string()) ? sha256_raw_sectors(reader) : std::string();
   }
-  return hex_digest(ctx);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string digest = sha256_descriptor(fd);
+  ::close(fd);
+  return digest;
+}
+
+std::string sha256_mounted_disc(PS1::ISOReader &reader) {
+  const int fd = reader.DataTrackDescriptor();
+  return fd >= 0 ? sha256_descriptor(fd) : sha256_raw_sectors(reader);
 }
 
 fs::path raw_image_path(const fs::path &image) {

@@ -50,10 +50,12 @@ void build_indexes(RuntimeMods &mods) {
 }
 
 // Every disc write's guard is checked against the stock image now, so a
-// wrong disc is refused before play instead of half-patched mid-game.
-void check_disc_guards(RuntimeMods &mods, const ModResolution &resolution) {
-  PS1::ISOReader reader;
-  bool opened = false;
+// wrong disc is refused before play instead of half-patched mid-game; read
+// through `mounted` when the stock disc is open there.
+void check_disc_guards(RuntimeMods &mods, const ModResolution &resolution, PS1::ISOReader *mounted) {
+  PS1::ISOReader own;
+  PS1::ISOReader &reader = mounted ? *mounted : own;
+  bool opened = mounted != nullptr;
   uint8_t sector[kRawSector];
   for (const ModResolution::Write &w : resolution.writes) {
     if (w.target == ModPatchTarget::main_exe || w.guard.empty()) continue;
@@ -176,13 +178,13 @@ bool commit_stands(const RuntimeMods &mods, const fs::path &disc_path) {
          *mods.committed_selection == mods.manager.state_text();
 }
 
-void mod_runtime_commit(const fs::path &disc_path) {
+void mod_runtime_commit(const fs::path &disc_path, PS1::ISOReader *mounted) {
   RuntimeMods &mods = state();
   if (!mods.initialized || commit_stands(mods, disc_path)) return;
   mods.committed_selection.reset();
   if (disc_path != mods.disc_path) {
     mods.disc_path = disc_path;
-    mods.disc_sha256 = sha256_file(disc_path);
+    mods.disc_sha256 = mounted ? sha256_mounted_disc(*mounted) : sha256_file(disc_path);
   }
   ModResolution resolution = mods.manager.resolve(mods.game_id, mods.exe_sha256, mods.disc_sha256);
   mods.last_resolution = resolution;
@@ -195,7 +197,7 @@ void mod_runtime_commit(const fs::path &disc_path) {
     refuse(mods, joined);
   }
   check_stock_overlays(mods, resolution);
-  check_disc_guards(mods, resolution);
+  check_disc_guards(mods, resolution, mounted);
   fs::path derived;
   try {
     derived = materialize_derived_disc(mods, resolution);

@@ -15,6 +15,10 @@
 #include "core/cpu_state.h"
 #include "mods/mod_packages.h"
 
+namespace PS1 {
+class ISOReader;
+}
+
 namespace MorvathenV4 {
 
 enum class ModExePlanState : int32_t { pending = 0, applied = 1, rejected = 2 };
@@ -57,7 +61,9 @@ void mod_runtime_initialize(const std::filesystem::path &mods_root, const std::s
                             const std::filesystem::path &exe_path);
 // Resolves the selections against the disc before play; throws Error with
 // the reason (kept in state().status too) when they cannot be played on it.
-void mod_runtime_commit(const std::filesystem::path &disc_path);
+// `mounted`, when given, holds `disc_path` mounted: its fingerprint is read
+// through it.
+void mod_runtime_commit(const std::filesystem::path &disc_path, PS1::ISOReader *mounted = nullptr);
 // Drops the plan for a vanilla netplay session.
 void mod_runtime_clear_for_netplay();
 const std::string &mod_runtime_fingerprint();
@@ -67,6 +73,8 @@ const std::filesystem::path &mod_runtime_effective_disc_path();
 // an empty path or an image that cannot be read; a range that cannot be
 // read throws Error.
 std::string sha256_file(const std::filesystem::path &path);
+// The same for the image mounted in `reader`, read through it.
+std::string sha256_mounted_disc(PS1::ISOReader &reader);
 std::string sha256_disc_range(const std::filesystem::path &image, ModPatchTarget target, uint64_t offset,
                               uint64_t length);
 // The data file of an image: the first FILE of a CUE sheet, else the image;

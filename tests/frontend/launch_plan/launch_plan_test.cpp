@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "machine/host.h"
+#include "media/disc_file_opens.h"
 #include "tests/frontend/launch_plan/plan_fixture.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct PlanCase {
   int netplay_enabled;
   int netplay_slot;
   std::string serial;     // the identity's boot serial
+  int disc_opens;         // opens of the disc's files: each file of the chosen image once
   std::string says = {};  // a line start-up writes
 };
 
@@ -86,10 +88,13 @@ TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   g_launcher_calls = 0;
+  const uint64_t opens_before = disc_file_opens_count();
   const LaunchPlan plan = plan_for(c, t);
+  const uint64_t opens = disc_file_opens_count() - opens_before;
   const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_launcher_calls, 1) << "the hand-off is asked once";
   ASSERT_EQ(plan.exit_status, c.exit_status) << out;
+  EXPECT_EQ(opens, uint64_t(c.disc_opens)) << out;
   EXPECT_NE(out.find(expand(c.says)), std::string::npos) << out;
   if (c.exit_status >= 0) return;
   EXPECT_EQ(plan.disc.image, fs::path(expand(c.image))) << out;
@@ -97,6 +102,13 @@ TEST_P(LaunchPlanTable, ArgumentsAndFilesGiveThePlan) {
   EXPECT_TRUE(plan.disc.bootable);
   EXPECT_EQ(plan.disc.identity.serial, c.serial);
   EXPECT_EQ(plan.disc.identity.opened, !c.image.empty());
+  // The image stays open for the drive, which mounts it without opening it again.
+  ASSERT_EQ(plan.disc.reader != nullptr, !c.image.empty());
+  if (plan.disc.reader) {
+    EXPECT_TRUE(iso_handle_reader(plan.disc.reader.get()).IsOpen());
+    EXPECT_EQ(iso_handle_reader(plan.disc.reader.get()).DataTrackPath(),
+              fs::path(expand(c.image)).replace_extension(".bin").string());
+  }
   EXPECT_EQ(plan.bios, t / c.bios) << out;
   EXPECT_EQ(plan.netplay.enabled, c.netplay_enabled) << out;
   if (c.netplay_enabled) {
@@ -117,7 +129,7 @@ TEST(LaunchPlan, SettingsAreAppliedOnceWhetherOrNotTheLauncherSaved) {
     SCOPED_TRACE(saved ? "saved" : "not saved");
     TempDir t;
     t.write("settings.toml", scanlines);
-    PlanCase c{"", {}, {}, played("", ""), saved ? scanlines : "", -1, "", "bios/OpenBIOS.BIN", 0, 0, ""};
+    PlanCase c{"", {}, {}, played("", ""), saved ? scanlines : "", -1, "", "bios/OpenBIOS.BIN", 0, 0, "", 0};
     testing::internal::CaptureStdout();
     const LaunchPlan plan = plan_for(c, t);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -129,8 +141,10 @@ TEST(LaunchPlan, SettingsAreAppliedOnceWhetherOrNotTheLauncherSaved) {
 }
 
 const PlanCase kCases[] = {
-    {"NoDiscRunsTheEmbeddedProgram", {}, {}, {}, "", -1, "", "bios/OpenBIOS.BIN", 0, 0, ""},
-    {"TheCommandLinesDisc", {"--disc", "{demo}"}, {}, {}, "", -1, "{demo}", "bios/OpenBIOS.BIN", 0, 0, "SLUS-00743"},
+    {"NoDiscRunsTheEmbeddedProgram", {}, {}, {}, "", -1, "", "bios/OpenBIOS.BIN", 0, 0, "", 0},
+    // The sheet and its track file are each read once for the resolution,
+    // the identity, the boot check and the drive.
+    {"TheCommandLinesDisc", {"--disc", "{demo}"}, {}, {}, "", -1, "{demo}", "bios/OpenBIOS.BIN", 0, 0, "SLUS-00743", 2},
     // The launcher's Play: its disc and BIOS over the start-up choices, and
     // the settings it wrote are those the run starts from.
     {"TheLauncherPlaysItsDiscAndBios",
@@ -144,6 +158,7 @@ const PlanCase kCases[] = {
      0,
      0,
      "SLUS-00743",
+     2,
      "morvathen: BIOS {dir}/dumps/retail.bin ("},
     {"TheLauncherClosed",
      {"--disc", "{demo}"},
@@ -156,6 +171,7 @@ const PlanCase kCases[] = {
      0,
      0,
      "",
+     0,
      "morvathen: launcher closed; exiting.\n"},
     // A seat on the command line, and one a LAN lobby's match hands over.
     {"ANetplaySeatOnTheCommandLine",
@@ -168,7 +184,8 @@ const PlanCase kCases[] = {
      "bios/OpenBIOS.BIN",
      1,
      1,
-     "SLUS-00743"},
+     "SLUS-00743",
+     2},
     {"TheLobbysSeat",
      {"--disc", "{demo}"},
      {},
@@ -179,7 +196,8 @@ const PlanCase kCases[] = {
      "bios/OpenBIOS.BIN",
      1,
      1,
-     "SLUS-00743"},
+     "SLUS-00743",
+     2},
     // Bad discs end start-up: a missing one, and an image that opens but
     // holds no file system to boot from.
     {"AMissingDisc",
@@ -193,6 +211,7 @@ const PlanCase kCases[] = {
      0,
      0,
      "",
+     0,
      "morvathen: no disc image selected; exiting.\n"},
     {"ADiscThatCannotBoot",
      {"--disc", "{dir}/blank.iso"},
@@ -205,6 +224,7 @@ const PlanCase kCases[] = {
      0,
      0,
      "",
+     1,
      "Disc Image Not Bootable: {dir}/blank.iso cannot boot: "},
 };
 

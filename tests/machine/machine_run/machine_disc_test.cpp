@@ -1,7 +1,7 @@
 // The drive's settings the machine hands over after the drive's power-on:
 // the game's disc speed (in force once the game's executable starts), the
 // instant budget, the warm routes and the disc roster, kept across a reset
-// although the drive's power-on clears the routes.
+// although the drive's power-on clears the routes; an image handed over open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,9 @@
 #include "machine/machine.h"
 #include "media/cdrom.h"
 #include "media/cdrom_diag.h"
+#include "media/disc_file_opens.h"
+#include "media/iso_reader_c.h"
+#include "tests/config/temp_files.h"
 
 namespace {
 
@@ -96,6 +99,27 @@ TEST_F(MachineDisc, TheRosterSelectsTheEntryNamedLikeTheDiscElseTheGivenIndex) {
     }
     psx_machine_shutdown();
   }
+}
+
+// Start-up opens the image once for its checks and hands it over: the drive
+// mounts it as it is; a reset, which closes it, opens the path again.
+TEST_F(MachineDisc, AnImageHandedOverOpenIsMountedWithoutOpeningItAgain) {
+  TempDir t;
+  const std::string image = t.write("blank.iso", std::string(2048 * 40, '\0')).string();
+  IsoReaderHandle *open = iso_open(image.c_str());
+  ASSERT_NE(open, nullptr);
+  psx_run_options_defaults(&options);
+  config.disc_path = image.c_str();
+  config.disc_reader = open;
+  const uint64_t before = disc_file_opens_count();
+  init();
+  EXPECT_EQ(disc_file_opens_count() - before, 0u);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  EXPECT_EQ(cdrom_mounted_sector_count(), 40);
+  psx_machine_reset();
+  EXPECT_EQ(disc_file_opens_count() - before, 1u);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  EXPECT_EQ(cdrom_mounted_sector_count(), 40);
 }
 
 }  // namespace

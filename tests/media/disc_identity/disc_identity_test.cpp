@@ -8,6 +8,8 @@
 
 #include <cctype>
 
+#include "media/disc_boot_check.h"
+#include "media/disc_file_opens.h"
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -111,6 +113,39 @@ TEST(DiscIdentity, CueImageFromOurWriter) {
   EXPECT_FALSE(no_sum.crc_computed);
   EXPECT_FALSE(no_sum.crc_match);
   EXPECT_EQ(no_sum.image_crc, 0u);
+}
+
+// Start-up opens an image once: the sheet is read by the resolution, the
+// reader mounts from it, and the identity (CRC-32 included) and the boot
+// check read through that reader, answering as the path forms do.
+TEST(DiscIdentity, AnImageOpenedOnceIsIdentifiedAndCheckedThroughItsReader) {
+  const uint32_t crc = zlib_crc(slurp(img("disc.bin")));
+  const struct {
+    const char *image;
+    uint64_t file_opens;  // the sheet and its BIN; the CHD
+  } cases[] = {{"disc.cue", 2}, {"disc.chd", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    const uint64_t before = disc_file_opens_count();
+    const MorvathenV4::DiscPathResolution res = MorvathenV4::resolve_disc_path(img(c.image));
+    PS1::ISOReader reader;
+    ASSERT_TRUE(MorvathenV4::open_resolved_disc(reader, res));
+    const DiscIdentity id = MorvathenV4::identify_open_disc(reader, res, "SLUS-00743", crc, true, true, nullptr);
+    const MorvathenV4::DiscBootCheck boot = MorvathenV4::check_open_disc_boot(reader);
+    EXPECT_EQ(disc_file_opens_count() - before, c.file_opens);
+    const DiscIdentity by_path = identify_disc(img(c.image), "SLUS-00743", crc, true, true, nullptr);
+    EXPECT_TRUE(id.opened);
+    EXPECT_EQ(id.serial, "SLUS-00743");
+    EXPECT_TRUE(id.crc_match);
+    EXPECT_EQ(id.toc_fingerprint, by_path.toc_fingerprint);
+    EXPECT_EQ(id.tracks, by_path.tracks);
+    EXPECT_EQ(id.cue_mounted, by_path.cue_mounted);
+    EXPECT_EQ(id.error, by_path.error);
+    const MorvathenV4::DiscBootCheck boot_by_path = MorvathenV4::check_disc_boot(res.mount_path);
+    EXPECT_EQ(boot.bootable, boot_by_path.bootable);
+    EXPECT_EQ(boot.problem, boot_by_path.problem);
+    EXPECT_EQ(boot.boot_file, boot_by_path.boot_file);
+  }
 }
 
 TEST(DiscIdentity, ChdOfTheSameDisc) {
