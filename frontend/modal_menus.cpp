@@ -11,6 +11,7 @@
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/presenter.h"
+#include "util/psx_log.h"
 #include "util/quit_signals.h"
 #include "frontend/runtime_shutdown.h"
 #include "input/sdl_gamepad.h"
@@ -200,6 +201,7 @@ void rewind_loop() {
 void menu_loop() {
   s_nav = PadNav{};
   s_nav.toggle = true;
+  bool shown = false;
   while (psx_savestate_menu_is_open()) {
     modal_quit_check();
     HostEvent e;
@@ -210,6 +212,8 @@ void menu_loop() {
     }
     if (psx_savestate_menu_is_open()) menu_pad();
     present_hold();
+    if (!shown && psx_savestate_menu_is_open()) psx_log(PSX_LOG_INFO, "savestate: menu shown\n");
+    shown = true;
     idle_wait();
   }
 }

@@ -1196,6 +1196,7 @@ TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
   ASSERT_TRUE(run(first, "out_saved.txt"));
   ASSERT_TRUE(first.wait_for_output("demo: cube corner")) << first.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F7"));
+  ASSERT_TRUE(first.wait_for_output("savestate: menu shown")) << first.output();
   int w = 0, h = 0;
   std::vector<uint32_t> menu = settled_window_pixels(server.display(), kGameTitle, &w, &h);
   ASSERT_EQ(menu.size(), size_t(w) * h) << first.output();
@@ -1218,6 +1219,7 @@ TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
   ASSERT_TRUE(run(second, "out_loaded.txt"));
   ASSERT_TRUE(second.wait_for_output("demo: cube corner")) << second.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F7"));
+  ASSERT_TRUE(second.wait_for_output("savestate: menu shown")) << second.output();
   menu = settled_window_pixels(server.display(), kGameTitle, &w, &h);
   ASSERT_EQ(menu.size(), size_t(w) * h) << second.output();
   EXPECT_EQ(empty_thumb_pixels(menu, w, h), 0u) << second.output();
