@@ -382,17 +382,20 @@ TEST(VoskSession, SpectatorsFollowLockstepAndRollbackPlayersAndCatchUpFromTheRel
   }
 }
 
-// The first tick and the count of entries of every INPUT from `seat` that
-// waits at `fd`.
-std::vector<std::pair<uint32_t, uint32_t>> bundles_from(int fd, uint8_t seat) {
-  std::vector<std::pair<uint32_t, uint32_t>> out;
+struct Bundle {
+  uint32_t first, count, ack;  // first tick, entries, the tick written as acknowledged
+};
+
+// Every INPUT from `seat` that waits at `fd`.
+std::vector<Bundle> bundles_from(int fd, uint8_t seat) {
+  std::vector<Bundle> out;
   uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
   VoskSockAddr from;
   int would_block = 0, n;
   auto m = std::make_unique<VoskMessage>();
   while ((n = vosk_os_recvfrom(fd, d, sizeof d, &from, &would_block)) > 0)
     if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT && m->seat == seat)
-      out.push_back({m->inputs[0].tick, m->input_count});
+      out.push_back({m->inputs[0].tick, m->input_count, m->ack_tick});
   return out;
 }
 
@@ -436,7 +439,7 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
     vosk_session_get_stats(host.s, &after);
     EXPECT_EQ(after.watch_answers - before.watch_answers, c.answered ? 1u : 0u) << c.what;
     bool resent = false;
-    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.second == 4 - c.tick);
+    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.count == 4 - c.tick);
     if (c.tick > 0) {  // the host's own bundles start at tick 0
       EXPECT_EQ(resent, c.answered) << c.what;
     }
@@ -810,23 +813,14 @@ TEST(VoskSession, ASeatAcknowledgesOnlyTheInputsItHoldsWithoutAGap) {
     // The guest waits at tick 0 and repeats its bundle: the next one
     // carries what it holds now.
     bundles_from(host.fd, 1);
-    bool seen = false;
-    uint32_t ack = 0;
-    for (int i = 0; i < 5000 && !seen; i++) {
+    std::vector<Bundle> sent;
+    for (int i = 0; i < 5000 && sent.empty(); i++) {
       vosk_session_try_admit(guest.s, 0);
-      uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
-      VoskSockAddr from;
-      int would_block = 0, n;
-      auto m = std::make_unique<VoskMessage>();
-      while ((n = vosk_os_recvfrom(host.fd, d, sizeof d, &from, &would_block)) > 0)
-        if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT) {
-          seen = true;
-          ack = m->ack_tick;
-        }
-      if (!seen) vosk_session_wait_recv(guest.s, 1);
+      sent = bundles_from(host.fd, 1);
+      if (sent.empty()) vosk_session_wait_recv(guest.s, 1);
     }
-    ASSERT_TRUE(seen) << c.what;
-    EXPECT_EQ(ack, c.ack) << c.what;
+    ASSERT_FALSE(sent.empty()) << c.what;
+    EXPECT_EQ(sent.back().ack, c.ack) << c.what;
   }
 }
 
