@@ -123,7 +123,7 @@ uint32_t bundle_start(const VoskSession *s, uint32_t tip) {
   if (s->config.seats <= 2) {
     const uint32_t a = s->peer_ack_tick;
     if (a >= tip) return start;
-    from = a + 1;
+    from = a ? a + 1 : 0;  // an acknowledged 0 may stand for nothing held
     if (tip + 1 > kResendSpan && a + kResendSpan + 1 <= tip) from = tip - (kResendSpan - 1);
   } else {
     for (int seat = 0; seat < s->config.seats; seat++) {
@@ -139,9 +139,20 @@ uint32_t bundle_start(const VoskSession *s, uint32_t tip) {
   return from < start ? from : start;
 }
 
-/* The tick written as acknowledged into this seat's bundles. */
+/* How far behind the simulation tick a remote input is still taken. */
+uint32_t take_window(const VoskSession *s) { return (uint32_t)s->config.redundancy + 8u; }
+
+/* The tick written as acknowledged into this seat's bundles: the newest one
+   held with none missing from the oldest tick still taken, so that the peer
+   sends again a tick lost behind later ones (0 while tick 0 is missing). */
 uint32_t bundle_ack_tick(const VoskSession *s) {
-  return vosk_ring_highest_valid(&s->seat_ring[(s->config.local_seat + 1) % s->config.seats]);
+  const VoskInputRing *ring = &s->seat_ring[(s->config.local_seat + 1) % s->config.seats];
+  const uint32_t top = vosk_ring_highest_valid(ring);
+  const uint32_t window = take_window(s);
+  const uint32_t first = s->sim_tick > window ? s->sim_tick - window : 0;
+  for (uint32_t t = first; t < top && t - first < VOSK_RING_SLOTS; t++)
+    if (!vosk_ring_has(ring, t)) return t ? t - 1 : 0;
+  return top;
 }
 
 bool send_bundle(VoskSession *s, const VoskInputSlot *entries, uint32_t count, uint32_t ack_tick) {
@@ -257,7 +268,7 @@ void vosk_session_on_input(VoskSession *s, const VoskMessage *m) {
   const int seat = m->seat;
   if (seat < s->config.seats && seat != s->config.local_seat && seat < VOSK_SEATS) {
     VoskInputRing *ring = &s->seat_ring[seat];
-    const uint32_t window = (uint32_t)s->config.redundancy + 8u;
+    const uint32_t window = take_window(s);
     const uint32_t sim = s->sim_tick;
     const uint32_t horizon = sim + s->committed_delay + window;
     const uint64_t now = vosk_session_now(s);

@@ -209,8 +209,10 @@ void guest_answer_probe() {
       return;
     }
     if (!g_np.load_applied) return;  // answered once applied
-    vosk_session_state_probe_reply(s, 1);
+    // The answer lets the host start the new timeline: this seat starts it
+    // first, so that none of the host's new inputs meets the old one here.
     commit_load_sync();
+    vosk_session_state_probe_reply(s, 1);
     g_np.load_peer_ready = 1;
     std::printf("morvathen: netplay load slot=%u \xE2\x80\x94 ready acked, waiting lockstep\xE2\x80\xA6\n", unsigned(slot));
     return;

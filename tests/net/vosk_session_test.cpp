@@ -382,17 +382,20 @@ TEST(VoskSession, SpectatorsFollowLockstepAndRollbackPlayersAndCatchUpFromTheRel
   }
 }
 
-// The first tick and the count of entries of every INPUT from `seat` that
-// waits at `fd`.
-std::vector<std::pair<uint32_t, uint32_t>> bundles_from(int fd, uint8_t seat) {
-  std::vector<std::pair<uint32_t, uint32_t>> out;
+struct Bundle {
+  uint32_t first, count, ack;  // first tick, entries, the tick written as acknowledged
+};
+
+// Every INPUT from `seat` that waits at `fd`.
+std::vector<Bundle> bundles_from(int fd, uint8_t seat) {
+  std::vector<Bundle> out;
   uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
   VoskSockAddr from;
   int would_block = 0, n;
   auto m = std::make_unique<VoskMessage>();
   while ((n = vosk_os_recvfrom(fd, d, sizeof d, &from, &would_block)) > 0)
     if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT && m->seat == seat)
-      out.push_back({m->inputs[0].tick, m->input_count});
+      out.push_back({m->inputs[0].tick, m->input_count, m->ack_tick});
   return out;
 }
 
@@ -436,7 +439,7 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
     vosk_session_get_stats(host.s, &after);
     EXPECT_EQ(after.watch_answers - before.watch_answers, c.answered ? 1u : 0u) << c.what;
     bool resent = false;
-    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.second == 4 - c.tick);
+    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.count == 4 - c.tick);
     if (c.tick > 0) {  // the host's own bundles start at tick 0
       EXPECT_EQ(resent, c.answered) << c.what;
     }
@@ -712,6 +715,113 @@ TEST(VoskSession, TwoSeatsAgreeOnEveryAdmittedTick) {
   EXPECT_TRUE(vosk_session_peer_gone(host.s, 1));
   EXPECT_EQ(vosk_session_peer_gone_mask(host.s), 2u);
   EXPECT_TRUE(vosk_session_peer_disconnected(host.s, 1500));
+}
+
+// Pumps `seat` until it has dropped as another epoch's at least as many
+// INPUTs as `from` has sent since `sends` (at most 5 s).
+void drop_sent_since(Seat &seat, Seat &from, uint32_t sends) {
+  VoskSessionStats st{}, rx{};
+  vosk_session_get_stats(from.s, &st);
+  vosk_session_get_stats(seat.s, &rx);
+  const uint32_t want = rx.rx_replayed + (st.input_sends - sends);
+  for (int i = 0; i < 5000 && rx.rx_replayed < want; i++) {
+    vosk_session_wait_recv(seat.s, 1);
+    vosk_session_pump(seat.s);
+    vosk_session_get_stats(seat.s, &rx);
+  }
+  ASSERT_GE(rx.rx_replayed, want);
+}
+
+// After both seats restart the timeline (a synchronised load), every
+// datagram that carried the host's tick 0 is lost: here they reach the guest
+// while it still plays the old timeline. The host's later bundles bring
+// ticks 1..3 and the host waits at tick 2 for the guest; the guest, holding
+// 1..3 but not 0, must not acknowledge them, so that tick 0 is sent again.
+TEST(VoskSession, AFirstTickLostBehindLaterOnesAfterAResyncIsSentAgain) {
+  Seat host, guest;
+  make(&host, 2, 0, 1);
+  make(&guest, 2, 1, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(guest.published, 30u);
+  const uint8_t idle[2] = {9, 9};
+  VoskSessionStats st{};
+  vosk_session_get_stats(host.s, &st);
+  vosk_session_hard_resync(host.s);
+  vosk_session_prime_delay_inputs(host.s, idle, 2);  // tick 0
+  ASSERT_EQ(vosk_session_prepare_local_tip(host.s, 0), 1);
+  vosk_session_advance(host.s);
+  ASSERT_EQ(vosk_session_prepare_local_tip(host.s, 1), 1);  // ticks 0..2
+  ASSERT_NO_FATAL_FAILURE(drop_sent_since(guest, host, st.input_sends));
+  vosk_session_hard_resync(guest.s);
+  vosk_session_prime_delay_inputs(guest.s, idle, 2);
+  vosk_session_advance(host.s);
+  ASSERT_EQ(vosk_session_prepare_local_tip(host.s, 2), 1);  // ticks 1..3
+  VoskInputSlot slot{};
+  const uint64_t end = vosk_os_monotonic_ms() + 10000;
+  while (vosk_os_monotonic_ms() < end && vosk_session_sim_tick(guest.s) == 0) {
+    vosk_session_pump(host.s);
+    vosk_session_try_admit(host.s, vosk_session_sim_tick(host.s));
+    vosk_session_pump(guest.s);
+    if (vosk_session_try_admit(guest.s, 0)) vosk_session_advance(guest.s);
+    vosk_session_wait_recv(guest.s, 1);
+  }
+  EXPECT_EQ(vosk_session_peek_remote_input(guest.s, 0, 3, &slot), 1) << "the host's later ticks arrived";
+  ASSERT_EQ(vosk_session_peek_remote_input(guest.s, 0, 0, &slot), 1) << "the host's tick 0 never came again";
+  EXPECT_EQ(slot.payload[0], 9);
+  EXPECT_EQ(vosk_session_sim_tick(guest.s), 1u) << "the guest admits tick 0";
+}
+
+// What a running guest writes as acknowledged into its bundles while the
+// host's inputs arrive with holes: the newest tick below which it misses
+// none, 0 while it lacks tick 0 itself. The raw socket plays the host.
+TEST(VoskSession, ASeatAcknowledgesOnlyTheInputsItHoldsWithoutAGap) {
+  Seat guest;
+  make(&guest, 2, 1, 1);
+  RawSocket host(nullptr);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(guest, host));
+  struct Case {
+    std::vector<uint32_t> ticks;
+    uint32_t ack;
+    const char *what;
+  } cases[] = {
+      {{1, 2, 3}, 0, "tick 0 missing behind 1..3"},
+      {{0}, 3, "tick 0 closes the gap"},
+      {{5, 6}, 3, "tick 4 missing"},
+      {{4}, 6, "tick 4 closes it"},
+      {{7}, 7, "no gap"},
+  };
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  for (const Case &c : cases) {
+    std::vector<VoskInputSlot> in;
+    for (uint32_t t : c.ticks) {
+      VoskInputSlot e{};
+      e.tick = t;
+      e.length = 2;
+      e.valid = 1;
+      in.push_back(e);
+    }
+    host.send(buf, vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0, 0, 0, in.data(),
+                                           uint32_t(in.size())));
+    VoskInputSlot slot{};
+    for (int i = 0; i < 5000 && !vosk_session_peek_remote_input(guest.s, 0, c.ticks.back(), &slot); i++) {
+      vosk_session_wait_recv(guest.s, 1);
+      vosk_session_pump(guest.s);
+    }
+    ASSERT_EQ(vosk_session_peek_remote_input(guest.s, 0, c.ticks.back(), &slot), 1) << c.what;
+    // The guest waits at tick 0 and repeats its bundle: the next one
+    // carries what it holds now.
+    bundles_from(host.fd, 1);
+    std::vector<Bundle> sent;
+    for (int i = 0; i < 5000 && sent.empty(); i++) {
+      vosk_session_try_admit(guest.s, 0);
+      sent = bundles_from(host.fd, 1);
+      if (sent.empty()) vosk_session_wait_recv(guest.s, 1);
+    }
+    ASSERT_FALSE(sent.empty()) << c.what;
+    EXPECT_EQ(sent.back().ack, c.ack) << c.what;
+  }
 }
 
 TEST(VoskSession, StateBlobArrivesWholeAndBoundsAreKept) {

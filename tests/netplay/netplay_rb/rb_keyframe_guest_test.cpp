@@ -1,8 +1,9 @@
-// The guest's side of a media key-frame exchange, against a raw socket that
-// plays the host (seat 0): an offer it does not hold is answered "miss",
-// and when the transfer never comes the guest stops waiting and takes its
-// own snapshot; an offer answered "hit" is answered so again, but the same
-// offer for a new exchange of its tick is answered afresh.
+// The guest's answers to the host's probes, against a raw socket that plays
+// the host (seat 0). A media key-frame offer it does not hold is answered
+// "miss", and when the transfer never comes the guest stops waiting and takes
+// its own snapshot; an offer answered "hit" is answered so again, but the
+// same offer for a new exchange of its tick is answered afresh. A load's
+// ready probe is answered only once the guest plays the new timeline.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -36,7 +37,8 @@ void sample(uint32_t, VoskInputSlot *out, void *) {
 }
 void publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
 
-struct KeyFrameGuest : ::testing::Test {
+// A running rollback guest whose host is the raw socket.
+struct RawHostGuest : ::testing::Test {
   void SetUp() override {
     skip = 0;
     std::string host;
@@ -66,11 +68,6 @@ struct KeyFrameGuest : ::testing::Test {
     g_np.is_host = 0;
     g_np.kf_answer = PsxNetplayKfAnswer{};
     ASSERT_EQ(psx_netplay_rb_start(), 1);
-    ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
-    auto *image = static_cast<uint8_t *>(std::malloc(mine.size()));
-    std::memcpy(image, mine.data(), mine.size());
-    ASSERT_EQ(zib_snap_ring_store(g_rb.ring, kLoad, image, mine.size()), 1);
-    psx_netplay_rb_media_kf_begin(kLoad);
   }
   void TearDown() override {
     psx_netplay_rb_fall_back();
@@ -82,6 +79,21 @@ struct KeyFrameGuest : ::testing::Test {
   void send(int n) {
     ASSERT_GT(n, 0);
     ASSERT_EQ(vosk_os_sendto(raw, buf, size_t(n), &to), n);
+  }
+  int raw = -1;
+  VoskSockAddr to{};
+  VoskSession *guest = nullptr;
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+};
+
+struct KeyFrameGuest : RawHostGuest {
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RawHostGuest::SetUp());
+    ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
+    auto *image = static_cast<uint8_t *>(std::malloc(mine.size()));
+    std::memcpy(image, mine.data(), mine.size());
+    ASSERT_EQ(zib_snap_ring_store(g_rb.ring, kLoad, image, mine.size()), 1);
+    psx_netplay_rb_media_kf_begin(kLoad);
   }
   // Offers a frame of the exchange's tick; the guest's answer (1 hit, 0
   // miss) once it went out.
@@ -100,10 +112,6 @@ struct KeyFrameGuest : ::testing::Test {
     }
     return -1;
   }
-  int raw = -1;
-  VoskSockAddr to{};
-  VoskSession *guest = nullptr;
-  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
   std::vector<uint8_t> mine = std::vector<uint8_t>(2048, 0x5A);
 };
 
@@ -139,6 +147,44 @@ TEST_F(KeyFrameGuest, AHitIsAnsweredAgainAndANewExchangeOfItsTickGetsItsOwnAnswe
   ASSERT_EQ(psx_netplay_rb_media_kf_busy(), 1);
   EXPECT_EQ(offer(uint32_t(mine.size()), sum), 1);
   EXPECT_EQ(psx_netplay_rb_media_kf_busy(), 0);
+}
+
+// The guest has applied a synchronised load and waits for the host's ready
+// probe. Its answer lets the host start the new timeline at once, so the
+// guest's own new timeline (its first input, of the next epoch) goes out
+// before the answer: the host's first new inputs never meet the old one.
+TEST_F(RawHostGuest, ALoadsReadyProbeIsAnsweredOnlyOnceTheGuestPlaysTheNewTimeline) {
+  g_np.barrier_phase = NP_PHASE_LOAD_READY;
+  g_np.barrier_slot = 3;
+  g_np.load_applied = 1;
+  // Drain what the running guest sent so far (epoch 0).
+  uint8_t in[VOSK_PROTO_MAX_DATAGRAM];
+  while (recv(raw, in, sizeof in, MSG_DONTWAIT) > 0) {}
+  send(vosk_proto_encode_state_probe_ex(buf, sizeof buf, kMagic, kSession, 0, NP_XFER_LOAD, 3, 0, 0x4C4F4144u, 0));
+  bool new_input = false, input_first = false, answered = false;
+  for (int i = 0; i < 5000 && !answered; i++) {
+    vosk_session_pump(guest);
+    np_barrier_phases_step();
+    ssize_t n;
+    while (!answered && (n = recv(raw, in, sizeof in, MSG_DONTWAIT)) > 0) {
+      VoskMessage m{};
+      if (vosk_proto_decode(in, size_t(n), kMagic, &m) != 0) continue;
+      if (m.type == VOSK_MSG_INPUT && m.resync_epoch == 1 && m.input_count && m.inputs[0].tick == 0) new_input = true;
+      if (m.type == VOSK_MSG_STATE_PROBE_REPLY) {
+        answered = true;
+        input_first = new_input;
+        EXPECT_EQ(m.probe_match, 1);
+      }
+    }
+    if (!answered) vosk_session_wait_recv(guest, 1);
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(input_first) << "the answer left before the guest's first input of the new timeline";
+  EXPECT_EQ(g_np.load_peer_ready, 1);
+  EXPECT_EQ(g_np.load_sync_committed, 1);
+  EXPECT_EQ(vosk_session_sim_tick(guest), 0u);
+  g_np.barrier_phase = NP_PHASE_NONE;
+  g_np.load_applied = g_np.load_peer_ready = g_np.load_sync_committed = 0;
 }
 
 }  // namespace
