@@ -52,20 +52,20 @@ bool tick_window(const char *name, const char *what, uint32_t *first, uint32_t *
   return false;
 }
 
-/* The newest tick an input datagram carries; false for any other datagram. */
-bool newest_input_tick(const void *data, size_t length, uint32_t *tick) {
+/* The oldest and newest ticks an input datagram carries; false for any
+   other datagram. */
+bool input_tick_span(const void *data, size_t length, uint32_t *oldest, uint32_t *newest) {
   const uint8_t *d = (const uint8_t *)data;
   if (length < 4) return false;
   const uint32_t magic = (uint32_t)d[0] | (uint32_t)d[1] << 8 | (uint32_t)d[2] << 16 | (uint32_t)d[3] << 24;
   VoskMessage m;
-  if (vosk_proto_decode(d, length, magic, &m) != 0 || m.type != VOSK_MSG_INPUT) return false;
-  bool any = false;
-  for (uint32_t i = 0; i < m.input_count; i++)
-    if (!any || m.inputs[i].tick > *tick) {
-      *tick = m.inputs[i].tick;
-      any = true;
-    }
-  return any;
+  if (vosk_proto_decode(d, length, magic, &m) != 0 || m.type != VOSK_MSG_INPUT || m.input_count == 0) return false;
+  *oldest = *newest = m.inputs[0].tick;
+  for (uint32_t i = 1; i < m.input_count; i++) {
+    if (m.inputs[i].tick < *oldest) *oldest = m.inputs[i].tick;
+    if (m.inputs[i].tick > *newest) *newest = m.inputs[i].tick;
+  }
+  return true;
 }
 
 VoskNetsimSlot *free_slot(VoskNetsim *sim) {
@@ -98,8 +98,8 @@ void deliver_held(VoskNetsim *sim, uint64_t now) {
 /* Holds an input datagram of the tick window, or ends the window when one
    newer than it comes: 1 when the datagram was held. */
 int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from) {
-  uint32_t tick = 0;
-  if (!newest_input_tick(data, length, &tick) || tick < sim->hold_first) return 0;
+  uint32_t oldest = 0, tick = 0;
+  if (!input_tick_span(data, length, &oldest, &tick) || tick < sim->hold_first) return 0;
   if (tick <= sim->hold_last) {
     VoskNetsimSlot *s = free_slot(sim);
     if (!s) {
@@ -126,18 +126,20 @@ int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSoc
   return 0;
 }
 
-/* Drops an input datagram of the drop window, or ends the window when one
-   newer than it comes: 1 when the datagram was dropped. */
+/* Drops an input datagram that carries a tick of the drop window, or ends
+   the window when one carrying only newer ticks comes: 1 when the datagram
+   was dropped. */
 int drop_by_tick(VoskNetsim *sim, const void *data, size_t length) {
-  uint32_t tick = 0;
-  if (!newest_input_tick(data, length, &tick) || tick < sim->drop_first) return 0;
-  if (tick <= sim->drop_last) {
+  uint32_t oldest = 0, newest = 0;
+  if (!input_tick_span(data, length, &oldest, &newest) || newest < sim->drop_first) return 0;
+  if (oldest <= sim->drop_last) {
     sim->drop_count++;
     return 1;
   }
   sim->drop_armed = 0;
-  psx_log(PSX_LOG_INFO, "vosk: link simulator dropped the %u input datagrams of ticks %u-%u (tick %u came)\n",
-          (unsigned)sim->drop_count, (unsigned)sim->drop_first, (unsigned)sim->drop_last, (unsigned)tick);
+  psx_log(PSX_LOG_INFO, "vosk: link simulator dropped the %u input datagrams carrying ticks %u-%u (ticks %u-%u came)\n",
+          (unsigned)sim->drop_count, (unsigned)sim->drop_first, (unsigned)sim->drop_last, (unsigned)oldest,
+          (unsigned)newest);
   fflush(stderr);
   return 0;
 }
@@ -211,7 +213,7 @@ VoskNetsim *vosk_netsim_create(void) {
   if (hold_armed)
     psx_log(PSX_LOG_INFO, "vosk: link simulator holds the input datagrams of ticks %u-%u\n", hold_first, hold_last);
   if (drop_armed)
-    psx_log(PSX_LOG_INFO, "vosk: link simulator drops the input datagrams of ticks %u-%u\n", drop_first, drop_last);
+    psx_log(PSX_LOG_INFO, "vosk: link simulator drops the input datagrams carrying ticks %u-%u\n", drop_first, drop_last);
   sim->next_report = vosk_os_monotonic_ms() + kReportMs;
   return sim;
 }

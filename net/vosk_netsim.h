@@ -11,10 +11,10 @@
    slowly, keeps them held. While held they still show their sender alive:
    vosk_netsim_held_notice hands the newest of them out once, for the
    receiver's liveness alone. VOSK_SIM_DROP_TICKS=FIRST-LAST drops, once,
-   the peer's input datagrams whose newest tick lies in FIRST..LAST, until
-   one newer than LAST arrives: a window longer than the ticks a datagram
-   repeats leaves a gap only a request can fill. The rest of the traffic
-   passes, so the peer still shows alive. 256 held datagrams at most (the
+   the peer's input datagrams that carry any tick of FIRST..LAST, until one
+   carrying only newer ticks arrives: those ticks never come unasked,
+   whatever the datagrams repeat. The rest of the traffic passes, so the
+   peer still shows alive. 256 held datagrams at most (the
    transport leaves the rest in the socket); one allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H

@@ -238,7 +238,7 @@ TEST(VoskNetsim, HoldTicksKeepsTheNewestWhenTheQueueIsFull) {
   vosk_netsim_destroy(sim);
 }
 
-TEST(VoskNetsim, DropTicksDropsTheWindowsInputsOnceAndPassesTheRest) {
+TEST(VoskNetsim, DropTicksDropsWhatCarriesTheWindowOnceAndPassesTheRest) {
   EnvGuard env;
   setenv("VOSK_SIM_DROP_TICKS", "20-22", 1);
   VoskNetsim *sim = vosk_netsim_create();
@@ -247,20 +247,23 @@ TEST(VoskNetsim, DropTicksDropsTheWindowsInputsOnceAndPassesTheRest) {
   ASSERT_EQ(hold(inputs_through(10, 19)), 1);
   EXPECT_EQ(due_now(sim), std::vector<uint32_t>{19});
   ASSERT_EQ(hold(inputs_through(15, 20)), 1);
-  ASSERT_EQ(hold(inputs_through(18, 22)), 1);
+  ASSERT_EQ(hold(inputs_through(21, 21)), 1);
   EXPECT_TRUE(due_now(sim).empty());  // both dropped
   uint8_t other[64];
   const int bye = vosk_proto_encode_bye(other, sizeof other, 0x1234u, 77, 1);
   ASSERT_GT(bye, 0);
   ASSERT_EQ(vosk_netsim_hold(sim, other, (size_t)bye, nullptr), 1);
   EXPECT_EQ(due_now(sim), std::vector<uint32_t>{0});  // what is not an input passes
-  ASSERT_EQ(hold(inputs_through(21, 23)), 1);
-  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{23});  // newer than the window: it ends
+  ASSERT_EQ(hold(inputs_through(22, 24)), 1);
+  EXPECT_TRUE(due_now(sim).empty());  // newer ticks, but it repeats 22
+  EXPECT_EQ(sim->drop_armed, 1);
+  ASSERT_EQ(hold(inputs_through(23, 25)), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{25});  // only newer ticks: the window ends
   EXPECT_EQ(sim->drop_armed, 0);
   ASSERT_EQ(hold(inputs_through(15, 21)), 1);  // a resend of the window passes now
   EXPECT_EQ(due_now(sim), std::vector<uint32_t>{21});
-  EXPECT_EQ(sim->drop_count, 2u);
-  EXPECT_EQ(sim->dropped, 2u);
+  EXPECT_EQ(sim->drop_count, 3u);
+  EXPECT_EQ(sim->dropped, 3u);
   vosk_netsim_destroy(sim);
 }
 
