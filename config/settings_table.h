@@ -501,6 +501,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("VOSK_SIM_JITTER_MS", SETTING_INT, "milliseconds, at most the latency", "0", kNoField, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_LOSS_PCT", SETTING_INT, "percent", "0", kNoField, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_HOLD_TICKS", SETTING_TEXT, "FIRST-LAST ticks", "none", kNoField, "net/vosk_netsim.cpp"),
+    setting_env("VOSK_SIM_DROP_TICKS", SETTING_TEXT, "FIRST-LAST ticks", "none", kNoField, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_SEED", SETTING_INT, "non-zero", "the built-in seed", kNoField, "net/vosk_netsim.cpp"),
     setting_env("PSX_PARITY_TCB", SETTING_INT, "a guest address", "0xA000E35C", SETTING_FIELD(PsxHostOptions, parity_tcb), "debug/parity_trace.cpp"),
     setting_env("PSX_PARITY_TRIGGER", SETTING_INT, "a guest address", "0x800CD3F8", SETTING_FIELD(PsxHostOptions, parity_trigger), "debug/parity_trace.cpp"),

@@ -42,20 +42,30 @@ bool env_tick_range(const char *name, uint32_t *first, uint32_t *last) {
   return true;
 }
 
-/* The newest tick an input datagram carries; false for any other datagram. */
-bool newest_input_tick(const void *data, size_t length, uint32_t *tick) {
+/* A tick window variable read with env_tick_range; a malformed one is
+   said (`what` the ticks that then stay untouched). */
+bool tick_window(const char *name, const char *what, uint32_t *first, uint32_t *last) {
+  const char *v = env_text::env_value(name);
+  if (env_tick_range(name, first, last)) return true;
+  if (v && *v)
+    psx_log(PSX_LOG_INFO, "vosk: %s=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks %s\n", name, v, what);
+  return false;
+}
+
+/* The oldest and newest ticks an input datagram carries; false for any
+   other datagram. */
+bool input_tick_span(const void *data, size_t length, uint32_t *oldest, uint32_t *newest) {
   const uint8_t *d = (const uint8_t *)data;
   if (length < 4) return false;
   const uint32_t magic = (uint32_t)d[0] | (uint32_t)d[1] << 8 | (uint32_t)d[2] << 16 | (uint32_t)d[3] << 24;
   VoskMessage m;
-  if (vosk_proto_decode(d, length, magic, &m) != 0 || m.type != VOSK_MSG_INPUT) return false;
-  bool any = false;
-  for (uint32_t i = 0; i < m.input_count; i++)
-    if (!any || m.inputs[i].tick > *tick) {
-      *tick = m.inputs[i].tick;
-      any = true;
-    }
-  return any;
+  if (vosk_proto_decode(d, length, magic, &m) != 0 || m.type != VOSK_MSG_INPUT || m.input_count == 0) return false;
+  *oldest = *newest = m.inputs[0].tick;
+  for (uint32_t i = 1; i < m.input_count; i++) {
+    if (m.inputs[i].tick < *oldest) *oldest = m.inputs[i].tick;
+    if (m.inputs[i].tick > *newest) *newest = m.inputs[i].tick;
+  }
+  return true;
 }
 
 VoskNetsimSlot *free_slot(VoskNetsim *sim) {
@@ -73,8 +83,8 @@ void take(VoskNetsim *sim, VoskNetsimSlot *s, const void *data, size_t length, c
   else
     memset(&s->from, 0, sizeof s->from);
   s->due_ms = due_ms;
+  s->arrival = sim->held++;
   s->used = 1;
-  sim->held++;
   if (++sim->queue > sim->peak_queue) sim->peak_queue = sim->queue;
 }
 
@@ -88,8 +98,8 @@ void deliver_held(VoskNetsim *sim, uint64_t now) {
 /* Holds an input datagram of the tick window, or ends the window when one
    newer than it comes: 1 when the datagram was held. */
 int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from) {
-  uint32_t tick = 0;
-  if (!newest_input_tick(data, length, &tick) || tick < sim->hold_first) return 0;
+  uint32_t oldest = 0, tick = 0;
+  if (!input_tick_span(data, length, &oldest, &tick) || tick < sim->hold_first) return 0;
   if (tick <= sim->hold_last) {
     VoskNetsimSlot *s = free_slot(sim);
     if (!s) {
@@ -112,6 +122,24 @@ int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSoc
   deliver_held(sim, vosk_os_monotonic_ms());
   psx_log(PSX_LOG_INFO, "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (tick %u came)\n",
           (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, (unsigned)tick);
+  fflush(stderr);
+  return 0;
+}
+
+/* Drops an input datagram that carries a tick of the drop window, or ends
+   the window when one carrying only newer ticks comes: 1 when the datagram
+   was dropped. */
+int drop_by_tick(VoskNetsim *sim, const void *data, size_t length) {
+  uint32_t oldest = 0, newest = 0;
+  if (!input_tick_span(data, length, &oldest, &newest) || newest < sim->drop_first) return 0;
+  if (oldest <= sim->drop_last) {
+    sim->drop_count++;
+    return 1;
+  }
+  sim->drop_armed = 0;
+  psx_log(PSX_LOG_INFO, "vosk: link simulator dropped the %u input datagrams carrying ticks %u-%u (ticks %u-%u came)\n",
+          (unsigned)sim->drop_count, (unsigned)sim->drop_first, (unsigned)sim->drop_last, (unsigned)oldest,
+          (unsigned)newest);
   fflush(stderr);
   return 0;
 }
@@ -140,15 +168,12 @@ void status_line(const VoskNetsim *sim) {
 extern "C" {
 
 VoskNetsim *vosk_netsim_create(void) {
-  uint32_t latency = 0, loss = 0, jitter = 0, seed = 0, hold_first = 0, hold_last = 0;
+  uint32_t latency = 0, loss = 0, jitter = 0, seed = 0, hold_first = 0, hold_last = 0, drop_first = 0, drop_last = 0;
   if (!env_u32("VOSK_SIM_LATENCY_MS", &latency)) latency = 0;
   if (!env_u32("VOSK_SIM_LOSS_PCT", &loss)) loss = 0;
-  const char *hold = env_text::env_value(env_key("VOSK_SIM_HOLD_TICKS"));
-  const bool hold_armed = env_tick_range("VOSK_SIM_HOLD_TICKS", &hold_first, &hold_last);
-  if (hold && *hold && !hold_armed)
-    psx_log(PSX_LOG_INFO,
-            "vosk: VOSK_SIM_HOLD_TICKS=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks held\n", hold);
-  if (latency == 0 && loss == 0 && !hold_armed) return nullptr;
+  const bool hold_armed = tick_window(env_key("VOSK_SIM_HOLD_TICKS"), "held", &hold_first, &hold_last);
+  const bool drop_armed = tick_window(env_key("VOSK_SIM_DROP_TICKS"), "dropped", &drop_first, &drop_last);
+  if (latency == 0 && loss == 0 && !hold_armed && !drop_armed) return nullptr;
   if (loss > VOSK_NETSIM_MAX_LOSS_PCT) {
     psx_log(PSX_LOG_INFO,
             "vosk: VOSK_SIM_LOSS_PCT=%u clamped to 90 — above that the handshakes never complete and the run "
@@ -181,9 +206,14 @@ VoskNetsim *vosk_netsim_create(void) {
   sim->hold_first = hold_first;
   sim->hold_last = hold_last;
   sim->hold_armed = hold_armed;
+  sim->drop_first = drop_first;
+  sim->drop_last = drop_last;
+  sim->drop_armed = drop_armed;
   status_line(sim);
   if (hold_armed)
     psx_log(PSX_LOG_INFO, "vosk: link simulator holds the input datagrams of ticks %u-%u\n", hold_first, hold_last);
+  if (drop_armed)
+    psx_log(PSX_LOG_INFO, "vosk: link simulator drops the input datagrams carrying ticks %u-%u\n", drop_first, drop_last);
   sim->next_report = vosk_os_monotonic_ms() + kReportMs;
   return sim;
 }
@@ -199,6 +229,10 @@ void vosk_netsim_destroy(VoskNetsim *sim) {
 
 int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from) {
   if (!sim || !data || length < 1 || length > VOSK_PROTO_MAX_DATAGRAM) return 0;
+  if (sim->drop_armed && drop_by_tick(sim, data, length)) {
+    sim->dropped++;
+    return 1;
+  }
   if (sim->loss_pct > 0 && next_random(sim) % 100u < sim->loss_pct) {
     sim->dropped++;
     return 1;
@@ -222,6 +256,13 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
   return 0;
 }
 
+int vosk_netsim_has_room(const VoskNetsim *sim) {
+  if (!sim || sim->queue < (int32_t)VOSK_NETSIM_SLOTS) return 1;
+  for (const VoskNetsimSlot &s : sim->slots)
+    if (s.used && s.due_ms != VOSK_NETSIM_BY_TICK) return 0;
+  return 1;
+}
+
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
   if (!sim) return 0;
   const uint64_t now = vosk_os_monotonic_ms();
@@ -235,7 +276,9 @@ size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *fro
   }
   VoskNetsimSlot *best = nullptr;
   for (VoskNetsimSlot &s : sim->slots)
-    if (s.used && s.due_ms <= now && (!best || s.due_ms < best->due_ms)) best = &s;
+    if (s.used && s.due_ms <= now &&
+        (!best || s.due_ms < best->due_ms || (s.due_ms == best->due_ms && s.arrival < best->arrival)))
+      best = &s;
   if (!best) return 0;
   best->used = 0;
   sim->queue--;

@@ -10,8 +10,12 @@
    silence after which a peer counts as gone; a peer still advancing, if
    slowly, keeps them held. While held they still show their sender alive:
    vosk_netsim_held_notice hands the newest of them out once, for the
-   receiver's liveness alone. 256 held datagrams at most; one
-   allocation at creation. */
+   receiver's liveness alone. VOSK_SIM_DROP_TICKS=FIRST-LAST drops, once,
+   the peer's input datagrams that carry any tick of FIRST..LAST, until one
+   carrying only newer ticks arrives: those ticks never come unasked,
+   whatever the datagrams repeat. The rest of the traffic passes, so the
+   peer still shows alive. 256 held datagrams at most (the
+   transport leaves the rest in the socket); one allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
 
@@ -31,6 +35,7 @@ typedef struct VoskNetsimSlot {
   uint8_t data[VOSK_PROTO_MAX_DATAGRAM];
   uint64_t length;
   uint64_t due_ms; /* VOSK_NETSIM_BY_TICK while held for the tick window */
+  uint64_t arrival; /* order of taking: datagrams due at once leave in it */
   VoskSockAddr from;
   int32_t used;
 } VoskNetsimSlot;
@@ -50,8 +55,12 @@ typedef struct VoskNetsim {
   uint32_t hold_newest; /* the newest tick among them */
   uint64_t hold_grew_ms; /* when that tick last grew */
   VoskNetsimSlot notice; /* the newest datagram held for the window, until handed out */
+  uint32_t drop_first; /* the drop window; drop_armed 0 once it ended */
+  uint32_t drop_last;
+  int32_t drop_armed;
+  uint32_t drop_count; /* input datagrams dropped for it */
   uint64_t next_report;
-  uint64_t held;
+  uint64_t held; /* datagrams taken; the next one's arrival */
   uint64_t overflow;
   uint64_t dropped;
   int32_t queue;
@@ -64,6 +73,10 @@ void vosk_netsim_destroy(VoskNetsim *sim);
 /* 1 when the datagram was taken (held or dropped), 0 when it is to be
    delivered now. */
 int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from);
+/* 1 while a datagram read now has a place: a free slot, or a queue held
+   only for the tick window (a newer input must still come through to end
+   it). */
+int vosk_netsim_has_room(const VoskNetsim *sim);
 /* Length of the earliest held datagram that is due, or 0. */
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from);
 /* Length of a copy of the newest datagram held for the tick window since

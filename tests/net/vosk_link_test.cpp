@@ -18,7 +18,7 @@ struct EnvGuard {
   ~EnvGuard() { clear(); }
   static void clear() {
     for (const char *n : {"VOSK_SIM_LATENCY_MS", "VOSK_SIM_JITTER_MS", "VOSK_SIM_LOSS_PCT", "VOSK_SIM_SEED",
-                          "VOSK_SIM_HOLD_TICKS"})
+                          "VOSK_SIM_HOLD_TICKS", "VOSK_SIM_DROP_TICKS"})
       unsetenv(n);
   }
 };
@@ -91,7 +91,7 @@ TEST(VoskNetsim, FullQueueDeliversTheNextDatagramAtOnce) {
   vosk_netsim_destroy(sim);
 }
 
-TEST(VoskNetsim, HoldTicksTakesARangeFirstToLast) {
+TEST(VoskNetsim, TickWindowsTakeARangeFirstToLast) {
   EnvGuard env;
   struct Case {
     const char *value;
@@ -102,16 +102,21 @@ TEST(VoskNetsim, HoldTicksTakesARangeFirstToLast) {
       {"450-", false, 0, 0},       {"-1-5", false, 0, 0}, {"4--5", false, 0, 0}, {"4-5x", false, 0, 0},
       {"4294967296-4294967297", false, 0, 0},
   };
-  for (const Case &c : cases) {
-    setenv("VOSK_SIM_HOLD_TICKS", c.value, 1);
-    VoskNetsim *sim = vosk_netsim_create();
-    EXPECT_EQ(sim != nullptr, c.engaged) << c.value;
-    if (sim) {
-      EXPECT_EQ(sim->hold_first, c.first) << c.value;
-      EXPECT_EQ(sim->hold_last, c.last) << c.value;
-      EXPECT_EQ(sim->latency_ms, 0u) << c.value;
+  for (const bool drop : {false, true}) {
+    const char *name = drop ? "VOSK_SIM_DROP_TICKS" : "VOSK_SIM_HOLD_TICKS";
+    for (const Case &c : cases) {
+      setenv(name, c.value, 1);
+      VoskNetsim *sim = vosk_netsim_create();
+      EXPECT_EQ(sim != nullptr, c.engaged) << name << "=" << c.value;
+      if (sim) {
+        EXPECT_EQ(drop ? sim->drop_first : sim->hold_first, c.first) << name << "=" << c.value;
+        EXPECT_EQ(drop ? sim->drop_last : sim->hold_last, c.last) << name << "=" << c.value;
+        EXPECT_EQ(drop ? sim->hold_armed : sim->drop_armed, 0) << name << "=" << c.value;
+        EXPECT_EQ(sim->latency_ms, 0u) << name << "=" << c.value;
+      }
+      vosk_netsim_destroy(sim);
     }
-    vosk_netsim_destroy(sim);
+    unsetenv(name);
   }
 }
 
@@ -231,6 +236,88 @@ TEST(VoskNetsim, HoldTicksKeepsTheNewestWhenTheQueueIsFull) {
   EXPECT_EQ(released.size(), VOSK_NETSIM_SLOTS);
   EXPECT_NE(std::find(released.begin(), released.end(), 100u + VOSK_NETSIM_SLOTS + 9), released.end());
   vosk_netsim_destroy(sim);
+}
+
+TEST(VoskNetsim, DropTicksDropsWhatCarriesTheWindowOnceAndPassesTheRest) {
+  EnvGuard env;
+  setenv("VOSK_SIM_DROP_TICKS", "20-22", 1);
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  const auto hold = [&](const std::vector<uint8_t> &d) { return vosk_netsim_hold(sim, d.data(), d.size(), nullptr); };
+  ASSERT_EQ(hold(inputs_through(10, 19)), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{19});
+  ASSERT_EQ(hold(inputs_through(15, 20)), 1);
+  ASSERT_EQ(hold(inputs_through(21, 21)), 1);
+  EXPECT_TRUE(due_now(sim).empty());  // both dropped
+  uint8_t other[64];
+  const int bye = vosk_proto_encode_bye(other, sizeof other, 0x1234u, 77, 1);
+  ASSERT_GT(bye, 0);
+  ASSERT_EQ(vosk_netsim_hold(sim, other, (size_t)bye, nullptr), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{0});  // what is not an input passes
+  ASSERT_EQ(hold(inputs_through(22, 24)), 1);
+  EXPECT_TRUE(due_now(sim).empty());  // newer ticks, but it repeats 22
+  EXPECT_EQ(sim->drop_armed, 1);
+  ASSERT_EQ(hold(inputs_through(23, 25)), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{25});  // only newer ticks: the window ends
+  EXPECT_EQ(sim->drop_armed, 0);
+  ASSERT_EQ(hold(inputs_through(15, 21)), 1);  // a resend of the window passes now
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{21});
+  EXPECT_EQ(sim->drop_count, 3u);
+  EXPECT_EQ(sim->dropped, 3u);
+  vosk_netsim_destroy(sim);
+}
+
+TEST(VoskNetsim, DatagramsDueTogetherLeaveInTheOrderTheyCame) {
+  EnvGuard env;
+  setenv("VOSK_SIM_HOLD_TICKS", "1000-1001", 1);  // engages it with no delay
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  const auto hold = [&](uint32_t newest) {
+    const std::vector<uint8_t> d = inputs_through(newest, newest);
+    return vosk_netsim_hold(sim, d.data(), d.size(), nullptr);
+  };
+  for (uint32_t t = 1; t <= 3; t++) ASSERT_EQ(hold(t), 1);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  ASSERT_GT(vosk_netsim_due(sim, buf, sizeof buf, nullptr), 0u);
+  ASSERT_EQ(hold(4), 1);  // takes the slot the first one left
+  EXPECT_EQ(due_now(sim), (std::vector<uint32_t>{2, 3, 4}));
+  vosk_netsim_destroy(sim);
+}
+
+// A receiver that falls behind by more datagrams than the simulator holds
+// still gets every one, in order: the rest wait in the socket.
+TEST(VoskTransport, ABacklogLongerThanTheQueueArrivesWholeAndInOrder) {
+  EnvGuard env;
+  setenv("VOSK_SIM_LATENCY_MS", "1", 1);
+  VoskTransport a, b;
+  vosk_transport_init(&a);
+  vosk_transport_init(&b);
+  ASSERT_EQ(vosk_transport_start_lan(&a, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_transport_start_lan(&b, "127.0.0.1:0", local(a).c_str()), 0);
+  const uint32_t total = VOSK_NETSIM_SLOTS + 64;
+  for (uint32_t i = 0; i < total; i++) ASSERT_EQ(vosk_transport_send(&b, &i, sizeof i), (int)sizeof i);
+  std::vector<uint32_t> got;
+  uint8_t buf[64];
+  for (int wait = 0; got.size() < total && wait < 10000;) {
+    const int n = vosk_transport_recv(&a, buf, sizeof buf, nullptr);
+    if (n == (int)sizeof(uint32_t)) {
+      uint32_t v;
+      memcpy(&v, buf, sizeof v);
+      got.push_back(v);
+    } else if (n == 0) {
+      usleep(1000);
+      wait++;
+    } else {
+      ADD_FAILURE() << "recv gave " << n;
+      break;
+    }
+  }
+  ASSERT_NE(a.sim, nullptr);
+  EXPECT_EQ(a.sim->overflow, 0u);
+  ASSERT_EQ(got.size(), total);
+  for (uint32_t i = 0; i < total; i++) ASSERT_EQ(got[i], i);
+  vosk_transport_shutdown(&a);
+  vosk_transport_shutdown(&b);
 }
 
 TEST(VoskTransport, DirectPeerFiltersOtherSenders) {

@@ -313,11 +313,12 @@ TEST_F(OnlineAutomatch, TwoLaunchersQueueAcceptAndPlayInOneRoom) {
 // players play the demo to its end with the room's rollback and both
 // spectators simulate it from the relayed confirmed inputs with the same
 // frame digests, contributing none; Dusk's link loses a fifth of what it
-// receives, and it asks for what it misses. All four launchers show the
-// room again with everyone in their places.
+// receives and every input datagram that carries one of ten ticks, which
+// no later datagram repeats, so it must ask for what it misses. All four
+// launchers show the room again with everyone in their places.
 TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDigests) {
   for (int i = 0; i < 3; i++) start(i);
-  start_seat(3, {}, {"PSX_NET_LOBBY_URL=" + lobby.url(), "VOSK_SIM_LOSS_PCT=20"});
+  start_seat(3, {}, {"PSX_NET_LOBBY_URL=" + lobby.url(), "VOSK_SIM_LOSS_PCT=20", "VOSK_SIM_DROP_TICKS=50-59"});
   ASSERT_NO_FATAL_FAILURE(host_and_join(true));
   ASSERT_NO_FATAL_FAILURE(online_as(2, "Cedar"));
   ASSERT_NO_FATAL_FAILURE(join(2, "seat S1 Cedar"));
