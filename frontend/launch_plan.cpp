@@ -14,7 +14,6 @@
 #include "core/report_file.h"
 #include "debug/debug_server.h"
 #include "debug/parity_trace.h"
-#include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
@@ -104,17 +103,17 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.save_states = resolved.save_states;
   plan.movie_skip = resolved.movie_skip;
   plan.debug = resolved.debug;
+  plan.audio = resolved.audio;
   return ok;
 }
 
-/* The resolved settings applied, once, to the players, save states, devices,
-   audio output and presentation. */
+/* The resolved settings applied, once, to the players, save states, devices
+   and presentation (the audio output opens with its choices). */
 void apply_settings(const LaunchPlan &plan) {
   const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
   players_apply(plan.players);
   savestate_host_apply_choices(plan.save_states);
   startup_apply_devices(plan.devices);
-  g_audio_freq = plan.settings.frequency.value;
   video_choices_apply(plan.video);
   startup_movie_skip(plan.movie_skip);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
@@ -238,7 +237,6 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
   adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path));
   if (!resolve_settings(plan, command_line)) return ending(plan, 1);
-  if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
   if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);
   LauncherStartState launcher_state = launch_plan_launcher_state(plan);

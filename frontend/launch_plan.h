@@ -13,6 +13,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
@@ -57,6 +58,7 @@ struct LaunchPlan {
   SaveStateChoices save_states;
   MovieSkipChoices movie_skip;
   DebugServerChoices debug;
+  AudioChoices audio;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

@@ -14,6 +14,7 @@
 #include "config/game_config.h"
 #include "config/launch_options.h"
 #include "config/user_settings.h"
+#include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
@@ -48,6 +49,7 @@ struct ResolvedSettings {
   SaveStateChoices save_states;
   MovieSkipChoices movie_skip;
   DebugServerChoices debug;
+  AudioChoices audio;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings_table.h"
+#include "frontend/audio_output.h"
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
 #include "frontend/debug_server_host.h"
@@ -203,6 +204,12 @@ std::string debug_port(const Records &r) {
   return std::to_string(debug_server_choices_resolve(r.launch, &r.user, &r.runtime).port);
 }
 
+// The rate and the ring's fill the audio output opens with.
+std::string audio(const Records &r) {
+  const AudioChoices c = audio_choices_resolve(&r.runtime, &r.user);
+  return fmt::format("{} {}", c.frequency, c.target_ms);
+}
+
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
@@ -244,6 +251,8 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/startup_pgxp.cpp", precise_geometry},
       {"frontend/savestate_host.cpp", save_states},
       {"frontend/startup_movie_skip.cpp", movie_skip},
+      {"frontend/audio_output.cpp", audio, SETTING_RECORD_RUNTIME_CONFIG},
+      {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},

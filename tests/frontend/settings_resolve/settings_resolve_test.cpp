@@ -350,6 +350,32 @@ TEST(SettingsResolve, TheDebugPortTakesEachSourceOverTheOnesBelowIt) {
   }
 }
 
+// The output's rate is settings.toml's, the ring's fill game.toml's; either
+// file left out leaves the built-in 44,100 Hz and 180 ms.
+TEST(SettingsResolve, TheAudioTakesTheRateFromTheSettingsAndTheFillFromTheGame) {
+  struct Case {
+    const char *name;
+    bool game;  // [audio] buffer_ms = 60
+    const char *settings;
+    int frequency;
+    double target_ms;
+  };
+  const Case cases[] = {
+      {"no files", false, "", 44100, 180.0},
+      {"game.toml's fill", true, "", 44100, 60.0},
+      {"settings.toml's rate beside game.toml's fill", true, "[audio]\nfrequency = 48000\n", 48000, 60.0},
+      {"settings.toml's rate without a game.toml", false, "[audio]\nfrequency = 32000\n", 32000, 180.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.runtime.audio_buffer_ms = 60;
+    const AudioChoices a = resolved(c.game ? &game : nullptr, c.settings).audio;
+    EXPECT_EQ(a.frequency, c.frequency);
+    EXPECT_EQ(a.target_ms, c.target_ms);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
