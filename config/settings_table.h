@@ -287,7 +287,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_user("controller.multitap", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, multitap), "frontend/startup_devices.cpp"),
     setting_user("controller.multitap_analog", SETTING_BOOL, "", "true", SETTING_FIELD(UserSettings, multitap_analog), "frontend/startup_devices.cpp"),
     setting_user("controller.deadzone", SETTING_INT, "0..32767", "3277", SETTING_FIELD(UserSettings, shared_deadzone), "frontend/player_input.cpp"),
-    setting_user("localization.language", SETTING_TEXT, "", "en", SETTING_FIELD(UserSettings, language), "frontend/launch_plan.cpp"),
+    setting_user("localization.language", SETTING_TEXT, "", "en", SETTING_FIELD(UserSettings, language), "frontend/mod_launch.cpp"),
     setting_user("quillet_timing.mode", SETTING_WORD, "stock|off|medium|permissive|easy|custom", "stock", SETTING_FIELD(UserSettings, timing_mode), nullptr),
     setting_user("quillet_timing.extra_early", SETTING_INT, "0..60", "0", SETTING_FIELD(UserSettings, timing_extra_early), nullptr),
     setting_user("quillet_timing.extra_late", SETTING_INT, "0..60", "0", SETTING_FIELD(UserSettings, timing_extra_late), nullptr),

@@ -104,6 +104,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.movie_skip = resolved.movie_skip;
   plan.debug = resolved.debug;
   plan.audio = resolved.audio;
+  plan.translation = std::move(resolved.translation);
   return ok;
 }
 
@@ -138,7 +139,7 @@ bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, co
     if (!resolve_settings(plan, command_line)) return false;
   }
   apply_settings(plan);
-  if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
+  mod_launch_set_translation_language(plan.translation);
   if (!launched.disc.empty()) plan.options.disc_path = launched.disc.string();
   if (!launched.bios.empty()) {
     plan.options.bios_path = launched.bios.string();
@@ -225,7 +226,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   if (!load_game_toml(plan.options, plan.exe_dir, plan.game)) return ending(plan, 1);
   if (plan.game) {
     const MorvathenV4::GameConfig &game = *plan.game;
-    mod_launch_start_translation(game);
+    mod_launch_start_translation(translation_choices_resolve(game, nullptr));
     apply_game_vsync_query(game);
     apply_game_widescreen(game);
     startup_configure_game(game);

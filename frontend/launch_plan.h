@@ -17,6 +17,7 @@
 #include "frontend/command_line.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/mod_launch.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -59,6 +60,7 @@ struct LaunchPlan {
   MovieSkipChoices movie_skip;
   DebugServerChoices debug;
   AudioChoices audio;
+  TranslationChoices translation;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

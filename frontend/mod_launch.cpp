@@ -48,11 +48,22 @@ void apply_host_settings() {
 
 }  // namespace
 
-void mod_launch_start_translation(const MorvathenV4::GameConfig &game) {
-  text_xlate_init(game.config_path.parent_path().c_str(), game.runtime.language.c_str());
+TranslationChoices translation_choices_resolve(const MorvathenV4::GameConfig &game,
+                                               const MorvathenV4::UserSettings *settings) {
+  TranslationChoices c;
+  c.game_dir = game.config_path.parent_path();
+  c.game_language = game.runtime.language;
+  if (settings && settings->language.present) c.language = settings->language.value;
+  return c;
 }
 
-void mod_launch_set_translation_language(const std::string &language) { text_xlate_set_language(language.c_str()); }
+void mod_launch_start_translation(const TranslationChoices &choices) {
+  text_xlate_init(choices.game_dir.c_str(), choices.game_language.c_str());
+}
+
+void mod_launch_set_translation_language(const TranslationChoices &choices) {
+  if (choices.language) text_xlate_set_language(choices.language->c_str());
+}
 
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
   mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);

@@ -16,6 +16,7 @@
 #include "config/user_settings.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
+#include "frontend/mod_launch.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -50,6 +51,7 @@ struct ResolvedSettings {
   MovieSkipChoices movie_skip;
   DebugServerChoices debug;
   AudioChoices audio;
+  TranslationChoices translation;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

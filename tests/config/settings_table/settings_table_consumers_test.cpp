@@ -16,6 +16,7 @@
 #include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/load_accel.h"
+#include "frontend/mod_launch.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
@@ -210,6 +211,11 @@ std::string audio(const Records &r) {
   return fmt::format("{} {}", c.frequency, c.target_ms);
 }
 
+// The language the translation tables switch to once the launcher closed.
+std::string translation(const Records &r) {
+  return translation_choices_resolve(r.game, &r.user).language.value_or("-");
+}
+
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
@@ -253,6 +259,7 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/startup_movie_skip.cpp", movie_skip},
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/mod_launch.cpp", translation, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},

@@ -376,6 +376,34 @@ TEST(SettingsResolve, TheAudioTakesTheRateFromTheSettingsAndTheFillFromTheGame) 
   }
 }
 
+// The tables start with the game's language; settings.toml's is switched to
+// when it names one; without a game.toml nothing is translated.
+TEST(SettingsResolve, TheTranslationTakesTheGamesLanguageAndTheSettingsChoice) {
+  struct Case {
+    const char *name;
+    bool game;  // runtime.language = "de" in /g/game.toml
+    const char *settings;
+    const char *game_language;
+    std::optional<std::string> language;
+  };
+  const Case cases[] = {
+      {"no files", false, "", "", std::nullopt},
+      {"game.toml alone", true, "", "de", std::nullopt},
+      {"settings.toml's language beside the game's", true, "[localization]\nlanguage = \"fr\"\n", "de", "fr"},
+      {"settings.toml without a game.toml", false, "[localization]\nlanguage = \"fr\"\n", "", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.config_path = "/g/game.toml";
+    game.runtime.language = "de";
+    const TranslationChoices t = resolved(c.game ? &game : nullptr, c.settings).translation;
+    EXPECT_EQ(t.game_dir, c.game ? std::filesystem::path("/g") : std::filesystem::path());
+    EXPECT_EQ(t.game_language, c.game_language);
+    EXPECT_EQ(t.language, c.language);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
