@@ -255,7 +255,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_user("launcher.skip_launcher", SETTING_BOOL, "", "false", SETTING_FIELD(UserSettings, skip_launcher), "frontend/launcher_handoff.cpp"),
     setting_user("debug.port", SETTING_INT, "0..65535", "0 (off)", SETTING_FIELD(UserSettings, debug_port), "frontend/debug_server_host.cpp"),
     setting_user("netplay.player_name", SETTING_TEXT, "", "none", SETTING_FIELD(UserSettings, player_name), "frontend/psx_launcher_adapter.cpp"),
-    setting_user("netplay.lobby_url", SETTING_TEXT, "", "none", SETTING_FIELD(UserSettings, lobby_url), "frontend/launch_plan.cpp"),
+    setting_user("netplay.lobby_url", SETTING_TEXT, "", "none", SETTING_FIELD(UserSettings, lobby_url), "frontend/netplay_identity.cpp"),
     setting_user("bios.path", SETTING_PATH, "", "bios/OpenBIOS.BIN", SETTING_FIELD(UserSettings, bios_path), "frontend/startup_values.cpp"),
     setting_user("disc.path", SETTING_PATH, "", "none", SETTING_FIELD(UserSettings, disc_path), "frontend/startup_values.cpp"),
     setting_user("disc.selected", SETTING_INT, "1.. (roster position)", "1", SETTING_FIELD(UserSettings, selected_disc), "frontend/startup_values.cpp"),

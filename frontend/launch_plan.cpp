@@ -77,12 +77,6 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
-/* The settings the run starts from, and the launcher's lobby address among them. */
-void adopt_settings(LaunchPlan &plan, MorvathenV4::UserSettings settings) {
-  plan.settings = std::move(settings);
-  if (!plan.settings.lobby_url.value.empty()) g_lnch.lobby_url = plan.settings.lobby_url.value;
-}
-
 /* Every source resolved (again after the launcher's PLAY rewrote
    settings.toml: from the sources, not the last result); nothing applied.
    False when start-up must end. */
@@ -105,7 +99,17 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.debug = resolved.debug;
   plan.audio = resolved.audio;
   plan.translation = std::move(resolved.translation);
+  plan.identity = std::move(resolved.identity);
   return ok;
+}
+
+/* The settings the run starts from, resolved, and the launcher's lobby
+   address among them taken at once. False when start-up must end. */
+bool adopt_settings(LaunchPlan &plan, MorvathenV4::UserSettings settings, const LaunchOptions &command_line) {
+  plan.settings = std::move(settings);
+  if (!resolve_settings(plan, command_line)) return false;
+  netplay_identity_apply_choices(plan.identity);
+  return true;
 }
 
 /* The resolved settings applied, once, to the players, save states, devices
@@ -134,10 +138,9 @@ LaunchPlan ending(LaunchPlan &plan, int status) {
    starts from it). */
 bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &command_line) {
   plan.last_match = launched.netplay;
-  if (launched.settings_written) {
-    adopt_settings(plan, MorvathenV4::load_user_settings(g_lnch.settings_path));
-    if (!resolve_settings(plan, command_line)) return false;
-  }
+  if (launched.settings_written &&
+      !adopt_settings(plan, MorvathenV4::load_user_settings(g_lnch.settings_path), command_line))
+    return false;
   apply_settings(plan);
   mod_launch_set_translation_language(plan.translation);
   if (!launched.disc.empty()) plan.options.disc_path = launched.disc.string();
@@ -236,8 +239,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   }
   const LaunchOptions command_line = plan.options;
   g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
-  adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path));
-  if (!resolve_settings(plan, command_line)) return ending(plan, 1);
+  if (!adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path), command_line)) return ending(plan, 1);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
   if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);
   LauncherStartState launcher_state = launch_plan_launcher_state(plan);

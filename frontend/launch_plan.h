@@ -18,6 +18,7 @@
 #include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -61,6 +62,7 @@ struct LaunchPlan {
   DebugServerChoices debug;
   AudioChoices audio;
   TranslationChoices translation;
+  NetplayIdentityChoices identity;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

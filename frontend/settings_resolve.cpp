@@ -19,6 +19,7 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.movie_skip = movie_skip_choices_resolve(runtime, sources.user);
   out.debug = debug_server_choices_resolve(sources.command_line, sources.user, runtime);
   out.audio = audio_choices_resolve(runtime, sources.user);
+  out.identity = netplay_identity_choices_resolve(sources.user);
   if (sources.game) out.translation = translation_choices_resolve(*sources.game, sources.user);
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);

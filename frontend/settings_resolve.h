@@ -17,6 +17,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/mod_launch.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -52,6 +53,7 @@ struct ResolvedSettings {
   DebugServerChoices debug;
   AudioChoices audio;
   TranslationChoices translation;
+  NetplayIdentityChoices identity;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

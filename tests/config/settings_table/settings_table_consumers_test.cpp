@@ -17,6 +17,7 @@
 #include "frontend/launcher_handoff.h"
 #include "frontend/load_accel.h"
 #include "frontend/mod_launch.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
@@ -216,6 +217,11 @@ std::string translation(const Records &r) {
   return translation_choices_resolve(r.game, &r.user).language.value_or("-");
 }
 
+// The lobby address the launcher starts with.
+std::string lobby_address(const Records &r) {
+  return netplay_identity_choices_resolve(&r.user).lobby_url;
+}
+
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
@@ -260,6 +266,7 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
       {"frontend/mod_launch.cpp", translation, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/netplay_identity.cpp", lobby_address, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},

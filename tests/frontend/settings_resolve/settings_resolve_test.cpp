@@ -404,6 +404,21 @@ TEST(SettingsResolve, TheTranslationTakesTheGamesLanguageAndTheSettingsChoice) {
   }
 }
 
+// The lobby address is settings.toml's alone; an empty one is none.
+TEST(SettingsResolve, TheLobbyAddressIsTheSettingsOwn) {
+  const struct {
+    const char *name, *settings, *url;
+  } cases[] = {
+      {"none kept", "", ""},
+      {"an empty one", "[netplay]\nlobby_url = \"\"\n", ""},
+      {"a kept one", "[netplay]\nlobby_url = \"wss://127.0.0.1:9/lobby\"\n", "wss://127.0.0.1:9/lobby"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolved(nullptr, c.settings).identity.lobby_url, c.url);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
