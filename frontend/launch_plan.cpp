@@ -100,6 +100,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.audio = resolved.audio;
   plan.translation = std::move(resolved.translation);
   plan.identity = std::move(resolved.identity);
+  plan.overlays = std::move(resolved.overlays);
   return ok;
 }
 
@@ -254,7 +255,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   const LaunchOptions &opt = plan.options;
   if (plan.game)
     launch_arm_game_options(plan.game->config_path.parent_path(), plan.values.state_dir, plan.values.game_id);
-  if (plan.game) overlay_startup_host_start(*plan.game, plan.exe_dir, opt.game_config_path);
+  if (plan.overlays) overlay_startup_host_start(*plan.overlays);
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();

@@ -19,6 +19,7 @@
 #include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_identity.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -63,6 +64,7 @@ struct LaunchPlan {
   AudioChoices audio;
   TranslationChoices translation;
   NetplayIdentityChoices identity;
+  std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

@@ -20,7 +20,10 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.debug = debug_server_choices_resolve(sources.command_line, sources.user, runtime);
   out.audio = audio_choices_resolve(runtime, sources.user);
   out.identity = netplay_identity_choices_resolve(sources.user);
-  if (sources.game) out.translation = translation_choices_resolve(*sources.game, sources.user);
+  if (sources.game) {
+    out.translation = translation_choices_resolve(*sources.game, sources.user);
+    out.overlays = overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);
+  }
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);
   if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);

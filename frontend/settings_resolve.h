@@ -10,6 +10,7 @@
 #define MORV_FRONTEND_SETTINGS_RESOLVE_H
 
 #include <filesystem>
+#include <optional>
 
 #include "config/game_config.h"
 #include "config/launch_options.h"
@@ -18,6 +19,7 @@
 #include "frontend/debug_server_host.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_identity.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -54,6 +56,7 @@ struct ResolvedSettings {
   AudioChoices audio;
   TranslationChoices translation;
   NetplayIdentityChoices identity;
+  std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

@@ -18,6 +18,7 @@
 #include "frontend/load_accel.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_identity.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
@@ -86,6 +87,8 @@ bool put(const SettingField &f, R &record, int attempt) {
     return pick(std::vector<T>{{"a.bin"}, {"a.bin", "b.bin"}});
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return pick(std::vector<T>{{"SLUS_000.01"}});
+  } else if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
+    return pick(std::vector<T>{{0x80010000u}});
   } else {  // a file member: a new value, its default present, a value of 0
     if (attempt > 2) return false;
     using V = decltype(m->value);
@@ -106,7 +109,8 @@ bool put_any(const SettingField &f, R &record, int attempt) {
          put<uint16_t>(f, record, attempt) || put<double>(f, record, attempt) ||
          put<std::string>(f, record, attempt) || put<std::optional<std::string>>(f, record, attempt) ||
          put<fs::path>(f, record, attempt) || put<std::vector<fs::path>>(f, record, attempt) ||
-         put<std::vector<std::string>>(f, record, attempt) || put<Setting<bool>>(f, record, attempt) ||
+         put<std::vector<std::string>>(f, record, attempt) || put<std::vector<uint32_t>>(f, record, attempt) ||
+         put<Setting<bool>>(f, record, attempt) ||
          put<Setting<int>>(f, record, attempt) || put<Setting<double>>(f, record, attempt) ||
          put<Setting<std::string>>(f, record, attempt) || put<Setting<fs::path>>(f, record, attempt);
 }
@@ -222,6 +226,20 @@ std::string lobby_address(const Records &r) {
   return netplay_identity_choices_resolve(&r.user).lobby_url;
 }
 
+// Whether the overlay worker starts, and what it is given when the cache is on.
+std::string overlay_inputs(const Records &r, const fs::path &exe_dir) {
+  MorvathenV4::GameConfig game = r.game;
+  game.runtime = r.runtime;
+  const bool starts = overlay_startup_inputs_resolve(game, exe_dir, std::nullopt).has_value();
+  game.runtime.overlay_cache = true;
+  const OverlayStartupInputs in = *overlay_startup_inputs_resolve(game, exe_dir, std::nullopt);
+  std::string blocks;
+  for (uint32_t a : in.native_block) blocks += fmt::format("{:x},", a);
+  return fmt::format("{} {} {} {} [{}] {} {} {} {} {}", starts, in.capture_history, in.capture_persist_dir,
+                     in.overlay_config_hash, blocks, in.backend, in.has_autocompile_cmd, in.autocompile_cmd,
+                     in.has_autocompile_cmd_tcc, in.autocompile_cmd_tcc);
+}
+
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
   return {
       {"frontend/startup_video.cpp",
@@ -267,6 +285,8 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
       {"frontend/mod_launch.cpp", translation, SETTING_RECORD_USER_SETTINGS},
       {"frontend/netplay_identity.cpp", lobby_address, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/overlay_startup_host.cpp", [exe_dir](const Records &r) { return overlay_inputs(r, exe_dir); },
+       SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},

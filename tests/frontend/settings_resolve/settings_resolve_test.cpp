@@ -419,6 +419,40 @@ TEST(SettingsResolve, TheLobbyAddressIsTheSettingsOwn) {
   }
 }
 
+// The overlay worker's inputs are game.toml's when it turns the cache on;
+// the file they name is --game's, else the one the game was loaded from.
+TEST(SettingsResolve, TheOverlayInputsAreTheGamesWhenItTurnsTheCacheOn) {
+  struct Case {
+    const char *name;
+    bool game, cache;
+    std::optional<std::string> option;
+    std::optional<std::string> toml;  // none: no inputs
+  };
+  const Case cases[] = {
+      {"no game.toml", false, true, std::nullopt, std::nullopt},
+      {"the cache off", true, false, std::nullopt, std::nullopt},
+      {"the loaded file", true, true, std::nullopt, "/g/game.toml"},
+      {"--game's path", true, true, "/h/game.toml", "/h/game.toml"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.id = "demo";
+    game.config_path = "/g/game.toml";
+    game.runtime.overlay_cache = c.cache;
+    game.runtime.overlay_backend = "tcc";
+    LaunchOptions command_line;
+    command_line.game_config_path = c.option;
+    const ResolvedSettings out = resolved(c.game ? &game : nullptr, "", command_line);
+    ASSERT_EQ(out.overlays.has_value(), c.toml.has_value());
+    if (!out.overlays) continue;
+    EXPECT_EQ(out.overlays->game_toml_path, c.toml);
+    EXPECT_EQ(out.overlays->game_id, "demo");
+    EXPECT_EQ(out.overlays->backend, "tcc");
+    EXPECT_FALSE(out.overlays->exe_dir.empty());
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
