@@ -101,6 +101,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.translation = std::move(resolved.translation);
   plan.identity = std::move(resolved.identity);
   plan.overlays = std::move(resolved.overlays);
+  plan.mod_runtime = std::move(resolved.mod_runtime);
   return ok;
 }
 
@@ -242,7 +243,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
   if (!adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path), command_line)) return ending(plan, 1);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
-  if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);
+  if (plan.mod_runtime) mod_launch_initialize(*plan.mod_runtime);
   LauncherStartState launcher_state = launch_plan_launcher_state(plan);
   if (plan.options.disc_path) launcher_state.disc = *plan.options.disc_path;
   plan.launcher_on = launcher_wanted(plan.options, plan.settings, g_headless != 0);

@@ -65,10 +65,21 @@ void mod_launch_set_translation_language(const TranslationChoices &choices) {
   if (choices.language) text_xlate_set_language(choices.language->c_str());
 }
 
-void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
-  mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);
+ModRuntimeChoices mod_runtime_choices_resolve(const MorvathenV4::GameConfig &game,
+                                              const std::filesystem::path &exe_dir) {
+  ModRuntimeChoices c;
+  c.mods_dir = exe_dir / "mods";
+  c.game_id = game.id;
+  c.entry_pc = game.entry_pc;
+  c.exe_path = game.exe_path;
+  c.hide_hidden_features = game.runtime.hide_hidden_mod_features;
+  return c;
+}
+
+void mod_launch_initialize(const ModRuntimeChoices &c) {
+  mod_runtime_set_hide_hidden_features(c.hide_hidden_features);
   try {
-    MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path);
+    MorvathenV4::mod_runtime_initialize(c.mods_dir, c.game_id, c.entry_pc, c.exe_path);
   } catch (const MorvathenV4::Error &e) {
     psx_log(PSX_LOG_ERROR, "morvathen: mods unavailable: %s\n", e.what());
   }

@@ -3,6 +3,8 @@
 #ifndef MORV_FRONTEND_MOD_LAUNCH_H
 #define MORV_FRONTEND_MOD_LAUNCH_H
 
+#include <stdint.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +27,22 @@ TranslationChoices translation_choices_resolve(const MorvathenV4::GameConfig &ga
 void mod_launch_start_translation(const TranslationChoices &choices);
 // The settings' language once the launcher closed, when they name one.
 void mod_launch_set_translation_language(const TranslationChoices &choices);
+// What the mod runtime is prepared with: the "mods" folder beside the
+// executable, the game's id, entry point and executable, and whether hidden
+// features stay hidden.
+struct ModRuntimeChoices {
+  std::filesystem::path mods_dir;
+  std::string game_id;
+  uint32_t entry_pc = 0;
+  std::filesystem::path exe_path;
+  bool hide_hidden_features = false;
+};
+// Nothing applied.
+ModRuntimeChoices mod_runtime_choices_resolve(const MorvathenV4::GameConfig &game,
+                                              const std::filesystem::path &exe_dir);
 // Prepares the mod runtime for the game; a failure is logged and the run
 // continues without mods.
-void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game);
+void mod_launch_initialize(const ModRuntimeChoices &choices);
 // Commits the selections for `disc` (or clears mods for a netplay session)
 // and activates the plan's plug-ins; false (logged) when play must not start.
 bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch);

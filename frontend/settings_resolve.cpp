@@ -23,6 +23,7 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   if (sources.game) {
     out.translation = translation_choices_resolve(*sources.game, sources.user);
     out.overlays = overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);
+    out.mod_runtime = mod_runtime_choices_resolve(*sources.game, sources.exe_dir);
   }
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);

@@ -57,6 +57,7 @@ struct ResolvedSettings {
   TranslationChoices translation;
   NetplayIdentityChoices identity;
   std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
+  std::optional<ModRuntimeChoices> mod_runtime;  // none without a game.toml
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

@@ -221,6 +221,15 @@ std::string translation(const Records &r) {
   return translation_choices_resolve(r.game, &r.user).language.value_or("-");
 }
 
+// The game's language the tables start with, and whether the mod runtime
+// keeps hidden features hidden.
+std::string game_translation_and_mods(const Records &r) {
+  MorvathenV4::GameConfig game = r.game;
+  game.runtime = r.runtime;
+  return fmt::format("{} {}", translation_choices_resolve(game, nullptr).game_language,
+                     mod_runtime_choices_resolve(game, "/x").hide_hidden_features);
+}
+
 // The lobby address the launcher starts with.
 std::string lobby_address(const Records &r) {
   return netplay_identity_choices_resolve(&r.user).lobby_url;
@@ -284,6 +293,7 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
       {"frontend/mod_launch.cpp", translation, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/mod_launch.cpp", game_translation_and_mods, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/netplay_identity.cpp", lobby_address, SETTING_RECORD_USER_SETTINGS},
       {"frontend/overlay_startup_host.cpp", [exe_dir](const Records &r) { return overlay_inputs(r, exe_dir); },
        SETTING_RECORD_RUNTIME_CONFIG},

@@ -453,6 +453,31 @@ TEST(SettingsResolve, TheOverlayInputsAreTheGamesWhenItTurnsTheCacheOn) {
   }
 }
 
+// The mod runtime is prepared for the game from its game.toml, with the
+// "mods" folder beside the executable; without a game.toml not at all.
+TEST(SettingsResolve, TheModRuntimeIsPreparedForTheGameFromItsGameToml) {
+  const struct {
+    const char *name;
+    bool game, hide;
+  } cases[] = {{"no game.toml", false, false}, {"hidden features shown", true, false}, {"kept hidden", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.id = "demo";
+    game.entry_pc = 0x80010000;
+    game.exe_path = "/g/MAIN.EXE";
+    game.runtime.hide_hidden_mod_features = c.hide;
+    const ResolvedSettings out = resolved(c.game ? &game : nullptr, "");
+    ASSERT_EQ(out.mod_runtime.has_value(), c.game);
+    if (!c.game) continue;
+    EXPECT_EQ(out.mod_runtime->mods_dir.filename(), "mods");
+    EXPECT_EQ(out.mod_runtime->game_id, "demo");
+    EXPECT_EQ(out.mod_runtime->entry_pc, 0x80010000u);
+    EXPECT_EQ(out.mod_runtime->exe_path, "/g/MAIN.EXE");
+    EXPECT_EQ(out.mod_runtime->hide_hidden_features, c.hide);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
