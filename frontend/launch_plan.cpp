@@ -102,6 +102,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   plan.identity = std::move(resolved.identity);
   plan.overlays = std::move(resolved.overlays);
   plan.mod_runtime = std::move(resolved.mod_runtime);
+  plan.launcher = resolved.launcher;
   return ok;
 }
 
@@ -246,7 +247,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   if (plan.mod_runtime) mod_launch_initialize(*plan.mod_runtime);
   LauncherStartState launcher_state = launch_plan_launcher_state(plan);
   if (plan.options.disc_path) launcher_state.disc = *plan.options.disc_path;
-  plan.launcher_on = launcher_wanted(plan.options, plan.settings, g_headless != 0);
+  plan.launcher_on = launcher_wanted(plan.launcher, g_headless != 0);
   const LauncherOutcome launched = files.launcher(plan.launcher_on, launcher_state);
   if (launched.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");

@@ -66,6 +66,7 @@ struct LaunchPlan {
   NetplayIdentityChoices identity;
   std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
   std::optional<ModRuntimeChoices> mod_runtime;  // none without a game.toml
+  LauncherChoices launcher;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

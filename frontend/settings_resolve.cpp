@@ -20,6 +20,7 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.debug = debug_server_choices_resolve(sources.command_line, sources.user, runtime);
   out.audio = audio_choices_resolve(runtime, sources.user);
   out.identity = netplay_identity_choices_resolve(sources.user);
+  out.launcher = launcher_choices_resolve(sources.command_line, sources.user);
   if (sources.game) {
     out.translation = translation_choices_resolve(*sources.game, sources.user);
     out.overlays = overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);

@@ -17,6 +17,7 @@
 #include "config/user_settings.h"
 #include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
+#include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/overlay_startup_host.h"
@@ -58,6 +59,7 @@ struct ResolvedSettings {
   NetplayIdentityChoices identity;
   std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
   std::optional<ModRuntimeChoices> mod_runtime;  // none without a game.toml
+  LauncherChoices launcher;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

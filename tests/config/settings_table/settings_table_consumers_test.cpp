@@ -179,7 +179,7 @@ std::string launcher_choice(const Records &r) {
   std::string out;
   for (const PsxHostOptions *host : {&r.host, &no_launcher}) {
     psx_host_options_set(host);
-    out += launcher_wanted(r.launch, r.user, false) ? "launcher " : "none ";
+    out += launcher_wanted(launcher_choices_resolve(r.launch, &r.user), false) ? "launcher " : "none ";
   }
   psx_host_options_set(nullptr);
   return out;

@@ -478,6 +478,24 @@ TEST(SettingsResolve, TheModRuntimeIsPreparedForTheGameFromItsGameToml) {
   }
 }
 
+// The launcher: settings.toml's skip over the default, --launcher over it.
+TEST(SettingsResolve, TheLauncherTakesTheCommandLineOverTheSettingsSkip) {
+  const struct {
+    const char *name, *settings;
+    bool force, wanted;
+  } cases[] = {
+      {"nothing said", "", false, true},
+      {"settings.toml skips it", "[launcher]\nskip_launcher = true\n", false, false},
+      {"--launcher over settings.toml", "[launcher]\nskip_launcher = true\n", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions command_line;
+    command_line.force_launcher = c.force;
+    EXPECT_EQ(resolved(nullptr, c.settings, command_line).launcher.wanted, c.wanted);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
