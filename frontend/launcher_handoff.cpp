@@ -163,7 +163,8 @@ LauncherOutcome run_model(const LauncherStartState &st) {
 LauncherChoices launcher_choices_resolve(const LaunchOptions &o, const MorvathenV4::UserSettings *s) {
   LauncherChoices c;
   if (o.force_launcher) return c;
-  c.wanted = !o.skip_launcher && !psx_host_options()->no_launcher && !(s && s->skip_launcher.present && s->skip_launcher.value);
+  c.wanted = !o.skip_launcher && !psx_host_options()->no_launcher &&
+             !(s && s->skip_launcher.present && s->skip_launcher.value);
   return c;
 }
 

@@ -15,7 +15,7 @@
 // The translation tables beside "game.toml", the game's language they load
 // first and the one "settings.toml" chooses (PSX_LANG still wins over both).
 struct TranslationChoices {
-  std::filesystem::path game_dir;       // the folder of "game.toml"
+  std::filesystem::path game_dir;  // the folder of "game.toml"
   std::string game_language;
   std::optional<std::string> language;  // "settings.toml"'s; none without a "game.toml"
 };

@@ -23,7 +23,8 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.launcher = launcher_choices_resolve(sources.command_line, sources.user);
   if (sources.game) {
     out.translation = translation_choices_resolve(*sources.game, sources.user);
-    out.overlays = overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);
+    out.overlays =
+        overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);
     out.mod_runtime = mod_runtime_choices_resolve(*sources.game, sources.exe_dir);
   }
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;

@@ -254,9 +254,7 @@ TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
 // The ring steers towards the fill the choices give; one not above 0 is the
 // default 180 ms.
 TEST_F(DiskDriver, TheRingSteersTowardsTheChosenFill) {
-  const struct {
-    double chosen, target;
-  } cases[] = {{90.0, 90.0}, {500.0, 500.0}, {0.0, 180.0}, {-5.0, 180.0}};
+  const struct { double chosen, target; } cases[] = {{90.0, 90.0}, {500.0, 500.0}, {0.0, 180.0}, {-5.0, 180.0}};
   for (const auto &k : cases) {
     SCOPED_TRACE(k.chosen);
     AudioChoices choices;
