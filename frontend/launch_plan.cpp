@@ -90,19 +90,7 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   const bool ok = settings_resolve(sources, resolved);
   plan.options = std::move(resolved.options);
   plan.values = std::move(resolved.values);
-  plan.video = resolved.video;
-  plan.geometry = resolved.geometry;
-  plan.devices = resolved.devices;
-  plan.players = std::move(resolved.players);
-  plan.save_states = resolved.save_states;
-  plan.movie_skip = resolved.movie_skip;
-  plan.debug = resolved.debug;
-  plan.audio = resolved.audio;
-  plan.translation = std::move(resolved.translation);
-  plan.identity = std::move(resolved.identity);
-  plan.overlays = std::move(resolved.overlays);
-  plan.mod_runtime = std::move(resolved.mod_runtime);
-  plan.launcher = resolved.launcher;
+  static_cast<SettingSections &>(plan) = std::move(resolved);
   return ok;
 }
 

@@ -44,9 +44,8 @@ struct SettingSources {
   const SessionRanks *session = nullptr;            // null before the session is known (the launcher's view)
 };
 
-struct ResolvedSettings {
-  LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
-  StartupValues values;
+// Each subsystem's own section of the resolved settings.
+struct SettingSections {
   VideoChoices video;
   GeometryChoices geometry;
   DeviceChoices devices;
@@ -60,6 +59,11 @@ struct ResolvedSettings {
   std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
   std::optional<ModRuntimeChoices> mod_runtime;  // none without a game.toml
   LauncherChoices launcher;
+};
+
+struct ResolvedSettings : SettingSections {
+  LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
+  StartupValues values;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 
