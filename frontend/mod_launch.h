@@ -17,7 +17,7 @@
 struct TranslationChoices {
   std::filesystem::path game_dir;  // the folder of "game.toml"
   std::string game_language;
-  std::optional<std::string> language;  // "settings.toml"'s; none without a "game.toml"
+  std::optional<std::string> language;  // "settings.toml"'s choice, if it names one
 };
 // `settings` null without a "settings.toml". Nothing applied.
 TranslationChoices translation_choices_resolve(const MorvathenV4::GameConfig &game,
