@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "config/host_options.h"
+#include "config/runtime_config.h"
+#include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "frontend/audio_gate.h"
 #include "frontend/host_osd.h"
@@ -66,17 +68,20 @@ void deliver(int n) {
 
 }  // namespace
 
+AudioChoices audio_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *settings) {
+  AudioChoices c;
+  if (game) c.target_ms = game->audio_buffer_ms;
+  if (settings) c.frequency = settings->frequency.value;
+  return c;
+}
+
 extern "C" {
 
 uint64_t g_legacy_underruns;
-int32_t g_audio_freq = 44100;
 
-void audio_output_set_target_ms(double ms) {
-  s_target_ms = ms > 0.0 ? ms : AUDIO_OUTPUT_DEFAULT_TARGET_MS;
-}
-
-int audio_output_open(void) {
+int audio_output_open(const AudioChoices *choices) {
   if (s_device) return 0;
+  s_target_ms = choices->target_ms > 0.0 ? choices->target_ms : AUDIO_OUTPUT_DEFAULT_TARGET_MS;
   s_legacy = psx_host_options()->audio_legacy != 0;
   PsxError err;
   if (!psx_sdl_audio_init(&err)) {
@@ -84,7 +89,7 @@ int audio_output_open(void) {
     return -1;
   }
   PsxAudioSpec want{};
-  want.freq = g_audio_freq;
+  want.freq = choices->frequency;
   want.format = psx_audio_format_s16le();
   want.channels = 2;
   want.samples = 1024;

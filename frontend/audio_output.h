@@ -2,7 +2,7 @@
    SPU clock fills its audio ring in emulated time; at every audio_ready the
    pump moves those frames, under the device lock, into the drift-corrected
    output ring, from which the device's pull callback draws at the device
-   rate (g_audio_freq) on SDL's audio thread. With MORVATHEN_AUDIO_LEGACY
+   rate on SDL's audio thread. With MORVATHEN_AUDIO_LEGACY
    set (not empty and not starting with "0"; read once) the frames are
    queued on the device instead, converted to its rate, at most 200 ms
    ahead. Without a device the guest runs silent. */
@@ -13,22 +13,34 @@
 
 #include "frontend/audio_drift_ring.h"
 
+#define AUDIO_OUTPUT_DEFAULT_TARGET_MS 180.0
+
 #ifdef __cplusplus
+namespace MorvathenV4 {
+struct RuntimeConfig;
+struct UserSettings;
+}  // namespace MorvathenV4
+
+/* What the output opens with: the sample rate ([audio] frequency of
+   "settings.toml") and the fill the output ring steers towards and waits
+   for before playing ([audio] buffer_ms of "game.toml"; not above 0: the
+   default). */
+struct AudioChoices {
+  int32_t frequency = 44100;
+  double target_ms = AUDIO_OUTPUT_DEFAULT_TARGET_MS;
+};
+
+/* `game` null without a "game.toml", `settings` without a "settings.toml".
+   Nothing applied. */
+AudioChoices audio_choices_resolve(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings *settings);
+
 extern "C" {
 #endif
 
-#define AUDIO_OUTPUT_DEFAULT_TARGET_MS 180.0
-
-/* The fill the output ring steers towards (and waits for before playing);
-   takes effect at the next open. */
-void audio_output_set_target_ms(double ms);
-/* The output sample rate ([audio] frequency, 44,100 by default); takes
-   effect at the next open. */
-extern int32_t g_audio_freq;
-/* Opens the device at g_audio_freq stereo and the ring, moves the frames the
-   machine has waiting, then starts playback. 0, or -1 (no device: the
-   reason is printed and the run stays silent). */
-int audio_output_open(void);
+/* Opens the device at the chosen rate in stereo and the ring, moves the
+   frames the machine has waiting, then starts playback. 0, or -1 (no device:
+   the reason is printed and the run stays silent). */
+int audio_output_open(const AudioChoices *choices);
 int audio_output_is_open(void);
 /* A PsxHost audio_ready callback (the user pointer is not used): moves the
    waiting frames to the device, or drains and discards them while the audio

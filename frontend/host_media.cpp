@@ -155,8 +155,8 @@ void host_choose_headless() {
   g_headless = 1;
 }
 
-bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
-                     const char *argv0) {
+bool host_media_open(const VideoChoices &video, const AudioChoices &audio, const std::string &title,
+                     const std::filesystem::path &out_dir, const char *argv0) {
   if (g_headless) {
     audio_trace_init();
     std::printf("morvathen: headless frontend enabled\n");
@@ -206,7 +206,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   load_input_config(out_dir.c_str());
   players_apply_settings_deadzone();
   refresh_player_devices();
-  audio_output_open();
+  audio_output_open(&audio);
   return true;
 }
 

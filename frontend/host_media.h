@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frontend/audio_output.h"
 #include "frontend/startup_video.h"
 
 // Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY names a display.
@@ -20,10 +21,10 @@ void host_choose_headless();
 // Opens the window of a windowed run (nothing when headless; logs "morvathen:
 // headless frontend enabled"). False, with the message on standard error,
 // when SDL, the window, its renderer or the staging image fail: the run then
-// ends with status 1. `out_dir` receives the present captures;
-// `argv0` finds the window icon.
-bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
-                     const char *argv0);
+// ends with status 1. The audio output opens last, with `audio`. `out_dir`
+// receives the present captures; `argv0` finds the window icon.
+bool host_media_open(const VideoChoices &video, const AudioChoices &audio, const std::string &title,
+                     const std::filesystem::path &out_dir, const char *argv0);
 
 // Releases what host_media_open opened: the renderer, audio, gamepads, the
 // staging image and the window. SDL stays up for the launcher.

@@ -14,7 +14,6 @@
 #include "core/report_file.h"
 #include "debug/debug_server.h"
 #include "debug/parity_trace.h"
-#include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
@@ -78,12 +77,6 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
-/* The settings the run starts from, and the launcher's lobby address among them. */
-void adopt_settings(LaunchPlan &plan, MorvathenV4::UserSettings settings) {
-  plan.settings = std::move(settings);
-  if (!plan.settings.lobby_url.value.empty()) g_lnch.lobby_url = plan.settings.lobby_url.value;
-}
-
 /* Every source resolved (again after the launcher's PLAY rewrote
    settings.toml: from the sources, not the last result); nothing applied.
    False when start-up must end. */
@@ -97,24 +90,26 @@ bool resolve_settings(LaunchPlan &plan, const LaunchOptions &command_line) {
   const bool ok = settings_resolve(sources, resolved);
   plan.options = std::move(resolved.options);
   plan.values = std::move(resolved.values);
-  plan.video = resolved.video;
-  plan.geometry = resolved.geometry;
-  plan.devices = resolved.devices;
-  plan.players = std::move(resolved.players);
-  plan.save_states = resolved.save_states;
-  plan.movie_skip = resolved.movie_skip;
-  plan.debug = resolved.debug;
+  static_cast<SettingSections &>(plan) = std::move(resolved);
   return ok;
 }
 
-/* The resolved settings applied, once, to the players, save states, devices,
-   audio output and presentation. */
+/* The settings the run starts from, resolved, and the launcher's lobby
+   address among them taken at once. False when start-up must end. */
+bool adopt_settings(LaunchPlan &plan, MorvathenV4::UserSettings settings, const LaunchOptions &command_line) {
+  plan.settings = std::move(settings);
+  if (!resolve_settings(plan, command_line)) return false;
+  netplay_identity_apply_choices(plan.identity);
+  return true;
+}
+
+/* The resolved settings applied, once, to the players, save states, devices
+   and presentation (the audio output opens with its choices). */
 void apply_settings(const LaunchPlan &plan) {
   const MorvathenV4::GameConfig *game = plan.game ? &*plan.game : nullptr;
   players_apply(plan.players);
   savestate_host_apply_choices(plan.save_states);
   startup_apply_devices(plan.devices);
-  g_audio_freq = plan.settings.frequency.value;
   video_choices_apply(plan.video);
   startup_movie_skip(plan.movie_skip);
   apply_widescreen_mode(game, plan.video.aspect_num, plan.video.aspect_den);
@@ -134,12 +129,11 @@ LaunchPlan ending(LaunchPlan &plan, int status) {
    starts from it). */
 bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, const LaunchOptions &command_line) {
   plan.last_match = launched.netplay;
-  if (launched.settings_written) {
-    adopt_settings(plan, MorvathenV4::load_user_settings(g_lnch.settings_path));
-    if (!resolve_settings(plan, command_line)) return false;
-  }
+  if (launched.settings_written &&
+      !adopt_settings(plan, MorvathenV4::load_user_settings(g_lnch.settings_path), command_line))
+    return false;
   apply_settings(plan);
-  if (plan.game && plan.settings.language.present) mod_launch_set_translation_language(plan.settings.language.value);
+  mod_launch_set_translation_language(plan.translation);
   if (!launched.disc.empty()) plan.options.disc_path = launched.disc.string();
   if (!launched.bios.empty()) {
     plan.options.bios_path = launched.bios.string();
@@ -228,7 +222,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   if (!load_game_toml(plan.options, plan.exe_dir, plan.game)) return ending(plan, 1);
   if (plan.game) {
     const MorvathenV4::GameConfig &game = *plan.game;
-    mod_launch_start_translation(game);
+    mod_launch_start_translation(translation_choices_resolve(game, nullptr));
     apply_game_vsync_query(game);
     apply_game_widescreen(game);
     startup_configure_game(game);
@@ -238,14 +232,12 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   }
   const LaunchOptions command_line = plan.options;
   g_lnch.settings_path = MorvathenV4::locate_user_settings(plan.exe_dir).file;
-  adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path));
-  if (!resolve_settings(plan, command_line)) return ending(plan, 1);
-  if (plan.game) audio_output_set_target_ms(plan.game->runtime.audio_buffer_ms);
+  if (!adopt_settings(plan, load_startup_user_settings(g_lnch.settings_path), command_line)) return ending(plan, 1);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
-  if (plan.game) mod_launch_initialize(plan.exe_dir, *plan.game);
+  if (plan.mod_runtime) mod_launch_initialize(*plan.mod_runtime);
   LauncherStartState launcher_state = launch_plan_launcher_state(plan);
   if (plan.options.disc_path) launcher_state.disc = *plan.options.disc_path;
-  plan.launcher_on = launcher_wanted(plan.options, plan.settings, g_headless != 0);
+  plan.launcher_on = launcher_wanted(plan.launcher, g_headless != 0);
   const LauncherOutcome launched = files.launcher(plan.launcher_on, launcher_state);
   if (launched.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
@@ -255,7 +247,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   const LaunchOptions &opt = plan.options;
   if (plan.game)
     launch_arm_game_options(plan.game->config_path.parent_path(), plan.values.state_dir, plan.values.game_id);
-  if (plan.game) overlay_startup_host_start(*plan.game, plan.exe_dir, opt.game_config_path);
+  if (plan.overlays) overlay_startup_host_start(*plan.overlays);
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();

@@ -14,15 +14,9 @@
 #include "config/game_config.h"
 #include "config/user_settings.h"
 #include "frontend/command_line.h"
-#include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
-#include "frontend/player_input.h"
-#include "frontend/savestate_host.h"
-#include "frontend/startup_devices.h"
-#include "frontend/startup_movie_skip.h"
-#include "frontend/startup_pgxp.h"
+#include "frontend/settings_resolve.h"
 #include "frontend/startup_values.h"
-#include "frontend/startup_video.h"
 #include "media/disc_identity.h"
 #include "netplay/psx_netplay.h"
 
@@ -41,7 +35,7 @@ struct LaunchFiles {
   LauncherOutcome (*launcher)(bool wanted, const LauncherStartState &state) = launcher_handoff;
 };
 
-struct LaunchPlan {
+struct LaunchPlan : SettingSections {
   int exit_status = -1;  // 0 or more: start-up ends here with this status
   const char *argv0 = "morvathen";
   std::filesystem::path exe_dir;
@@ -51,13 +45,6 @@ struct LaunchPlan {
   std::optional<MorvathenV4::GameConfig> game;
   MorvathenV4::UserSettings settings;
   StartupValues values;
-  VideoChoices video;
-  GeometryChoices geometry;
-  DeviceChoices devices;
-  PlayerChoices players;
-  SaveStateChoices save_states;
-  MovieSkipChoices movie_skip;
-  DebugServerChoices debug;
   int renderer = -1;  // PSX_RENDERER_* the boot asks for, with the committed mods' and the match's ranks
   bool launcher_on = false;
   PelmoraLauncherCNetplayLaunch last_match{};  // the launch record the launcher gave last

@@ -150,7 +150,7 @@ int run_plan(LaunchPlan &&plan) {
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
-    if (!host_media_open(video, values.window_title, plan.exe_dir, plan.argv0)) return 1;
+    if (!host_media_open(video, plan.audio, values.window_title, plan.exe_dir, plan.argv0)) return 1;
     gl_presentation_load_bezel(mod_launch_bezel_artwork(), plan.exe_dir.c_str());
     rematch = true;
     /* A headless seat of a match takes part in its synchronised saves, and

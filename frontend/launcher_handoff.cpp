@@ -160,11 +160,16 @@ LauncherOutcome run_model(const LauncherStartState &st) {
 
 }  // namespace
 
-bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s, bool headless) {
-  if (headless) return false;
-  if (o.force_launcher) return true;
-  if (o.skip_launcher || psx_host_options()->no_launcher) return false;
-  return !(s.skip_launcher.present && s.skip_launcher.value);
+LauncherChoices launcher_choices_resolve(const LaunchOptions &o, const MorvathenV4::UserSettings *s) {
+  LauncherChoices c;
+  if (o.force_launcher) return c;
+  c.wanted = !o.skip_launcher && !psx_host_options()->no_launcher &&
+             !(s && s->skip_launcher.present && s->skip_launcher.value);
+  return c;
+}
+
+bool launcher_wanted(const LauncherChoices &choices, bool headless) {
+  return !headless && choices.wanted;
 }
 
 LauncherOutcome launcher_handoff(bool wanted, const LauncherStartState &state) {

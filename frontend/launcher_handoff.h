@@ -14,11 +14,16 @@ struct GameConfig;
 struct UserSettings;
 }  // namespace MorvathenV4
 
-// Skipped with --no-launcher, --headless or PSX_HEADLESS (a headless run,
-// also one without a display), PSX_NO_LAUNCHER (set, even empty) or
-// [launcher] skip_launcher; --launcher asks for it over all of these but a
-// headless run.
-bool launcher_wanted(const LaunchOptions &options, const MorvathenV4::UserSettings &settings, bool headless);
+// Whether a run with a window shows the launcher: skipped with --no-launcher,
+// --headless or PSX_HEADLESS, PSX_NO_LAUNCHER (set, even empty) or
+// [launcher] skip_launcher; --launcher asks for it over all of these.
+struct LauncherChoices {
+  bool wanted = true;
+};
+// `settings` null without a "settings.toml". Nothing applied.
+LauncherChoices launcher_choices_resolve(const LaunchOptions &options, const MorvathenV4::UserSettings *settings);
+// A headless run (also one without a display) never shows it.
+bool launcher_wanted(const LauncherChoices &choices, bool headless);
 
 // What the launcher is filled from.
 struct LauncherStartState {

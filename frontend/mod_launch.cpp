@@ -48,16 +48,38 @@ void apply_host_settings() {
 
 }  // namespace
 
-void mod_launch_start_translation(const MorvathenV4::GameConfig &game) {
-  text_xlate_init(game.config_path.parent_path().c_str(), game.runtime.language.c_str());
+TranslationChoices translation_choices_resolve(const MorvathenV4::GameConfig &game,
+                                               const MorvathenV4::UserSettings *settings) {
+  TranslationChoices c;
+  c.game_dir = game.config_path.parent_path();
+  c.game_language = game.runtime.language;
+  if (settings && settings->language.present) c.language = settings->language.value;
+  return c;
 }
 
-void mod_launch_set_translation_language(const std::string &language) { text_xlate_set_language(language.c_str()); }
+void mod_launch_start_translation(const TranslationChoices &choices) {
+  text_xlate_init(choices.game_dir.c_str(), choices.game_language.c_str());
+}
 
-void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
-  mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);
+void mod_launch_set_translation_language(const TranslationChoices &choices) {
+  if (choices.language) text_xlate_set_language(choices.language->c_str());
+}
+
+ModRuntimeChoices mod_runtime_choices_resolve(const MorvathenV4::GameConfig &game,
+                                              const std::filesystem::path &exe_dir) {
+  ModRuntimeChoices c;
+  c.mods_dir = exe_dir / "mods";
+  c.game_id = game.id;
+  c.entry_pc = game.entry_pc;
+  c.exe_path = game.exe_path;
+  c.hide_hidden_features = game.runtime.hide_hidden_mod_features;
+  return c;
+}
+
+void mod_launch_initialize(const ModRuntimeChoices &c) {
+  mod_runtime_set_hide_hidden_features(c.hide_hidden_features);
   try {
-    MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path);
+    MorvathenV4::mod_runtime_initialize(c.mods_dir, c.game_id, c.entry_pc, c.exe_path);
   } catch (const MorvathenV4::Error &e) {
     psx_log(PSX_LOG_ERROR, "morvathen: mods unavailable: %s\n", e.what());
   }

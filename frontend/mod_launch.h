@@ -3,22 +3,50 @@
 #ifndef MORV_FRONTEND_MOD_LAUNCH_H
 #define MORV_FRONTEND_MOD_LAUNCH_H
 
+#include <stdint.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "config/game_config.h"
+#include "config/user_settings.h"
 
 namespace PS1 {
 class ISOReader;
 }
 
-// Loads the translation tables beside the game configuration for its language.
-void mod_launch_start_translation(const MorvathenV4::GameConfig &game);
-// The language chosen when the launcher closed (the environment still wins).
-void mod_launch_set_translation_language(const std::string &language);
+// The translation tables beside "game.toml", the game's language they load
+// first and the one "settings.toml" chooses (PSX_LANG still wins over both).
+struct TranslationChoices {
+  std::filesystem::path game_dir;  // the folder of "game.toml"
+  std::string game_language;
+  std::optional<std::string> language;  // "settings.toml"'s choice, if it names one
+};
+// `settings` null without a "settings.toml". Nothing applied.
+TranslationChoices translation_choices_resolve(const MorvathenV4::GameConfig &game,
+                                               const MorvathenV4::UserSettings *settings);
+
+// Loads the translation tables for the game's language.
+void mod_launch_start_translation(const TranslationChoices &choices);
+// The settings' language once the launcher closed, when they name one.
+void mod_launch_set_translation_language(const TranslationChoices &choices);
+// What the mod runtime is prepared with: the "mods" folder beside the
+// executable, the game's id, entry point and executable, and whether hidden
+// features stay hidden.
+struct ModRuntimeChoices {
+  std::filesystem::path mods_dir;
+  std::string game_id;
+  uint32_t entry_pc = 0;
+  std::filesystem::path exe_path;
+  bool hide_hidden_features = false;
+};
+// Nothing applied.
+ModRuntimeChoices mod_runtime_choices_resolve(const MorvathenV4::GameConfig &game,
+                                              const std::filesystem::path &exe_dir);
 // Prepares the mod runtime for the game; a failure is logged and the run
 // continues without mods.
-void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game);
+void mod_launch_initialize(const ModRuntimeChoices &choices);
 // Commits the selections for `disc` (`mounted`, when given, holds it open;
 // or clears mods for a netplay session) and activates the plan's plug-ins;
 // false (logged) when play must not start.

@@ -15,6 +15,16 @@ std::string s_account_url;  // the address the account client was set up for
 
 }  // namespace
 
+NetplayIdentityChoices netplay_identity_choices_resolve(const MorvathenV4::UserSettings *settings) {
+  NetplayIdentityChoices c;
+  if (settings) c.lobby_url = settings->lobby_url.value;
+  return c;
+}
+
+void netplay_identity_apply_choices(const NetplayIdentityChoices &choices) {
+  if (!choices.lobby_url.empty()) g_lnch.lobby_url = choices.lobby_url;
+}
+
 const char *ae_np_default_url(void *) {
   return g_lnch.lobby_url.empty() ? psx_lobby_default_url() : g_lnch.lobby_url.c_str();
 }

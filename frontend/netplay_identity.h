@@ -7,6 +7,19 @@
 #include <filesystem>
 #include <string>
 
+namespace MorvathenV4 {
+struct UserSettings;
+}
+
+/* The lobby address "settings.toml" keeps; empty: none. */
+struct NetplayIdentityChoices {
+  std::string lobby_url;
+};
+/* `settings` null without a "settings.toml". Nothing applied. */
+NetplayIdentityChoices netplay_identity_choices_resolve(const MorvathenV4::UserSettings *settings);
+/* A kept address becomes the stored one; none leaves the stored one. */
+void netplay_identity_apply_choices(const NetplayIdentityChoices &choices);
+
 /* The stored lobby address, else the client's default. */
 const char *ae_np_default_url(void *user);
 /* Stores `url` (null or empty: the client's default) for the next connect,

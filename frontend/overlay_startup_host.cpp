@@ -28,11 +28,12 @@ void worker_main() {
 
 }  // namespace
 
-void overlay_startup_host_start(const MorvathenV4::GameConfig &game, const std::filesystem::path &exe_dir,
-                                const std::optional<std::filesystem::path> &game_toml) {
+std::optional<OverlayStartupInputs> overlay_startup_inputs_resolve(
+    const MorvathenV4::GameConfig &game, const std::filesystem::path &exe_dir,
+    const std::optional<std::filesystem::path> &game_toml) {
   const MorvathenV4::RuntimeConfig &r = game.runtime;
-  if (!r.overlay_cache || s_worker.joinable()) return;
-  OverlayStartupInputs &in = s_inputs;
+  if (!r.overlay_cache) return std::nullopt;
+  OverlayStartupInputs in;
   in.exe_dir = exe_dir;
   in.project_root = game.project_root;
   in.game_id = game.id;
@@ -47,6 +48,12 @@ void overlay_startup_host_start(const MorvathenV4::GameConfig &game, const std::
   in.autocompile_cmd = r.overlay_autocompile_cmd;
   in.has_autocompile_cmd_tcc = r.has_overlay_autocompile_cmd_tcc;
   in.autocompile_cmd_tcc = r.overlay_autocompile_cmd_tcc;
+  return in;
+}
+
+void overlay_startup_host_start(const OverlayStartupInputs &inputs) {
+  if (s_worker.joinable()) return;
+  s_inputs = inputs;
   s_error = nullptr;
   s_started = true;
   static const bool joined_at_exit = std::atexit([] { overlay_startup_host_join(false); }) == 0;

@@ -9,10 +9,16 @@
 #include <optional>
 
 #include "config/game_config.h"
+#include "overlays/overlay_startup.h"
 
-// Starts the worker when the configuration asks for the overlay cache.
-void overlay_startup_host_start(const MorvathenV4::GameConfig &game, const std::filesystem::path &exe_dir,
-                                const std::optional<std::filesystem::path> &game_toml);
+// What the worker is given for `game` (`game_toml` the --game path, else the
+// file the game was loaded from); none when the configuration leaves the
+// overlay cache off. Nothing started.
+std::optional<OverlayStartupInputs> overlay_startup_inputs_resolve(
+    const MorvathenV4::GameConfig &game, const std::filesystem::path &exe_dir,
+    const std::optional<std::filesystem::path> &game_toml);
+// Starts the worker with `inputs` unless it runs already.
+void overlay_startup_host_start(const OverlayStartupInputs &inputs);
 // Joins the worker; false (after "morvathen: overlay cache init failed: %s")
 // when it failed and `check` asks for its outcome.
 bool overlay_startup_host_join(bool check);

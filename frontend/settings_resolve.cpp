@@ -18,6 +18,15 @@ bool settings_resolve(const SettingSources &sources, ResolvedSettings &out) {
   out.save_states = save_state_choices_resolve(sources.user);
   out.movie_skip = movie_skip_choices_resolve(runtime, sources.user);
   out.debug = debug_server_choices_resolve(sources.command_line, sources.user, runtime);
+  out.audio = audio_choices_resolve(runtime, sources.user);
+  out.identity = netplay_identity_choices_resolve(sources.user);
+  out.launcher = launcher_choices_resolve(sources.command_line, sources.user);
+  if (sources.game) {
+    out.translation = translation_choices_resolve(*sources.game, sources.user);
+    out.overlays =
+        overlay_startup_inputs_resolve(*sources.game, sources.exe_dir, sources.command_line.game_config_path);
+    out.mod_runtime = mod_runtime_choices_resolve(*sources.game, sources.exe_dir);
+  }
   if (!startup_apply_command_line(out.options, sources.exe_dir, out.values)) return false;
   startup_locate_cards(out.values);
   if (sources.session) out.renderer = settings_resolve_session(*sources.session, out.values);

@@ -10,11 +10,17 @@
 #define MORV_FRONTEND_SETTINGS_RESOLVE_H
 
 #include <filesystem>
+#include <optional>
 
 #include "config/game_config.h"
 #include "config/launch_options.h"
 #include "config/user_settings.h"
+#include "frontend/audio_output.h"
 #include "frontend/debug_server_host.h"
+#include "frontend/launcher_handoff.h"
+#include "frontend/mod_launch.h"
+#include "frontend/netplay_identity.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_devices.h"
@@ -38,9 +44,8 @@ struct SettingSources {
   const SessionRanks *session = nullptr;            // null before the session is known (the launcher's view)
 };
 
-struct ResolvedSettings {
-  LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
-  StartupValues values;
+// Each subsystem's own section of the resolved settings.
+struct SettingSections {
   VideoChoices video;
   GeometryChoices geometry;
   DeviceChoices devices;
@@ -48,6 +53,17 @@ struct ResolvedSettings {
   SaveStateChoices save_states;
   MovieSkipChoices movie_skip;
   DebugServerChoices debug;
+  AudioChoices audio;
+  TranslationChoices translation;
+  NetplayIdentityChoices identity;
+  std::optional<OverlayStartupInputs> overlays;  // none: no overlay cache
+  std::optional<ModRuntimeChoices> mod_runtime;  // none without a game.toml
+  LauncherChoices launcher;
+};
+
+struct ResolvedSettings : SettingSections {
+  LaunchOptions options;  // the command line, with the settings' BIOS and disc where it names none
+  StartupValues values;
   int renderer = -1;  // the boot's PSX_RENDERER_* with the session's ranks; -1 without a session
 };
 

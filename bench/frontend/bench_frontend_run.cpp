@@ -105,7 +105,7 @@ int main(int argc, char **argv) {
   g_headless = 0;
   VideoChoices video;
   video.antialiasing = false;
-  if (!host_media_open(video, "bench", install, (install / "morvathen").c_str())) return 1;
+  if (!host_media_open(video, AudioChoices{}, "bench", install, (install / "morvathen").c_str())) return 1;
   routine_cost(30);  // the first calls follow the guest's standard and set the texture up
   g_guest_frame_period_ms = g_frame_period_ms = 0;  // uncapped: the pacer's wait is not the routine's cost
   report_cost("frontend_vblank_routine_window", routine_cost(600), "presenting 320x240 in a window");

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "config/settings_table.h"
+#include "frontend/audio_output.h"
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
 #include "frontend/debug_server_host.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/load_accel.h"
+#include "frontend/mod_launch.h"
+#include "frontend/netplay_identity.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/savestate_host.h"
 #include "frontend/startup_movie_skip.h"
 #include "frontend/startup_pgxp.h"
@@ -83,6 +87,8 @@ bool put(const SettingField &f, R &record, int attempt) {
     return pick(std::vector<T>{{"a.bin"}, {"a.bin", "b.bin"}});
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return pick(std::vector<T>{{"SLUS_000.01"}});
+  } else if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
+    return pick(std::vector<T>{{0x80010000u}});
   } else {  // a file member: a new value, its default present, a value of 0
     if (attempt > 2) return false;
     using V = decltype(m->value);
@@ -103,7 +109,8 @@ bool put_any(const SettingField &f, R &record, int attempt) {
          put<uint16_t>(f, record, attempt) || put<double>(f, record, attempt) ||
          put<std::string>(f, record, attempt) || put<std::optional<std::string>>(f, record, attempt) ||
          put<fs::path>(f, record, attempt) || put<std::vector<fs::path>>(f, record, attempt) ||
-         put<std::vector<std::string>>(f, record, attempt) || put<Setting<bool>>(f, record, attempt) ||
+         put<std::vector<std::string>>(f, record, attempt) || put<std::vector<uint32_t>>(f, record, attempt) ||
+         put<Setting<bool>>(f, record, attempt) ||
          put<Setting<int>>(f, record, attempt) || put<Setting<double>>(f, record, attempt) ||
          put<Setting<std::string>>(f, record, attempt) || put<Setting<fs::path>>(f, record, attempt);
 }
@@ -172,7 +179,7 @@ std::string launcher_choice(const Records &r) {
   std::string out;
   for (const PsxHostOptions *host : {&r.host, &no_launcher}) {
     psx_host_options_set(host);
-    out += launcher_wanted(r.launch, r.user, false) ? "launcher " : "none ";
+    out += launcher_wanted(launcher_choices_resolve(r.launch, &r.user), false) ? "launcher " : "none ";
   }
   psx_host_options_set(nullptr);
   return out;
@@ -201,6 +208,45 @@ std::string movie_skip(const Records &r) {
 // The port the debug server is asked to listen on.
 std::string debug_port(const Records &r) {
   return std::to_string(debug_server_choices_resolve(r.launch, &r.user, &r.runtime).port);
+}
+
+// The rate and the ring's fill the audio output opens with.
+std::string audio(const Records &r) {
+  const AudioChoices c = audio_choices_resolve(&r.runtime, &r.user);
+  return fmt::format("{} {}", c.frequency, c.target_ms);
+}
+
+// The language the translation tables switch to once the launcher closed.
+std::string translation(const Records &r) {
+  return translation_choices_resolve(r.game, &r.user).language.value_or("-");
+}
+
+// The game's language the tables start with, and whether the mod runtime
+// keeps hidden features hidden.
+std::string game_translation_and_mods(const Records &r) {
+  MorvathenV4::GameConfig game = r.game;
+  game.runtime = r.runtime;
+  return fmt::format("{} {}", translation_choices_resolve(game, nullptr).game_language,
+                     mod_runtime_choices_resolve(game, "/x").hide_hidden_features);
+}
+
+// The lobby address the launcher starts with.
+std::string lobby_address(const Records &r) {
+  return netplay_identity_choices_resolve(&r.user).lobby_url;
+}
+
+// Whether the overlay worker starts, and what it is given when the cache is on.
+std::string overlay_inputs(const Records &r, const fs::path &exe_dir) {
+  MorvathenV4::GameConfig game = r.game;
+  game.runtime = r.runtime;
+  const bool starts = overlay_startup_inputs_resolve(game, exe_dir, std::nullopt).has_value();
+  game.runtime.overlay_cache = true;
+  const OverlayStartupInputs in = *overlay_startup_inputs_resolve(game, exe_dir, std::nullopt);
+  std::string blocks;
+  for (uint32_t a : in.native_block) blocks += fmt::format("{:x},", a);
+  return fmt::format("{} {} {} {} [{}] {} {} {} {} {}", starts, in.capture_history, in.capture_persist_dir,
+                     in.overlay_config_hash, blocks, in.backend, in.has_autocompile_cmd, in.autocompile_cmd,
+                     in.has_autocompile_cmd_tcc, in.autocompile_cmd_tcc);
 }
 
 std::vector<Consumer> consumers(const fs::path &exe_dir) {
@@ -244,6 +290,13 @@ std::vector<Consumer> consumers(const fs::path &exe_dir) {
       {"frontend/startup_pgxp.cpp", precise_geometry},
       {"frontend/savestate_host.cpp", save_states},
       {"frontend/startup_movie_skip.cpp", movie_skip},
+      {"frontend/audio_output.cpp", audio, SETTING_RECORD_RUNTIME_CONFIG},
+      {"frontend/audio_output.cpp", audio, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/mod_launch.cpp", translation, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/mod_launch.cpp", game_translation_and_mods, SETTING_RECORD_RUNTIME_CONFIG},
+      {"frontend/netplay_identity.cpp", lobby_address, SETTING_RECORD_USER_SETTINGS},
+      {"frontend/overlay_startup_host.cpp", [exe_dir](const Records &r) { return overlay_inputs(r, exe_dir); },
+       SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_RUNTIME_CONFIG},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_USER_SETTINGS},
       {"frontend/debug_server_host.cpp", debug_port, SETTING_RECORD_LAUNCH_OPTIONS},

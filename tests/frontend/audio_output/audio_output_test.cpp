@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kFrames = 11025;  // 250 ms
 constexpr int kDeviceFrames = 1024;
+const AudioChoices kDefaultChoices{};
 
 /* The SPU playing a 441 Hz CD-input tone (sine left, cosine right) at full
    CD and main volume for `tone` frames (all of them when negative), then
@@ -87,11 +88,9 @@ struct DiskDriver : ::testing::Test {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     std::remove(path.c_str());
-    audio_output_set_target_ms(AUDIO_OUTPUT_DEFAULT_TARGET_MS);
   }
   void TearDown() override {
     audio_output_close();
-    g_audio_freq = 44100;
     std::remove(path.c_str());
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
@@ -110,7 +109,7 @@ TEST_F(DiskDriver, DeviceOutputIsTheRingsResamplingOfTheSpuRender) {
   for (s16 s : render) peak = std::max(peak, std::abs((int)s));
   ASSERT_GT(peak, 11000);  // the tone came through the SPU
 
-  ASSERT_EQ(audio_output_open(), 0);
+  ASSERT_EQ(audio_output_open(&kDefaultChoices), 0);
   ASSERT_EQ(audio_output_is_open(), 1);
   EXPECT_EQ(psx_machine_audio_available(), 0);  // the pump took what was waiting
   // 250 ms, then at least 200 ms of starvation (and the paused lead-in)
@@ -158,7 +157,7 @@ TEST_F(DiskDriver, DeviceOutputIsTheRingsResamplingOfTheSpuRender) {
 
 TEST_F(DiskDriver, ReadyMovesTheMachinesNewFrames) {
   spu_tone_into_machine_ring(100);
-  ASSERT_EQ(audio_output_open(), 0);
+  ASSERT_EQ(audio_output_open(&kDefaultChoices), 0);
   spu_tone_into_machine_ring(3000);  // more than one 2,048-frame block
   audio_output_ready(nullptr);
   EXPECT_EQ(psx_machine_audio_available(), 0);
@@ -173,7 +172,7 @@ TEST_F(DiskDriver, GatedFramesAreDrainedNotPlayed) {
   audio_gate_reset();
   g_turbo_audio_sink_enabled = 1;
   spu_tone_into_machine_ring(100);
-  ASSERT_EQ(audio_output_open(), 0);
+  ASSERT_EQ(audio_output_open(&kDefaultChoices), 0);
   double fill = -1, target = -1, corr = 9;
   uint64_t under = 9, over = 9;
   int legacy = 9, rate = 0;
@@ -207,7 +206,7 @@ TEST_F(DiskDriver, GatedFramesAreDrainedNotPlayed) {
 TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   spu_tone_into_machine_ring(500);
-  EXPECT_EQ(audio_output_open(), -1);
+  EXPECT_EQ(audio_output_open(&kDefaultChoices), -1);
   EXPECT_EQ(audio_output_is_open(), 0);
   audio_output_ready(nullptr);
   EXPECT_EQ(psx_machine_audio_available(), 500);
@@ -229,7 +228,7 @@ TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
   setenv("MORVATHEN_AUDIO_LEGACY", "1", 1);
   psx_host_options_set(nullptr);
   const std::vector<s16> render = spu_tone_into_machine_ring(kFrames / 2);
-  const int opened = audio_output_open();
+  const int opened = audio_output_open(&kDefaultChoices);
   unsetenv("MORVATHEN_AUDIO_LEGACY");  // read as the device opens
   psx_host_options_set(nullptr);
   ASSERT_EQ(opened, 0);
@@ -250,6 +249,22 @@ TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
     lead += 2 * kDeviceFrames;
   ASSERT_GE(disk.size(), lead + render.size());
   for (size_t i = 0; i < render.size(); ++i) ASSERT_EQ(disk[lead + i], render[i]) << "sample " << i;
+}
+
+// The ring steers towards the fill the choices give; one not above 0 is the
+// default 180 ms.
+TEST_F(DiskDriver, TheRingSteersTowardsTheChosenFill) {
+  const struct { double chosen, target; } cases[] = {{90.0, 90.0}, {500.0, 500.0}, {0.0, 180.0}, {-5.0, 180.0}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.chosen);
+    AudioChoices choices;
+    choices.target_ms = k.chosen;
+    ASSERT_EQ(audio_output_open(&choices), 0);
+    double target = -1;
+    ASSERT_EQ(psx_audio_out_stats(nullptr, &target, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(target, k.target);
+    audio_output_close();
+  }
 }
 
 namespace {
@@ -306,11 +321,12 @@ TEST_F(DiskDriver, AnotherSampleRateKeepsThePitchAndTheLength) {
   for (const auto &k : cases) {
     SCOPED_TRACE(std::to_string(k.rate) + (k.legacy[0] == '1' ? " legacy" : " pull"));
     std::remove(path.c_str());
-    g_audio_freq = k.rate;
+    AudioChoices choices;
+    choices.frequency = k.rate;
     setenv("MORVATHEN_AUDIO_LEGACY", k.legacy, 1);
     psx_host_options_set(nullptr);
     spu_tone_into_machine_ring(k.frames, k.tone);
-    const int opened = audio_output_open();
+    const int opened = audio_output_open(&choices);
     unsetenv("MORVATHEN_AUDIO_LEGACY");
     psx_host_options_set(nullptr);
     ASSERT_EQ(opened, 0);

@@ -2,6 +2,7 @@
 // out (settings, BIOS, netplay seat, mods and the one disc).
 #include <cstring>
 
+#include "lobby/lan/launcher_handoff_session.h"
 #include "machine/host.h"
 #include "media/disc_file_opens.h"
 #include "tests/frontend/launch_plan/plan_fixture.h"
@@ -137,6 +138,34 @@ TEST(LaunchPlan, SettingsAreAppliedOnceWhetherOrNotTheLauncherSaved) {
     size_t count = 0;
     for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++count;
     EXPECT_EQ(count, 1u) << out;
+  }
+}
+
+// The audio and lobby sections of the plan are those of the settings the run
+// starts from: the file's, or what PLAY wrote over it; the lobby address is
+// the launcher's at once.
+TEST(LaunchPlan, TheAudioAndLobbySectionsAreThoseOfTheSettingsTheRunStartsFrom) {
+  register_stand_in_bioses();
+  const std::string before = "[audio]\nfrequency = 32000\n[netplay]\nlobby_url = \"ws://127.0.0.1:9/a\"\n",
+                    on_play = "[audio]\nfrequency = 48000\n[netplay]\nlobby_url = \"ws://127.0.0.1:9/b\"\n";
+  const struct {
+    bool saved;
+    int frequency;
+    const char *url;
+  } cases[] = {{false, 32000, "ws://127.0.0.1:9/a"}, {true, 48000, "ws://127.0.0.1:9/b"}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.saved ? "saved" : "not saved");
+    TempDir t;
+    t.write("settings.toml", before);
+    PlanCase c{"", {}, {}, played("", ""), k.saved ? on_play : "", -1, "", "bios/OpenBIOS.BIN", 0, 0, "", 0};
+    testing::internal::CaptureStdout();
+    const LaunchPlan plan = plan_for(c, t);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(plan.exit_status, -1) << out;
+    EXPECT_EQ(plan.audio.frequency, k.frequency);
+    EXPECT_EQ(plan.audio.target_ms, AUDIO_OUTPUT_DEFAULT_TARGET_MS);
+    EXPECT_EQ(plan.identity.lobby_url, k.url);
+    EXPECT_EQ(g_lnch.lobby_url, k.url);
   }
 }
 

@@ -39,7 +39,7 @@ TEST(Launcher, EveryWayOfSkippingIt) {
     else
       unsetenv("PSX_NO_LAUNCHER");
     psx_host_options_set(nullptr);
-    EXPECT_EQ(launcher_wanted(o, s, c.headless), c.wanted) << c.name;
+    EXPECT_EQ(launcher_wanted(launcher_choices_resolve(o, &s), c.headless), c.wanted) << c.name;
   }
   unsetenv("PSX_NO_LAUNCHER");
   psx_host_options_set(nullptr);

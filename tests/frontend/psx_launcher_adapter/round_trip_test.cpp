@@ -65,6 +65,41 @@ TEST(LauncherRoundTrip, SettingsTomlSurvivesTheRecord) {
   EXPECT_EQ(reread.pad_mode[0].value, 2);
 }
 
+/* settings.toml keeps five players; the run plays three pads, and players 4
+   and 5 go through the launcher's record and back into the file unchanged.
+   A deadzone of 16,384 is 50 % (16,384 x 100 / 32,767 = 50.002) and 50 %
+   is 16,384 again (16,383.5 rounded away from zero). */
+TEST(LauncherRoundTrip, PlayersFourAndFiveGoThroughTheRecordIntoTheFile) {
+  TempDir t;
+  const fs::path path = t.write("settings.toml",
+                                "[controller]\np4_device = \"keyboard\"\np4_mode = \"digital\"\np4_deadzone = 16384\n"
+                                "p5_device = \"none\"\np5_mode = \"analog\"\np5_deadzone = 0\n");
+  const MorvathenV4::UserSettings before = MorvathenV4::load_user_settings(path);
+  ASSERT_FALSE(before.syntax_error);
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(before, t.path(), &record);
+  const struct {
+    int player;
+    int source, mode, percent;
+    const char *device;
+    int deadzone;
+  } cases[] = {{4, 1, 2, 50, "keyboard", 16384}, {5, 0, 1, 0, "none", 0}};
+  MorvathenV4::UserSettings after = MorvathenV4::load_user_settings(path);
+  psx_launcher_settings_to_user(record, after);
+  ASSERT_TRUE(MorvathenV4::save_user_settings(path, after));
+  const MorvathenV4::UserSettings reread = MorvathenV4::load_user_settings(path);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.player);
+    const size_t p = size_t(c.player - 1);
+    EXPECT_EQ(record.player_source[p], c.source);
+    EXPECT_EQ(record.pad_mode[p], c.mode);
+    EXPECT_EQ(record.deadzone_pct[p], c.percent);
+    EXPECT_EQ(reread.device[p].value, c.device);
+    EXPECT_EQ(reread.pad_mode[p].value, c.mode);
+    EXPECT_EQ(reread.deadzone[p].value, c.deadzone);
+  }
+}
+
 /* A player's device text gives the launcher's source and chosen pad; the
    source and pad the launcher hands back become the device text the game
    reads (a GUID opens that pad; "gamepad" and the other words any pad). */

@@ -350,6 +350,152 @@ TEST(SettingsResolve, TheDebugPortTakesEachSourceOverTheOnesBelowIt) {
   }
 }
 
+// The output's rate is settings.toml's, the ring's fill game.toml's; either
+// file left out leaves the built-in 44,100 Hz and 180 ms.
+TEST(SettingsResolve, TheAudioTakesTheRateFromTheSettingsAndTheFillFromTheGame) {
+  struct Case {
+    const char *name;
+    bool game;  // [audio] buffer_ms = 60
+    const char *settings;
+    int frequency;
+    double target_ms;
+  };
+  const Case cases[] = {
+      {"no files", false, "", 44100, 180.0},
+      {"game.toml's fill", true, "", 44100, 60.0},
+      {"settings.toml's rate beside game.toml's fill", true, "[audio]\nfrequency = 48000\n", 48000, 60.0},
+      {"settings.toml's rate without a game.toml", false, "[audio]\nfrequency = 32000\n", 32000, 180.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.runtime.audio_buffer_ms = 60;
+    const AudioChoices a = resolved(c.game ? &game : nullptr, c.settings).audio;
+    EXPECT_EQ(a.frequency, c.frequency);
+    EXPECT_EQ(a.target_ms, c.target_ms);
+  }
+}
+
+// The tables start with the game's language; settings.toml's is switched to
+// when it names one; without a game.toml nothing is translated.
+TEST(SettingsResolve, TheTranslationTakesTheGamesLanguageAndTheSettingsChoice) {
+  struct Case {
+    const char *name;
+    bool game;  // runtime.language = "de" in /g/game.toml
+    const char *settings;
+    const char *game_language;
+    std::optional<std::string> language;
+  };
+  const Case cases[] = {
+      {"no files", false, "", "", std::nullopt},
+      {"game.toml alone", true, "", "de", std::nullopt},
+      {"settings.toml's language beside the game's", true, "[localization]\nlanguage = \"fr\"\n", "de", "fr"},
+      {"settings.toml without a game.toml", false, "[localization]\nlanguage = \"fr\"\n", "", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.config_path = "/g/game.toml";
+    game.runtime.language = "de";
+    const TranslationChoices t = resolved(c.game ? &game : nullptr, c.settings).translation;
+    EXPECT_EQ(t.game_dir, c.game ? std::filesystem::path("/g") : std::filesystem::path());
+    EXPECT_EQ(t.game_language, c.game_language);
+    EXPECT_EQ(t.language, c.language);
+  }
+}
+
+// The lobby address is settings.toml's alone; an empty one is none.
+TEST(SettingsResolve, TheLobbyAddressIsTheSettingsOwn) {
+  const struct {
+    const char *name, *settings, *url;
+  } cases[] = {
+      {"none kept", "", ""},
+      {"an empty one", "[netplay]\nlobby_url = \"\"\n", ""},
+      {"a kept one", "[netplay]\nlobby_url = \"wss://127.0.0.1:9/lobby\"\n", "wss://127.0.0.1:9/lobby"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolved(nullptr, c.settings).identity.lobby_url, c.url);
+  }
+}
+
+// The overlay worker's inputs are game.toml's when it turns the cache on;
+// the file they name is --game's, else the one the game was loaded from.
+TEST(SettingsResolve, TheOverlayInputsAreTheGamesWhenItTurnsTheCacheOn) {
+  struct Case {
+    const char *name;
+    bool game, cache;
+    std::optional<std::string> option;
+    std::optional<std::string> toml;  // none: no inputs
+  };
+  const Case cases[] = {
+      {"no game.toml", false, true, std::nullopt, std::nullopt},
+      {"the cache off", true, false, std::nullopt, std::nullopt},
+      {"the loaded file", true, true, std::nullopt, "/g/game.toml"},
+      {"--game's path", true, true, "/h/game.toml", "/h/game.toml"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.id = "demo";
+    game.config_path = "/g/game.toml";
+    game.runtime.overlay_cache = c.cache;
+    game.runtime.overlay_backend = "tcc";
+    LaunchOptions command_line;
+    command_line.game_config_path = c.option;
+    const ResolvedSettings out = resolved(c.game ? &game : nullptr, "", command_line);
+    ASSERT_EQ(out.overlays.has_value(), c.toml.has_value());
+    if (!out.overlays) continue;
+    EXPECT_EQ(out.overlays->game_toml_path, c.toml);
+    EXPECT_EQ(out.overlays->game_id, "demo");
+    EXPECT_EQ(out.overlays->backend, "tcc");
+    EXPECT_FALSE(out.overlays->exe_dir.empty());
+  }
+}
+
+// The mod runtime is prepared for the game from its game.toml, with the
+// "mods" folder beside the executable; without a game.toml not at all.
+TEST(SettingsResolve, TheModRuntimeIsPreparedForTheGameFromItsGameToml) {
+  const struct {
+    const char *name;
+    bool game, hide;
+  } cases[] = {{"no game.toml", false, false}, {"hidden features shown", true, false}, {"kept hidden", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MorvathenV4::GameConfig game;
+    game.id = "demo";
+    game.entry_pc = 0x80010000;
+    game.exe_path = "/g/MAIN.EXE";
+    game.runtime.hide_hidden_mod_features = c.hide;
+    const ResolvedSettings out = resolved(c.game ? &game : nullptr, "");
+    ASSERT_EQ(out.mod_runtime.has_value(), c.game);
+    if (!c.game) continue;
+    EXPECT_EQ(out.mod_runtime->mods_dir.filename(), "mods");
+    EXPECT_EQ(out.mod_runtime->game_id, "demo");
+    EXPECT_EQ(out.mod_runtime->entry_pc, 0x80010000u);
+    EXPECT_EQ(out.mod_runtime->exe_path, "/g/MAIN.EXE");
+    EXPECT_EQ(out.mod_runtime->hide_hidden_features, c.hide);
+  }
+}
+
+// The launcher: settings.toml's skip over the default, --launcher over it.
+TEST(SettingsResolve, TheLauncherTakesTheCommandLineOverTheSettingsSkip) {
+  const struct {
+    const char *name, *settings;
+    bool force, wanted;
+  } cases[] = {
+      {"nothing said", "", false, true},
+      {"settings.toml skips it", "[launcher]\nskip_launcher = true\n", false, false},
+      {"--launcher over settings.toml", "[launcher]\nskip_launcher = true\n", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchOptions command_line;
+    command_line.force_launcher = c.force;
+    EXPECT_EQ(resolved(nullptr, c.settings, command_line).launcher.wanted, c.wanted);
+  }
+}
+
 TEST(SettingsResolve, ResolvingAgainStartsFromTheSourcesNotTheLastResult) {
   // The launcher's PLAY rewrote settings.toml: its BIOS replaces the first one.
   TempDir t;
