@@ -242,8 +242,8 @@ constexpr VideoField kVideoFields[] = {
 // Each of them a row the launcher shows.
 consteval bool every_field_shown() {
   for (const VideoField &f : kVideoFields) {
-    const SettingEntry *row = setting_find(SETTING_USER_TOML, f.key);
-    if (!row || !row->launcher) return false;
+    const int row = setting_index(SETTING_USER_TOML, f.key);
+    if (row < 0 || !k_settings_table[row].launcher) return false;
   }
   return true;
 }
