@@ -256,13 +256,6 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
   return 0;
 }
 
-int vosk_netsim_has_room(const VoskNetsim *sim) {
-  if (!sim || sim->queue < (int32_t)VOSK_NETSIM_SLOTS) return 1;
-  for (const VoskNetsimSlot &s : sim->slots)
-    if (s.used && s.due_ms != VOSK_NETSIM_BY_TICK) return 0;
-  return 1;
-}
-
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
   if (!sim) return 0;
   const uint64_t now = vosk_os_monotonic_ms();

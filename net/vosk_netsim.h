@@ -73,10 +73,6 @@ void vosk_netsim_destroy(VoskNetsim *sim);
 /* 1 when the datagram was taken (held or dropped), 0 when it is to be
    delivered now. */
 int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from);
-/* 1 while a datagram read now has a place: a free slot, or a queue held
-   only for the tick window (a newer input must still come through to end
-   it). */
-int vosk_netsim_has_room(const VoskNetsim *sim);
 /* Length of the earliest held datagram that is due, or 0. */
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from);
 /* Length of a copy of the newest datagram held for the tick window since

@@ -185,10 +185,8 @@ int vosk_transport_recv(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *f
   }
   vosk_netsim_heartbeat(t->sim);
   uint8_t scratch[VOSK_PROTO_MAX_DATAGRAM];
-  int n = kNothingWaiting;
-  // A full queue leaves the rest in the socket, in order, as a receiver
-  // without the simulator would.
-  while (vosk_netsim_has_room(t->sim)) {
+  int n;
+  for (;;) {
     n = read_socket(t, scratch, sizeof scratch, &sender);
     if (n < 0) break;
     if (n == 0) continue;

@@ -284,42 +284,6 @@ TEST(VoskNetsim, DatagramsDueTogetherLeaveInTheOrderTheyCame) {
   vosk_netsim_destroy(sim);
 }
 
-// A receiver that falls behind by more datagrams than the simulator holds
-// still gets every one, in order: the rest wait in the socket.
-TEST(VoskTransport, ABacklogLongerThanTheQueueArrivesWholeAndInOrder) {
-  EnvGuard env;
-  setenv("VOSK_SIM_LATENCY_MS", "1", 1);
-  VoskTransport a, b;
-  vosk_transport_init(&a);
-  vosk_transport_init(&b);
-  ASSERT_EQ(vosk_transport_start_lan(&a, "127.0.0.1:0", nullptr), 0);
-  ASSERT_EQ(vosk_transport_start_lan(&b, "127.0.0.1:0", local(a).c_str()), 0);
-  const uint32_t total = VOSK_NETSIM_SLOTS + 64;
-  for (uint32_t i = 0; i < total; i++) ASSERT_EQ(vosk_transport_send(&b, &i, sizeof i), (int)sizeof i);
-  std::vector<uint32_t> got;
-  uint8_t buf[64];
-  for (int wait = 0; got.size() < total && wait < 10000;) {
-    const int n = vosk_transport_recv(&a, buf, sizeof buf, nullptr);
-    if (n == (int)sizeof(uint32_t)) {
-      uint32_t v;
-      memcpy(&v, buf, sizeof v);
-      got.push_back(v);
-    } else if (n == 0) {
-      usleep(1000);
-      wait++;
-    } else {
-      ADD_FAILURE() << "recv gave " << n;
-      break;
-    }
-  }
-  ASSERT_NE(a.sim, nullptr);
-  EXPECT_EQ(a.sim->overflow, 0u);
-  ASSERT_EQ(got.size(), total);
-  for (uint32_t i = 0; i < total; i++) ASSERT_EQ(got[i], i);
-  vosk_transport_shutdown(&a);
-  vosk_transport_shutdown(&b);
-}
-
 TEST(VoskTransport, DirectPeerFiltersOtherSenders) {
   EnvGuard env;
   VoskTransport a, b, c;
