@@ -7,7 +7,7 @@
 # started here (Mesa llvmpipe); Vulkan tests on lavapipe.
 set -euo pipefail
 cd "$(dirname "$0")"
-# Three build trees and the tests' files need some 35 GB: say what there is.
+# Three build trees and the tests' files need some 12 GB: say what there is.
 df -h . | tail -n 1
 
 xvfb_pid=""
