@@ -151,6 +151,11 @@ bool take_launcher_outcome(LaunchPlan &plan, const LauncherOutcome &launched, co
   return true;
 }
 
+/* The image the plan opened, as the ISO reader its checks read through; null when none is open. */
+PS1::ISOReader *disc_reader(const LaunchDisc &disc) {
+  return disc.reader ? &iso_handle_reader(disc.reader.get()) : nullptr;
+}
+
 /* The disc of the command line or the roster, resolved, identified and
    checked for booting; false when start-up must end (the user was told). */
 bool choose_disc(LaunchPlan &plan) {
@@ -165,8 +170,8 @@ bool choose_disc(LaunchPlan &plan) {
   }
   if (plan.disc.image.empty()) plan.disc.identity = {};
   plan.disc.mounted = plan.disc.image;
-  PS1::ISOReader *reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
-  plan.disc.bootable = plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, reader, plan.argv0);
+  plan.disc.bootable =
+      plan.disc.image.empty() || startup_disc_bootable(plan.disc.image, disc_reader(plan.disc), plan.argv0);
   return plan.disc.bootable;
 }
 
@@ -183,6 +188,17 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan) {
   s.reference_lines = plan.video.ref_lines;
   s.last_match = plan.last_match;
   return s;
+}
+
+LaunchBoot launch_boot_of(const LaunchPlan &plan) {
+  LaunchBoot boot;
+  boot.netplay = plan.netplay;
+  boot.image = plan.disc.image;
+  boot.mounted = plan.disc.mounted;
+  boot.renderer = plan.renderer;
+  boot.reader = disc_reader(plan.disc);
+  boot.identity = plan.disc.identity;
+  return boot;
 }
 
 bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot) {
@@ -290,10 +306,7 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
     if (!lobby_seat_take_match(seat, plan.netplay)) return ending(plan, 1);
   }
   if (!overlay_startup_host_join(true)) return ending(plan, 1);
-  LaunchBoot boot;
-  boot.netplay = plan.netplay;
-  boot.image = plan.disc.image;
-  boot.reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
+  LaunchBoot boot = launch_boot_of(plan);
   if (!launch_boot_commit_mods(plan.values, false, boot)) return ending(plan, 1);
   plan.disc.mounted = boot.mounted;
   plan.renderer = boot.renderer;

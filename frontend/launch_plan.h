@@ -69,6 +69,9 @@ struct LaunchBoot {
   MorvathenV4::DiscIdentity identity;  // what the plan's check read of `image`; empty for a later disc
 };
 
+/* The boot the plan chose (its disc, the image it opened, the renderer and the seat). */
+LaunchBoot launch_boot_of(const LaunchPlan &plan);
+
 /* Commits the mods for the boot's disc (clears them for netplay), sets the
    disc the drive mounts and the renderer the boot asks for; false (logged)
    when play must not start. */

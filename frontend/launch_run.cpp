@@ -87,13 +87,7 @@ int run_plan(LaunchPlan &&plan) {
   if (plan.exit_status >= 0) return plan.exit_status;
   const StartupValues &values = plan.values;
   const VideoChoices &video = plan.video;
-  LaunchBoot boot;
-  boot.netplay = plan.netplay;
-  boot.image = plan.disc.image;
-  boot.mounted = plan.disc.mounted;
-  boot.identity = plan.disc.identity;
-  boot.reader = plan.disc.reader ? &iso_handle_reader(plan.disc.reader.get()) : nullptr;
-  boot.renderer = plan.renderer;
+  LaunchBoot boot = launch_boot_of(plan);
   PelmoraLauncherCNetplayLaunch last_match = plan.last_match;
   const PsxNetplayConfig &netplay = boot.netplay;
   /* At exit, last registered first: the game options read guest memory, then
