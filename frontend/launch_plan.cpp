@@ -19,7 +19,6 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
-#include "lobby/lan/launcher_handoff_session.h"
 #include "frontend/lobby_match.h"
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
@@ -39,6 +38,7 @@
 #include "frontend/startup_settings.h"
 #include "frontend/startup_video_standard.h"
 #include "frontend/startup_widescreen.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "machine/bios_hle_startup.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
@@ -198,7 +198,18 @@ LaunchBoot launch_boot_of(const LaunchPlan &plan) {
   boot.renderer = plan.renderer;
   boot.reader = disc_reader(plan.disc);
   boot.identity = plan.disc.identity;
+  boot.bios = plan.bios;
   return boot;
+}
+
+bool launch_boot_take_match(const LaunchPlan &plan, const PelmoraLauncherCNetplayLaunch &match, LaunchBoot &boot) {
+  std::string bios;
+  if (!lobby_match_take(match, boot.netplay, plan.options.bios_path, plan.argv0, &bios)) return false;
+  if (!bios.empty() && std::filesystem::path(bios) != boot.bios) {
+    boot.bios = bios;
+    std::printf("morvathen: BIOS %s for the lobby's next match\n", boot.bios.c_str());
+  }
+  return true;
 }
 
 bool launch_boot_commit_mods(const StartupValues &values, bool relaunch, LaunchBoot &boot) {

@@ -62,15 +62,21 @@ LauncherStartState launch_plan_launcher_state(const LaunchPlan &plan);
    for the next one. */
 struct LaunchBoot {
   PsxNetplayConfig netplay{};
-  std::filesystem::path image;    // the disc chosen; empty: the build's embedded program
-  std::filesystem::path mounted;  // what the drive mounts: `image`, or a committed mod's derived disc
-  int renderer = -1;              // PSX_RENDERER_* the boot asks for
+  std::filesystem::path image;         // the disc chosen; empty: the build's embedded program
+  std::filesystem::path mounted;       // what the drive mounts: `image`, or a committed mod's derived disc
+  int renderer = -1;                   // PSX_RENDERER_* the boot asks for
   PS1::ISOReader *reader = nullptr;    // `image` as the plan opened it; null once the drive owns it
   MorvathenV4::DiscIdentity identity;  // what the plan's check read of `image`; empty for a later disc
+  std::filesystem::path bios;          // the BIOS image the machine boots
 };
 
 /* The boot the plan chose (its disc, the image it opened, the renderer and the seat). */
 LaunchBoot launch_boot_of(const LaunchPlan &plan);
+
+/* The lobby's next match into the boot: its seat, and the BIOS it settled
+   (the boot's stays when it settled none); false (logged) when the match
+   cannot start here. */
+bool launch_boot_take_match(const LaunchPlan &plan, const PelmoraLauncherCNetplayLaunch &match, LaunchBoot &boot);
 
 /* Commits the mods for the boot's disc (clears them for netplay), sets the
    disc the drive mounts and the renderer the boot asks for; false (logged)

@@ -14,8 +14,6 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_plan.h"
-#include "lobby/lan/launcher_handoff_session.h"
-#include "frontend/lobby_match.h"
 #include "frontend/memcard_loss_notice.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_admit.h"
@@ -29,6 +27,7 @@
 #include "frontend/text_image_guard.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
+#include "lobby/lan/launcher_handoff_session.h"
 #include "machine/machine.h"
 #include "machine/machine_control.h"
 #include "machine/machine_inspect.h"
@@ -77,8 +76,7 @@ bool launcher_after_match(const LaunchPlan &plan, LaunchBoot &boot, PelmoraLaunc
     boot.image = again.disc;
     boot.identity = {};
   }
-  std::string bios;
-  return lobby_match_take(again.netplay, boot.netplay, plan.options.bios_path, plan.argv0, &bios);
+  return launch_boot_take_match(plan, again.netplay, boot);
 }
 
 }  // namespace
@@ -99,7 +97,6 @@ int run_plan(LaunchPlan &&plan) {
   const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};
-  machine.bios_path = plan.bios.c_str();
   machine.memcard_dir = state_dir.c_str();
   machine.memcard_paths[0] = card1.c_str();
   machine.memcard_paths[1] = card2.c_str();
@@ -122,12 +119,14 @@ int run_plan(LaunchPlan &&plan) {
   launch_arm_time_limit(host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool rematch = false;
-  std::string mounted;
+  std::string mounted, bios;
   do {
     if (rematch && !launch_boot_commit_mods(values, true, boot)) return 1;
     host.renderer = boot.renderer;
     mounted = boot.mounted.string();
     machine.disc_path = mounted.c_str();
+    bios = boot.bios.string();
+    machine.bios_path = bios.c_str();
     /* The image the plan opened is mounted as it is; a mod's derived disc and
        a rematch's are opened by the drive. */
     if (boot.mounted != boot.image) boot.reader = nullptr;

@@ -169,6 +169,38 @@ TEST(LaunchPlan, TheAudioAndLobbySectionsAreThoseOfTheSettingsTheRunStartsFrom) 
   }
 }
 
+// A match back in its lobby boots the BIOS the lobby's next match settles,
+// whatever the first one booted; a launcher that plays alone keeps it.
+TEST(LaunchPlan, TheLobbysNextMatchBootsTheBiosItSettles) {
+  register_stand_in_bioses();
+  TempDir t;
+  PlanCase c{"", {}, {}, played("", "", lan_seat(1)), "", -1, "", "bios/OpenBIOS.BIN", 1, 1, "", 0};
+  testing::internal::CaptureStdout();
+  const LaunchPlan plan = plan_for(c, t);
+  LaunchBoot boot = launch_boot_of(plan);
+  ASSERT_EQ(plan.exit_status, -1);
+  EXPECT_EQ(boot.bios, t / "bios/OpenBIOS.BIN");
+  t.write("bios/SCPH1001.BIN", kRetail);
+  std::strcpy(g_lnch.session_bios, "scph1001");
+  g_lnch.session_bios_crc = zcrc(kRetail);
+  const bool retail = launch_boot_take_match(plan, lan_seat(0), boot);
+  const LaunchBoot after_retail = boot;
+  PelmoraLauncherCNetplayLaunch alone{};
+  const bool solo = launch_boot_take_match(plan, alone, boot);
+  g_lnch.session_bios[0] = 0;
+  g_lnch.session_bios_crc = 0;
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(retail) << out;
+  EXPECT_EQ(after_retail.bios, t / "bios/SCPH1001.BIN") << out;
+  EXPECT_EQ(after_retail.netplay.slot, 0);
+  EXPECT_NE(out.find("morvathen: BIOS " + (t / "bios/SCPH1001.BIN").string() + " for the lobby's next match\n"),
+            std::string::npos)
+      << out;
+  ASSERT_TRUE(solo);
+  EXPECT_EQ(boot.netplay.enabled, 0);
+  EXPECT_EQ(boot.bios, t / "bios/SCPH1001.BIN");
+}
+
 const PlanCase kCases[] = {
     {"NoDiscRunsTheEmbeddedProgram", {}, {}, {}, "", -1, "", "bios/OpenBIOS.BIN", 0, 0, "", 0},
     // The sheet and its track file are each read once for the resolution,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,16 @@ inline LauncherOutcome stand_in_launcher(bool, const LauncherStartState &state) 
   return o;
 }
 
-// The plan of the program at `words[0]` with the stand-in launcher.
+// The plan of the program at `words[0]` with the stand-in launcher. The
+// words live on, as a process's arguments do: the plan keeps argv[0].
 inline LaunchPlan plan_of(std::vector<std::string> words) {
+  static std::list<std::vector<std::string>> kept;
   std::vector<char *> argv;
-  for (std::string &w : words) argv.push_back(w.data());
+  for (std::string &w : kept.emplace_back(std::move(words))) argv.push_back(w.data());
   argv.push_back(nullptr);
   LaunchFiles files;
   files.launcher = stand_in_launcher;
-  return plan_launch(int(words.size()), argv.data(), files);
+  return plan_launch(int(argv.size()) - 1, argv.data(), files);
 }
 
 }  // namespace
