@@ -14,8 +14,8 @@
    the peer's input datagrams that carry any tick of FIRST..LAST, until one
    carrying only newer ticks arrives: those ticks never come unasked,
    whatever the datagrams repeat. The rest of the traffic passes, so the
-   peer still shows alive. 256 held datagrams at most (the
-   transport leaves the rest in the socket); one allocation at creation. */
+   peer still shows alive. 256 held datagrams at most (one past them is
+   delivered undelayed, and logged); one allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
 
