@@ -72,6 +72,39 @@ class DebugProgram : public Program {
       break;
     }
     ASSERT_FALSE(token.empty()) << log();
+    ASSERT_NO_FATAL_FAILURE(wait_machine());
+  }
+
+  // Until the machine takes commands: the server answers before the host has
+  // opened its window and booted, and a start-up longer than the server's
+  // busy time-out is answered "emu busy or frozen". A program that ended is
+  // left to the test; one still busy after the bound fails with the stacks of
+  // its threads as they were at the first busy answer.
+  void wait_machine() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    std::string reply, stacks;
+    for (;;) {
+      reply = ask("frame");
+      if (reply.find("\"ok\":true") != std::string::npos || ended()) return;
+      if (stacks.empty()) stacks = thread_stacks();
+      if (std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the machine did not answer: " << reply << "\n" << stacks << log();
+  }
+
+  // Whether the program has ended (it is not reaped: finish() does that).
+  bool ended() const {
+    siginfo_t info{};
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+  }
+
+  // The program's threads' stacks, as gdb reads them ("" without gdb).
+  std::string thread_stacks() const {
+    int rc = -1;
+    const std::string out = command_output(
+        "command -v gdb >/dev/null && gdb -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1 | grep -v '^\\[New LWP'", &rc);
+    return rc == 0 ? "threads at the first busy answer:\n" + out : "";
   }
 
   void spawn(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &shell) {
