@@ -817,20 +817,42 @@ TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
   }
 }
 
-/* Power of the left channel of interleaved stereo `pcm` at `cycles` per
-   frame, summed over Hann-windowed blocks of 8,192 frames (Goertzel). */
-double left_power_at(const std::string &pcm, double cycles) {
-  constexpr size_t kBlock = 8192;
-  const size_t frames = pcm.size() / 4;
+/* The left channel's sample `frame` of interleaved stereo `pcm`. */
+int16_t left_sample(const std::string &pcm, size_t frame) {
+  const size_t b = 4 * frame;
+  return (int16_t)((uint8_t)pcm[b] | (uint8_t)pcm[b + 1] << 8);
+}
+
+constexpr size_t kPowerBlock = 8192;
+
+/* The starts of the blocks of 8,192 frames that play without a gap: no run
+   of 32 frames at zero. A device the program cannot keep fed (a busy
+   machine) plays silence between faded ends, and a gap inside a block
+   splits the tone's window in two, moving its power off the tone. */
+std::vector<size_t> gapless_blocks(const std::string &pcm) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + kPowerBlock <= pcm.size() / 4; at += kPowerBlock) {
+    size_t run = 0, longest = 0;
+    for (size_t i = 0; i < kPowerBlock; ++i) {
+      const int16_t v = left_sample(pcm, at + i);
+      run = v > -2 && v < 2 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < 32) starts.push_back(at);
+  }
+  return starts;
+}
+
+/* Power of the left channel at `cycles` per frame, summed over the
+   Hann-windowed blocks starting at `starts` (Goertzel). */
+double left_power_at(const std::string &pcm, const std::vector<size_t> &starts, double cycles) {
   const double pi = 3.14159265358979323846, c = 2.0 * std::cos(2.0 * pi * cycles);
   double total = 0.0;
-  for (size_t at = 0; at + kBlock <= frames; at += kBlock) {
+  for (const size_t at : starts) {
     double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < kBlock; ++i) {
-      const size_t b = 4 * (at + i);
-      const int16_t v = (int16_t)((uint8_t)pcm[b] | (uint8_t)pcm[b + 1] << 8);
-      const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(kBlock - 1));
-      const double s0 = v * hann + c * s1 - s2;
+    for (size_t i = 0; i < kPowerBlock; ++i) {
+      const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(kPowerBlock - 1));
+      const double s0 = left_sample(pcm, at + i) * hann + c * s1 - s2;
       s2 = s1;
       s1 = s0;
     }
@@ -881,10 +903,12 @@ TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
       loud += v > 1000 || v < -1000;
     }
     EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
-    const double at_rate = left_power_at(pcm, 220.0 / c.rate);
+    const std::vector<size_t> blocks = gapless_blocks(pcm);
+    ASSERT_FALSE(blocks.empty()) << "no block of " << kPowerBlock << " frames played without a gap";
+    const double at_rate = left_power_at(pcm, blocks, 220.0 / c.rate);
     for (int other : {32000, 44100, 48000}) {
       if (other == c.rate) continue;
-      EXPECT_GT(at_rate, 10.0 * left_power_at(pcm, 220.0 / other)) << other;
+      EXPECT_GT(at_rate, 10.0 * left_power_at(pcm, blocks, 220.0 / other)) << other;
     }
   }
 }
