@@ -102,8 +102,8 @@ class DebugProgram : public Program {
   // The program's threads' stacks, as gdb reads them ("" without gdb).
   std::string thread_stacks() const {
     int rc = -1;
-    const std::string out = command_output(
-        "command -v gdb >/dev/null && gdb -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1 | grep -v '^\\[New LWP'", &rc);
+    const std::string gdb = "gdb -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1";
+    const std::string out = command_output("command -v gdb >/dev/null && " + gdb + " | grep -v '^\\[New LWP'", &rc);
     return rc == 0 ? "threads at the first busy answer:\n" + out : "";
   }
 

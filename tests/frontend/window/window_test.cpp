@@ -817,10 +817,15 @@ TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
   }
 }
 
+/* Sample `index` of the 16-bit little-endian samples `pcm`. */
+int16_t pcm_sample(const std::string &pcm, size_t index) {
+  const size_t b = 2 * index;
+  return (int16_t)((uint8_t)pcm[b] | (uint8_t)pcm[b + 1] << 8);
+}
+
 /* The left channel's sample `frame` of interleaved stereo `pcm`. */
 int16_t left_sample(const std::string &pcm, size_t frame) {
-  const size_t b = 4 * frame;
-  return (int16_t)((uint8_t)pcm[b] | (uint8_t)pcm[b + 1] << 8);
+  return pcm_sample(pcm, 2 * frame);
 }
 
 constexpr size_t kPowerBlock = 8192;
@@ -898,8 +903,8 @@ TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
     const std::string pcm = read_file(raw);
     ASSERT_GT(pcm.size(), 4u * unsigned(c.rate) / 10u) << "less than 100 ms played";
     size_t loud = 0;
-    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-      const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
+    for (size_t i = 0; i < pcm.size() / 2; ++i) {
+      const int16_t v = pcm_sample(pcm, i);
       loud += v > 1000 || v < -1000;
     }
     EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
