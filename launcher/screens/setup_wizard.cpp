@@ -569,8 +569,7 @@ bool setup_plat_contains_ci(const char *text, const char *needle) {
 
 void draw_setup_wizard_modal(LauncherModel *m, const LauncherTheme &t) {
   if (!m->game.setup_host || (!m->setup_wizard_open && !m->job_running)) return;
-  launcher_model_poll_prepare_disc(m);
-  if (m->job_running) return; /* the frame loop draws "Setup progress" */
+  if (m->job_running) return; /* the frame loop polls the job and draws "Setup progress" */
   const bool browsing = builtin_picker_open() && builtin_picker_in_wizard();
   const ImGuiViewport *vp = ImGui::GetMainViewport();
   if (m->setup_wizard_open && !ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
